@@ -1,0 +1,51 @@
+#ifndef SDK_IGAMEEVENTS_H
+#define SDK_IGAMEEVENTS_H
+
+#define INTERFACEVERSION_GAMEEVENTSMANAGER2 "GAMEEVENTSMANAGER002"
+
+#define MAX_EVENT_NAME_LENGTH 32
+#define MAX_EVENT_BYTES 1024
+
+// One game event with its named fields.
+class IGameEvent
+{
+public:
+    virtual ~IGameEvent() {}
+    virtual const char *GetName() const = 0;
+    virtual bool IsReliable() const = 0;
+    virtual bool IsLocal() const = 0;
+    virtual bool IsEmpty(const char *keyName = 0) = 0;
+    virtual bool GetBool(const char *keyName = 0, bool defaultValue = false) = 0;
+    virtual int GetInt(const char *keyName = 0, int defaultValue = 0) = 0;
+    virtual float GetFloat(const char *keyName = 0, float defaultValue = 0.0f) = 0;
+    virtual const char *GetString(const char *keyName = 0, const char *defaultValue = "") = 0;
+    virtual void SetBool(const char *keyName, bool value) = 0;
+    virtual void SetInt(const char *keyName, int value) = 0;
+    virtual void SetFloat(const char *keyName, float value) = 0;
+    virtual void SetString(const char *keyName, const char *value) = 0;
+};
+
+class IGameEventListener2
+{
+public:
+    virtual ~IGameEventListener2() {}
+    virtual void FireGameEvent(IGameEvent *event) = 0;
+};
+
+class IGameEventManager2
+{
+public:
+    virtual ~IGameEventManager2() {}
+    virtual int LoadEventsFromFile(const char *filename) = 0;
+    virtual void Reset() = 0;
+    virtual bool AddListener(IGameEventListener2 *listener, const char *name, bool bServerSide) = 0;
+    virtual bool FindListener(IGameEventListener2 *listener, const char *name) = 0;
+    virtual void RemoveListener(IGameEventListener2 *listener) = 0;
+    virtual IGameEvent *CreateEvent(const char *name, bool bForce = false) = 0;
+    virtual bool FireEvent(IGameEvent *event, bool bDontBroadcast = false) = 0;
+    virtual bool FireEventClientSide(IGameEvent *event) = 0;
+    virtual IGameEvent *DuplicateEvent(IGameEvent *event) = 0;
+    virtual void FreeEvent(IGameEvent *event) = 0;
+};
+
+#endif

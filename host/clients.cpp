@@ -1,0 +1,426 @@
+// Clients of the simulated server: humans, bots and SourceTV; connecting, entering a level,
+// their commands, settings and leaving.
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+
+#include "console_text.h"
+#include "cvar_system.h"
+#include "simds.h"
+#include "tier1/convar.h"
+
+void SimDefaultClientVars(SimClient *c);
+
+SimClient *CSimServer::ClientAt(int index)
+{
+    if (index < 1 || index > m_MaxPlayers || !m_Clients[index].inUse)
+        return 0;
+    return &m_Clients[index];
+}
+
+SimClient *CSimServer::ClientOfEdict(const edict_t *e)
+{
+    if (!e)
+        return 0;
+    ptrdiff_t i = e - m_Edicts;
+    if (i < 1 || i > m_MaxPlayers)
+        return 0;
+    return ClientAt((int)i);
+}
+
+SimClient *CSimServer::ClientByUserId(int userid)
+{
+    for (int i = 1; i <= m_MaxPlayers; i++)
+        if (ClientAt(i) && m_Clients[i].userid == userid)
+            return &m_Clients[i];
+    return 0;
+}
+
+SimClient *CSimServer::FindClient(const std::string &name)
+{
+    for (int i = 1; i <= m_MaxPlayers; i++)
+        if (ClientAt(i) && m_Clients[i].recName == name)
+            return &m_Clients[i];
+    for (int i = 1; i <= m_MaxPlayers; i++)
+        if (ClientAt(i) && m_Clients[i].name == name)
+            return &m_Clients[i];
+    return 0;
+}
+
+const char *CSimServer::NetworkId(SimClient *c)
+{
+    if (c->bot || c->hltv)
+        return "BOT";
+    ConVar *lan = m_Cvar->FindVar("sv_lan");
+    if (lan && lan->GetBool())
+        return "STEAM_ID_LAN";
+    if (!c->validated)
+        return "STEAM_ID_PENDING";
+    return c->steamId.c_str();
+}
+
+void CSimServer::ValidateClient(SimClient *c)
+{
+    c->validated = true;
+    std::string name = c->name, id = c->steamId;
+    ConPrintf("Client \"%s\" validated as %s\n", name.c_str(), id.c_str());
+    ForEachPlugin([&](IServerPluginCallbacks *p) { p->NetworkIDValidated(name.c_str(), id.c_str()); });
+}
+
+SimClient *CSimServer::Connect(const std::string &name, const std::map<std::string, std::string> &opts, bool bot,
+                               bool tv, SimClient *)
+{
+    if (!m_LevelRunning)
+    {
+        ConPrintf("simds: %s cannot connect: no level is running\n", name.c_str());
+        m_Records.Append("refused " + name, "No level is running\n");
+        return 0;
+    }
+    int slot = 0;
+    for (int i = 1; i <= m_MaxPlayers; i++)
+        if (!m_Clients[i].inUse)
+        {
+            slot = i;
+            break;
+        }
+    if (!slot)
+    {
+        m_Records.Append("refused " + name, "Server is full.\n");
+        ConPrintf("%s connection refused: Server is full.\n", name.c_str());
+        return 0;
+    }
+    m_ConnectionCounter++;
+    SimClient fresh;
+    fresh.recName = name;
+    fresh.name = name;
+    fresh.bot = bot;
+    fresh.hltv = tv;
+    fresh.steamId = StrFormat("STEAM_0:1:%d", m_ConnectionCounter);
+    fresh.ip = StrFormat("10.0.0.%d", m_ConnectionCounter % 250 + 1);
+    double auth = 1.0;
+    if (!bot && !tv)
+        SimDefaultClientVars(&fresh);
+    for (auto &kv : opts)
+    {
+        if (kv.first == "steamid")
+            fresh.steamId = kv.second;
+        else if (kv.first == "ip")
+            fresh.ip = kv.second;
+        else if (kv.first == "auth")
+            auth = kv.second == "never" ? -1.0 : atof(kv.second.c_str());
+        else if (kv.first == "queries")
+            fresh.queryMode = kv.second;
+        else if (kv.first == "latency")
+            fresh.latency = (float)atof(kv.second.c_str());
+        else
+            fresh.cvars[kv.first] = kv.second;
+    }
+    if (!bot && !tv)
+        fresh.cvars["name"] = fresh.name;
+    if (!bot && !tv && IsBanned(fresh.steamId, fresh.ip))
+    {
+        m_Records.Append("refused " + name, "You have been banned from this server.\n");
+        ConPrintf("%s connection refused: You have been banned from this server.\n", name.c_str());
+        return 0;
+    }
+    SimClient &c = m_Clients[slot];
+    c = fresh;
+    c.inUse = true;
+    c.userid = m_NextUserId++;
+    c.connectTime = m_Globals.curtime;
+    c.authAt = bot || tv ? -1 : (auth < 0 ? -1 : m_Globals.curtime + auth);
+    c.validated = false;
+    if (!EnterLevel(&c, true))
+        return 0;
+    return ClientAt(slot);
+}
+
+// The engine's connection sequence for one client on the current level: the plugins may
+// refuse him; then he is put into the server and becomes active.
+bool CSimServer::EnterLevel(SimClient *c, bool firstTime)
+{
+    int slot = IndexOfClient(c);
+    edict_t *e = AllocEntity("player", slot);
+    std::string name = c->name, addr = c->ip + ":27005";
+    if (c->bot || c->hltv)
+        addr = "none";
+    bool allow = true;
+    char reject[255] = "";
+    for (size_t i = 0; i < m_Plugins.size() && allow; i++)
+    {
+        SimPlugin &p = m_Plugins[i];
+        if (p.paused)
+            continue;
+        m_CallbackDepth++;
+        PLUGIN_RESULT r = p.callbacks->ClientConnect(&allow, e, name.c_str(), addr.c_str(), reject, sizeof reject);
+        m_CallbackDepth--;
+        if (r == PLUGIN_STOP)
+            allow = false;
+    }
+    if (!allow)
+    {
+        reject[sizeof reject - 1] = 0;
+        m_Records.Append("refused " + c->recName, std::string(reject) + "\n");
+        ConPrintf("%s connection refused: %s\n", name.c_str(), reject);
+        if (!firstTime)
+        {
+            IGameEvent *ev = NewEvent("player_disconnect");
+            if (ev)
+            {
+                ev->SetInt("userid", c->userid);
+                ev->SetString("reason", reject);
+                ev->SetString("name", c->name.c_str());
+                ev->SetString("networkid", NetworkId(c));
+                FireEvent(ev);
+            }
+        }
+        FreeEntity(slot);
+        c->inUse = false;
+        return false;
+    }
+    // Weapons carried; the player entity's own fields start from the game's defaults.
+    if (!c->hltv)
+    {
+        edict_t *w = AllocEntity("weapon_ak47");
+        if (w)
+        {
+            int wi = m_Engine.IndexOfEdict(w);
+            c->attached.assign(1, wi);
+            m_Ents[slot]->m_Game.m_hMoveChild = m_Ents[wi]->m_Handle;
+            m_Ents[wi]->m_Game.m_hMovePeer.Term();
+        }
+    }
+    m_Ents[slot]->m_Game.m_iTeamNum = c->team;
+    ForEachPlugin([&](IServerPluginCallbacks *p) { p->ClientPutInServer(e, name.c_str()); });
+    if (firstTime)
+    {
+        ConPrintf("Client \"%s\" connected (%s).\n", name.c_str(), addr.c_str());
+        IGameEvent *ev = NewEvent("player_connect");
+        if (ev)
+        {
+            ev->SetString("name", name.c_str());
+            ev->SetInt("index", slot - 1);
+            ev->SetInt("userid", c->userid);
+            ev->SetString("networkid", NetworkId(c));
+            ev->SetString("address", addr.c_str());
+            ev->SetInt("bot", c->bot ? 1 : 0);
+            FireEvent(ev);
+        }
+    }
+    if (!ClientAt(slot))
+        return false;
+    ForEachPlugin([&](IServerPluginCallbacks *p) { p->ClientActive(e); });
+    if (!ClientAt(slot))
+        return false;
+    if (c->team >= 2)
+        Spawn(c);
+    return true;
+}
+
+void CSimServer::Disconnect(SimClient *c, const std::string &reason, bool kicked)
+{
+    if (!c || !c->inUse)
+        return;
+    int slot = IndexOfClient(c);
+    edict_t *e = EdictOfClient(c);
+    if (kicked)
+        m_Records.Append("kicked " + c->recName, reason + "\n");
+    ConPrintf("Dropped %s from server (%s)\n", c->name.c_str(), reason.c_str());
+    ForEachPlugin([&](IServerPluginCallbacks *p) { p->ClientDisconnect(e); });
+    if (!c->inUse)
+        return;
+    IGameEvent *ev = NewEvent("player_disconnect");
+    if (ev)
+    {
+        ev->SetInt("userid", c->userid);
+        ev->SetString("reason", reason.c_str());
+        ev->SetString("name", c->name.c_str());
+        ev->SetString("networkid", NetworkId(c));
+        FireEvent(ev);
+    }
+    for (int w : c->attached)
+        FreeEntity(w);
+    c->attached.clear();
+    FreeEntity(slot);
+    for (int i = 1; i <= 64; i++)
+    {
+        m_Voice.m_Listen[slot][i] = false;
+        m_Voice.m_Listen[i][slot] = false;
+    }
+    c->inUse = false;
+}
+
+void CSimServer::SetTeam(SimClient *c, int team)
+{
+    int old = c->team;
+    c->team = team;
+    if (SimEntity *e = EntityAt(IndexOfClient(c)))
+        e->m_Game.m_iTeamNum = team;
+    bool wasAlive = c->alive;
+    c->alive = false;
+    IGameEvent *ev = NewEvent("player_team");
+    if (ev)
+    {
+        ev->SetInt("userid", c->userid);
+        ev->SetInt("team", team);
+        ev->SetInt("oldteam", old);
+        ev->SetBool("disconnect", false);
+        ev->SetBool("autoteam", false);
+        ev->SetBool("silent", false);
+        ev->SetString("name", c->name.c_str());
+        FireEvent(ev);
+    }
+    if (wasAlive && old >= 2 && ClientAt(IndexOfClient(c)))
+    {
+        IGameEvent *d = NewEvent("player_death");
+        if (d)
+        {
+            d->SetInt("userid", c->userid);
+            d->SetInt("attacker", 0);
+            d->SetString("weapon", "world");
+            d->SetBool("headshot", false);
+            FireEvent(d);
+        }
+    }
+    if (team >= 2 && ClientAt(IndexOfClient(c)))
+        Spawn(c);
+}
+
+void CSimServer::Spawn(SimClient *c)
+{
+    c->alive = true;
+    c->lastButtons = 0;
+    c->lastRatio = 1.0f;
+    if (SimEntity *e = EntityAt(IndexOfClient(c)))
+        e->m_Game.movetype = 2;
+    IGameEvent *ev = NewEvent("player_spawn");
+    if (ev)
+    {
+        ev->SetInt("userid", c->userid);
+        FireEvent(ev);
+    }
+}
+
+void CSimServer::Kill(SimClient *c, SimClient *attacker, bool headshot)
+{
+    if (!c->alive)
+        return;
+    c->alive = false;
+    IGameEvent *ev = NewEvent("player_death");
+    if (ev)
+    {
+        ev->SetInt("userid", c->userid);
+        ev->SetInt("attacker", attacker ? attacker->userid : 0);
+        ev->SetString("weapon", "ak47");
+        ev->SetBool("headshot", headshot);
+        FireEvent(ev);
+    }
+}
+
+// A console command line typed by a client. Commands the game registered with the engine run
+// as the client's commands; anything else goes to the plugins, then to the game.
+void CSimServer::ClientCommandLine(SimClient *c, const std::string &line)
+{
+    int slot = IndexOfClient(c);
+    for (const std::string &cmd : simtext::SplitCommands(line))
+    {
+        if (!ClientAt(slot))
+            return;
+        CCommand args;
+        if (!args.Tokenize(cmd.c_str()) || args.ArgC() == 0)
+            continue;
+        edict_t *e = EdictOfClient(c);
+        ConCommand *engineCmd = m_Cvar->FindCommand(args.Arg(0));
+        if (engineCmd && engineCmd->IsFlagSet(FCVAR_GAMEDLL))
+        {
+            if (engineCmd->IsFlagSet(FCVAR_CHEAT))
+            {
+                ConVar *cheats = m_Cvar->FindVar("sv_cheats");
+                if (!cheats || !cheats->GetBool())
+                {
+                    m_Records.Append("pconsole " + c->recName,
+                                     StrFormat("Can't use cheat command %s in multiplayer, unless the server has "
+                                               "sv_cheats set to 1.\n",
+                                               args.Arg(0)));
+                    continue;
+                }
+            }
+            ForEachPlugin([&](IServerPluginCallbacks *p) { p->SetCommandClient(slot - 1); });
+            m_CallbackDepth++;
+            engineCmd->Dispatch(args);
+            m_CallbackDepth--;
+            continue;
+        }
+        bool stopped = false;
+        for (size_t i = 0; i < m_Plugins.size() && !stopped; i++)
+        {
+            SimPlugin &p = m_Plugins[i];
+            if (p.paused)
+                continue;
+            m_CallbackDepth++;
+            p.callbacks->SetCommandClient(slot - 1);
+            if (p.callbacks->ClientCommand(e, args) == PLUGIN_STOP)
+                stopped = true;
+            m_CallbackDepth--;
+        }
+        if (stopped || !ClientAt(slot))
+            continue;
+        // The game's own client commands.
+        const char *n = args.Arg(0);
+        if (!strcasecmp(n, "say") || !strcasecmp(n, "say_team"))
+        {
+            std::string text = args.ArgS();
+            if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+                text = text.substr(1, text.size() - 2);
+            ClientSay(c, text, !strcasecmp(n, "say_team"));
+        }
+        else if (!strcasecmp(n, "jointeam") && args.ArgC() > 1)
+            SetTeam(c, atoi(args.Arg(1)));
+        else if (!strcasecmp(n, "kill"))
+            Kill(c, 0, false);
+        else
+            m_Records.Append("gamecmd " + c->recName, cmd + "\n");
+    }
+}
+
+void CSimServer::ClientSay(SimClient *c, const std::string &text, bool team)
+{
+    std::string line = (team ? "(Team) " : "") + c->name + ": " + text + "\n";
+    ConPrintf("%s", line.c_str());
+    for (int i = 1; i <= m_MaxPlayers; i++)
+    {
+        SimClient *o = ClientAt(i);
+        if (o && !o->bot && (!team || o->team == c->team))
+            m_Records.Append("chat " + o->recName, line);
+    }
+    IGameEvent *ev = NewEvent("player_say");
+    if (ev)
+    {
+        ev->SetInt("userid", c->userid);
+        ev->SetString("text", text.c_str());
+        FireEvent(ev);
+    }
+}
+
+void CSimServer::SetClientVar(SimClient *c, const std::string &var, const std::string &value)
+{
+    std::string old = c->cvars.count(var) ? c->cvars[var] : std::string();
+    c->cvars[var] = value;
+    int slot = IndexOfClient(c);
+    if (var == "name" && old != value)
+    {
+        c->name = value;
+        IGameEvent *ev = NewEvent("player_changename");
+        if (ev)
+        {
+            ev->SetInt("userid", c->userid);
+            ev->SetString("oldname", old.c_str());
+            ev->SetString("newname", value.c_str());
+            FireEvent(ev);
+        }
+    }
+    if (!ClientAt(slot))
+        return;
+    edict_t *e = EdictOfClient(c);
+    ForEachPlugin([&](IServerPluginCallbacks *p) { p->ClientSettingsChanged(e); });
+}

@@ -1,0 +1,631 @@
+// The engine interfaces handed to plugins: IVEngineServer, the plugin helpers, voice,
+// traces, network channels and the game-event manager.
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+
+#include "console_text.h"
+#include "cvar_system.h"
+#include "simds.h"
+#include "tier1/convar.h"
+
+// ---- IVEngineServer ----------------------------------------------------------------
+
+void CSimEngineServer::ChangeLevel(const char *s1, const char *s2)
+{
+    if (s1)
+        g_Sim->RequestLevel(s1, true);
+}
+
+int CSimEngineServer::IsMapValid(const char *filename)
+{
+    return filename && g_Sim->MapExists(filename) ? 1 : 0;
+}
+
+int CSimEngineServer::GetEntityCount()
+{
+    int n = 0;
+    for (int i = 0; i < MAX_EDICTS; i++)
+        if (g_Sim->m_Ents[i])
+            n++;
+    return n;
+}
+
+int CSimEngineServer::IndexOfEdict(const edict_t *pEdict)
+{
+    if (!pEdict)
+        return 0;
+    ptrdiff_t i = pEdict - g_Sim->m_Edicts;
+    if (i < 0 || i >= MAX_EDICTS)
+        return 0;
+    return (int)i;
+}
+
+edict_t *CSimEngineServer::PEntityOfEntIndex(int iEntIndex)
+{
+    if (iEntIndex < 0 || iEntIndex >= MAX_EDICTS)
+        return 0;
+    edict_t *e = &g_Sim->m_Edicts[iEntIndex];
+    // The engine answers for player slots even while they are free; other indexes only
+    // while an entity uses them.
+    if (iEntIndex <= g_Sim->m_MaxPlayers || !e->IsFree())
+        return e;
+    return 0;
+}
+
+int CSimEngineServer::GetPlayerUserId(const edict_t *e)
+{
+    SimClient *c = g_Sim->ClientOfEdict(e);
+    return c ? c->userid : -1;
+}
+
+const char *CSimEngineServer::GetPlayerNetworkIDString(const edict_t *e)
+{
+    SimClient *c = g_Sim->ClientOfEdict(e);
+    return c ? g_Sim->NetworkId(c) : 0;
+}
+
+INetChannelInfo *CSimEngineServer::GetPlayerNetInfo(int playerIndex)
+{
+    SimClient *c = g_Sim->ClientAt(playerIndex);
+    if (!c || c->bot || c->hltv)
+        return 0;
+    static CSimNetChannel *s_Channels[65];
+    if (!s_Channels[playerIndex])
+        s_Channels[playerIndex] = new CSimNetChannel(&g_Sim->m_Clients[playerIndex]);
+    return s_Channels[playerIndex];
+}
+
+const char *CSimNetChannel::GetAddress() const
+{
+    m_Address = m_Client->ip + ":27005";
+    return m_Address.c_str();
+}
+
+float CSimNetChannel::GetTime() const
+{
+    return (float)g_Sim->m_Globals.realtime;
+}
+
+float CSimNetChannel::GetTimeConnected() const
+{
+    return g_Sim->m_Globals.curtime - m_Client->connectTime;
+}
+
+void CSimEngineServer::ServerCommand(const char *str)
+{
+    if (!str)
+        return;
+    g_Sim->AddCommandText(str, false);
+}
+
+void CSimEngineServer::ServerExecute()
+{
+    g_Sim->ExecuteBuffer();
+}
+
+void CSimEngineServer::ClientCommand(edict_t *pEdict, const char *szFmt, ...)
+{
+    SimClient *c = g_Sim->ClientOfEdict(pEdict);
+    if (!c || !szFmt)
+        return;
+    char buf[1024];
+    va_list ap;
+    va_start(ap, szFmt);
+    vsnprintf(buf, sizeof buf, szFmt, ap);
+    va_end(ap);
+    if (c->bot || c->hltv)
+        return;
+    g_Sim->m_Records.Append("clientcmd " + c->recName, std::string("cmd: ") + buf + (strchr(buf, '\n') ? "" : "\n"));
+}
+
+void CSimEngineServer::ClientPrintf(edict_t *pEdict, const char *szMsg)
+{
+    SimClient *c = g_Sim->ClientOfEdict(pEdict);
+    if (!c || !szMsg || c->bot)
+        return;
+    g_Sim->m_Records.Append("pconsole " + c->recName, szMsg);
+}
+
+bf_write *CSimEngineServer::UserMessageBegin(IRecipientFilter *filter, int msg_type)
+{
+    if (m_InMessage)
+    {
+        g_Sim->HostError(StrFormat("UserMessageBegin: new message %d started before the end of message %d", msg_type,
+                                   m_MsgType));
+    }
+    m_InMessage = true;
+    m_MsgType = msg_type;
+    m_MsgRecipients.clear();
+    if (filter)
+        for (int i = 0; i < filter->GetRecipientCount(); i++)
+            m_MsgRecipients.push_back(filter->GetRecipientIndex(i));
+    // One byte above the engine's payload limit, so that an overflow is visible.
+    m_MsgBuf.StartWriting(m_MsgData, 256);
+    return &m_MsgBuf;
+}
+
+void CSimEngineServer::MessageEnd()
+{
+    if (!m_InMessage)
+    {
+        g_Sim->HostError("MessageEnd called with no message begun");
+        return;
+    }
+    m_InMessage = false;
+    if (m_MsgBuf.IsOverflowed() || m_MsgBuf.GetNumBytesWritten() > 255)
+    {
+        ConPrintf("simds: user message %d exceeds 255 bytes and was dropped\n", m_MsgType);
+        g_Sim->m_Records.Append("usermsg", StrFormat("overflow %d\n", m_MsgType));
+        return;
+    }
+    g_Sim->DeliverUserMessage(m_MsgType, m_MsgRecipients, m_MsgData, m_MsgBuf.GetNumBytesWritten());
+}
+
+// Client variables a stock client has, with the values a fresh install carries.
+static const char *const kClientVars[][2] = {
+    {"rate", "25000"},
+    {"cl_cmdrate", "66"},
+    {"cl_updaterate", "66"},
+    {"cl_interp", "0.1"},
+    {"cl_interp_ratio", "2"},
+    {"cl_lagcompensation", "1"},
+    {"cl_predict", "1"},
+    {"cl_predictweapons", "1"},
+    {"fps_max", "300"},
+    {"net_graph", "0"},
+    {"net_maxroutable", "1260"},
+    {"mat_dxlevel", "90"},
+    {"cl_minmodels", "0"},
+    {"cl_showfps", "0"},
+    {"cl_timeout", "30"},
+    {"cl_pitchup", "89"},
+    {"cl_pitchdown", "89"},
+    {"cl_downloadfilter", "all"},
+    {"voice_enable", "1"},
+    {"mat_wireframe", "0"},
+    {"mat_fullbright", "0"},
+    {"mat_drawwater", "1"},
+    {"mat_hdr_level", "2"},
+    {"mat_picmip", "0"},
+    {"mat_showlowresimage", "0"},
+    {"mat_proxy", "0"},
+    {"mat_fillrate", "0"},
+    {"mat_reversedepth", "0"},
+    {"mat_luxels", "0"},
+    {"mat_normals", "0"},
+    {"mat_bumpmap", "1"},
+    {"mat_specular", "1"},
+    {"mat_leafvis", "0"},
+    {"mat_yuv", "0"},
+    {"mat_stub", "0"},
+    {"mat_measurefillrate", "0"},
+    {"mat_monitorgamma", "2.2"},
+    {"r_drawothermodels", "1"},
+    {"r_drawparticles", "1"},
+    {"r_drawentities", "1"},
+    {"r_drawdetailprops", "1"},
+    {"r_drawstaticprops", "1"},
+    {"r_drawbrushmodels", "1"},
+    {"r_drawdecals", "1"},
+    {"r_drawworld", "1"},
+    {"r_drawskybox", "1"},
+    {"r_drawopaqueworld", "1"},
+    {"r_drawtranslucentworld", "1"},
+    {"r_drawmodelstatsoverlay", "0"},
+    {"r_drawrenderboxes", "0"},
+    {"r_drawlights", "0"},
+    {"r_skybox", "1"},
+    {"r_3dsky", "1"},
+    {"r_shadows", "1"},
+    {"r_visocclusion", "0"},
+    {"r_aspectratio", "0"},
+    {"r_modelwireframedecal", "0"},
+    {"r_lightaverage", "1"},
+    {"r_partition_level", "-1"},
+    {"r_portalsopenall", "0"},
+    {"r_novis", "0"},
+    {"r_lockpvs", "0"},
+    {"r_showenvcubemap", "0"},
+    {"r_colorstaticprops", "0"},
+    {"r_avglight", "1"},
+    {"r_dispwalkable", "0"},
+    {"r_nohw", "0"},
+    {"r_nosw", "0"},
+    {"r_eyes", "1"},
+    {"r_flashlightdrawfrustum", "0"},
+    {"r_DrawBeams", "1"},
+    {"r_drawflecks", "1"},
+    {"r_farz", "-1"},
+    {"fog_enable", "1"},
+    {"fog_override", "0"},
+    {"fog_enable_water_fog", "1"},
+    {"gl_clear", "0"},
+    {"snd_show", "0"},
+    {"snd_visualize", "0"},
+    {"cl_leveloverview", "0"},
+    {"cl_drawshadowtexture", "0"},
+    {"cl_phys_timescale", "1"},
+    {"host_timescale", "1"},
+    {"vcollide_wireframe", "0"},
+    {"cl_particles_show_bbox", "0"},
+    {"cl_showevents", "0"},
+    {"developer", "0"},
+    {"zoom_sensitivity_ratio", "1.0"},
+    {"mp_decals", "200"},
+    {"cl_bob", "0.01"},
+    {"viewmodel_fov", "54"},
+    {"fov_desired", "75"},
+    {"name", ""},
+};
+
+const char *CSimEngineServer::GetClientConVarValue(int clientIndex, const char *name)
+{
+    SimClient *c = g_Sim->ClientAt(clientIndex);
+    if (!c || !name)
+        return "";
+    auto it = c->cvars.find(name);
+    return it == c->cvars.end() ? "" : it->second.c_str();
+}
+
+void SimDefaultClientVars(SimClient *c)
+{
+    for (const auto &kv : kClientVars)
+        c->cvars[kv[0]] = kv[1];
+}
+
+const char *CSimEngineServer::GetMapEntitiesString()
+{
+    return g_Sim->m_MapEntities.c_str();
+}
+
+void CSimEngineServer::FadeClientVolume(const edict_t *pEdict, float fadePercent, float fadeOutSeconds,
+                                        float holdTime, float fadeInSeconds)
+{
+    SimClient *c = g_Sim->ClientOfEdict(pEdict);
+    if (!c || c->bot)
+        return;
+    g_Sim->m_Records.Append("fade " + c->recName, StrFormat("volume %.0f%% out %.2f hold %.2f in %.2f\n", fadePercent,
+                                                           fadeOutSeconds, holdTime, fadeInSeconds));
+}
+
+void CSimEngineServer::LogPrint(const char *msg)
+{
+    if (msg)
+        g_Sim->m_Records.Append("log", msg);
+}
+
+void CSimEngineServer::GetGameDir(char *szGetGameDir, int maxlength)
+{
+    if (!szGetGameDir || maxlength <= 0)
+        return;
+    std::string d = g_Sim->m_GameDir;
+    if (!d.empty() && d.back() == '/')
+        d.pop_back();
+    snprintf(szGetGameDir, (size_t)maxlength, "%s", d.c_str());
+}
+
+float CSimEngineServer::Time()
+{
+    return (float)g_Sim->m_Globals.realtime;
+}
+
+bool CSimEngineServer::IsPaused()
+{
+    return g_Sim->m_Paused;
+}
+
+// ---- plugin helpers ----------------------------------------------------------------
+
+void CSimPluginHelpers::CreateMessage(edict_t *pEntity, DIALOG_TYPE type, KeyValues *data, void *plugin)
+{
+    SimClient *c = g_Sim->ClientOfEdict(pEntity);
+    if (c && !c->bot)
+        g_Sim->m_Records.Append("dialog " + c->recName, StrFormat("dialog %d\n", (int)type));
+}
+
+void CSimPluginHelpers::ClientCommand(edict_t *pEntity, const char *cmd)
+{
+    SimClient *c = g_Sim->ClientOfEdict(pEntity);
+    if (!c || !cmd || c->bot || c->hltv)
+        return;
+    g_Sim->m_Records.Append("clientcmd " + c->recName, std::string("cmd: ") + cmd + (strchr(cmd, '\n') ? "" : "\n"));
+}
+
+QueryCvarCookie_t CSimPluginHelpers::StartQueryCvarValue(edict_t *pEntity, const char *pName)
+{
+    SimClient *c = g_Sim->ClientOfEdict(pEntity);
+    if (!c || !pName || c->bot || c->hltv)
+        return InvalidQueryCvarCookie;
+    int cookie = g_Sim->m_NextCookie++;
+    g_Sim->m_Records.Append("query " + c->recName, StrFormat("%d %s\n", cookie, pName));
+    std::string mode = c->queryMode;
+    auto st = c->queryStatus.find(pName);
+    if (st != c->queryStatus.end())
+        mode = st->second;
+    if (mode == "never")
+        return cookie;
+    int userid = c->userid;
+    std::string name = pName;
+    // The answer comes back after a round trip.
+    g_Sim->Schedule(std::max(2 * c->latency, 0.001f), [cookie, userid, name]() { g_Sim->AnswerQuery(cookie, userid, name); });
+    return cookie;
+}
+
+void CSimServer::AnswerQuery(int cookie, int userid, std::string cvar)
+{
+    SimClient *c = ClientByUserId(userid);
+    if (!c)
+        return;
+    std::string mode = c->queryMode;
+    auto st = c->queryStatus.find(cvar);
+    if (st != c->queryStatus.end())
+        mode = st->second;
+    EQueryCvarValueStatus status = eQueryCvarValueStatus_ValueIntact;
+    std::string value, answerName = cvar;
+    if (mode == "notfound")
+        status = eQueryCvarValueStatus_CvarNotFound;
+    else if (mode == "notacvar")
+        status = eQueryCvarValueStatus_NotACvar;
+    else if (mode == "protected")
+        status = eQueryCvarValueStatus_CvarProtected;
+    else
+    {
+        if (mode == "wrongname")
+            answerName = cvar + "_";
+        auto it = c->cvars.find(cvar);
+        ConVar *server = m_Cvar->FindVar(cvar.c_str());
+        if (it != c->cvars.end())
+            value = it->second;
+        else if (server && server->IsFlagSet(FCVAR_REPLICATED))
+            value = server->GetString(); // the client holds the server's replicated value
+        else
+            status = eQueryCvarValueStatus_CvarNotFound;
+    }
+    m_Records.Append("query " + c->recName, StrFormat("%d answered %s \"%s\" status %d\n", cookie, answerName.c_str(),
+                                                      value.c_str(), (int)status));
+    edict_t *e = EdictOfClient(c);
+    ForEachPlugin([&](IServerPluginCallbacks *p) {
+        p->OnQueryCvarValueFinished(cookie, e, status, answerName.c_str(), value.c_str());
+    });
+}
+
+// ---- voice -------------------------------------------------------------------------
+
+bool CSimVoiceServer::GetClientListening(int iReceiver, int iSender)
+{
+    if (iReceiver < 1 || iReceiver > 64 || iSender < 1 || iSender > 64)
+        return false;
+    return m_Listen[iReceiver][iSender];
+}
+
+bool CSimVoiceServer::SetClientListening(int iReceiver, int iSender, bool bListen)
+{
+    if (iReceiver < 1 || iReceiver > 64 || iSender < 1 || iSender > 64)
+        return false;
+    m_Listen[iReceiver][iSender] = bListen;
+    return true;
+}
+
+// ---- traces ------------------------------------------------------------------------
+
+// Ray against the boxes the scenario placed with sim_wall; world walls block every trace,
+// breakable ones only traces whose filter lets them hit entities.
+void CSimEngineTrace::TraceRay(const Ray_t &ray, unsigned int fMask, ITraceFilter *pTraceFilter, trace_t *pTrace)
+{
+    if (!pTrace)
+        return;
+    *pTrace = trace_t();
+    pTrace->startpos = ray.m_Start;
+    pTrace->endpos = ray.m_Start + ray.m_Delta;
+    pTrace->fraction = 1.0f;
+    bool worldOnly = pTraceFilter && pTraceFilter->GetTraceType() == TRACE_WORLD_ONLY;
+    for (const SimBox &b : g_Sim->m_Walls)
+    {
+        if (b.breakable && worldOnly)
+            continue;
+        if (!b.breakable && pTraceFilter && pTraceFilter->GetTraceType() == TRACE_ENTITIES_ONLY)
+            continue;
+        float t0 = 0.0f, t1 = 1.0f;
+        bool hit = true;
+        for (int a = 0; a < 3 && hit; a++)
+        {
+            float s = ray.m_Start[a], d = ray.m_Delta[a];
+            if (fabsf(d) < 1e-9f)
+            {
+                if (s < b.mins[a] || s > b.maxs[a])
+                    hit = false;
+                continue;
+            }
+            float ta = (b.mins[a] - s) / d, tb = (b.maxs[a] - s) / d;
+            if (ta > tb)
+                std::swap(ta, tb);
+            t0 = std::max(t0, ta);
+            t1 = std::min(t1, tb);
+            if (t0 > t1)
+                hit = false;
+        }
+        if (hit && t0 < pTrace->fraction)
+        {
+            pTrace->fraction = t0;
+            pTrace->contents = CONTENTS_SOLID;
+            pTrace->endpos = ray.m_Start + ray.m_Delta * t0;
+        }
+    }
+}
+
+// ---- game events -------------------------------------------------------------------
+
+static const char *const kKnownEvents[] = {
+    "server_spawn",     "server_shutdown", "server_cvar",      "server_message",   "server_addban",
+    "server_removeban", "player_connect",  "player_info",      "player_disconnect", "player_activate",
+    "player_say",       "player_team",     "player_spawn",     "player_death",     "player_hurt",
+    "player_chat",      "player_changename", "player_blind",   "player_footstep",  "player_jump",
+    "round_start",      "round_end",       "round_freeze_end", "round_poststart",  "round_prestart",
+    "bomb_planted",     "bomb_defused",    "bomb_exploded",    "bomb_begindefuse", "bomb_abortdefuse",
+    "bomb_pickup",      "bomb_dropped",    "bomb_beginplant",  "flashbang_detonate", "hegrenade_detonate",
+    "smokegrenade_detonate", "weapon_fire", "item_pickup",     "game_newmap",      "game_start",
+    "game_end",         "hostage_rescued", "vip_escaped",      "teamplay_round_start",
+};
+
+bool CSimGameEvent::IsEmpty(const char *keyName)
+{
+    if (!keyName)
+        return m_Fields.empty();
+    for (auto &f : m_Fields)
+        if (f.first == keyName)
+            return f.second.empty();
+    return true;
+}
+
+static const std::string *FindField(const CSimGameEvent *ev, const char *key)
+{
+    if (!key)
+        return 0;
+    for (auto &f : ev->m_Fields)
+        if (f.first == key)
+            return &f.second;
+    return 0;
+}
+
+bool CSimGameEvent::GetBool(const char *keyName, bool defaultValue)
+{
+    const std::string *v = FindField(this, keyName);
+    return v ? atoi(v->c_str()) != 0 : defaultValue;
+}
+
+int CSimGameEvent::GetInt(const char *keyName, int defaultValue)
+{
+    const std::string *v = FindField(this, keyName);
+    return v ? atoi(v->c_str()) : defaultValue;
+}
+
+float CSimGameEvent::GetFloat(const char *keyName, float defaultValue)
+{
+    const std::string *v = FindField(this, keyName);
+    return v ? (float)atof(v->c_str()) : defaultValue;
+}
+
+const char *CSimGameEvent::GetString(const char *keyName, const char *defaultValue)
+{
+    const std::string *v = FindField(this, keyName);
+    return v ? v->c_str() : defaultValue;
+}
+
+void CSimGameEvent::SetInt(const char *keyName, int value)
+{
+    SetString(keyName, StrFormat("%d", value).c_str());
+}
+
+void CSimGameEvent::SetFloat(const char *keyName, float value)
+{
+    SetString(keyName, StrFormat("%g", value).c_str());
+}
+
+void CSimGameEvent::SetString(const char *keyName, const char *value)
+{
+    if (!keyName)
+        return;
+    for (auto &f : m_Fields)
+        if (f.first == keyName)
+        {
+            f.second = value ? value : "";
+            return;
+        }
+    m_Fields.emplace_back(keyName, value ? value : "");
+}
+
+std::string CSimGameEvent::Describe() const
+{
+    std::string s = m_Name;
+    for (auto &f : m_Fields)
+        s += " " + f.first + "=" + f.second;
+    return s + "\n";
+}
+
+bool CSimGameEvents::AddListener(IGameEventListener2 *listener, const char *name, bool bServerSide)
+{
+    if (!listener || !name)
+        return false;
+    if (FindListener(listener, name))
+        return true;
+    m_Listeners.emplace_back(listener, name);
+    return true;
+}
+
+bool CSimGameEvents::FindListener(IGameEventListener2 *listener, const char *name)
+{
+    for (auto &l : m_Listeners)
+        if (l.first == listener && l.second == name)
+            return true;
+    return false;
+}
+
+void CSimGameEvents::RemoveListener(IGameEventListener2 *listener)
+{
+    m_Listeners.erase(std::remove_if(m_Listeners.begin(), m_Listeners.end(),
+                                     [&](const std::pair<IGameEventListener2 *, std::string> &l) {
+                                         return l.first == listener;
+                                     }),
+                      m_Listeners.end());
+}
+
+IGameEvent *CSimGameEvents::CreateEvent(const char *name, bool bForce)
+{
+    if (!name || !*name)
+        return 0;
+    bool known = false;
+    for (const char *k : kKnownEvents)
+        if (strcmp(k, name) == 0)
+            known = true;
+    if (!known)
+        return 0;
+    return new CSimGameEvent(name);
+}
+
+bool CSimGameEvents::FireEvent(IGameEvent *event, bool bDontBroadcast)
+{
+    if (!event)
+        return false;
+    CSimGameEvent *ev = static_cast<CSimGameEvent *>(event);
+    g_Sim->m_Records.Append("events", ev->Describe());
+    // Listeners may remove themselves (or others) while the event is delivered.
+    std::vector<std::pair<IGameEventListener2 *, std::string>> snapshot = m_Listeners;
+    for (auto &l : snapshot)
+    {
+        if (l.second != ev->m_Name || !FindListener(l.first, l.second.c_str()))
+            continue;
+        g_Sim->m_CallbackDepth++;
+        l.first->FireGameEvent(ev);
+        g_Sim->m_CallbackDepth--;
+    }
+    if (!bDontBroadcast)
+        g_Sim->m_Records.Append("broadcast", ev->Describe());
+    delete ev;
+    return true;
+}
+
+bool CSimGameEvents::FireEventClientSide(IGameEvent *event)
+{
+    if (!event)
+        return false;
+    g_Sim->m_Records.Append("broadcast", static_cast<CSimGameEvent *>(event)->Describe());
+    delete static_cast<CSimGameEvent *>(event);
+    return true;
+}
+
+IGameEvent *CSimGameEvents::DuplicateEvent(IGameEvent *event)
+{
+    if (!event)
+        return 0;
+    CSimGameEvent *copy = new CSimGameEvent(*static_cast<CSimGameEvent *>(event));
+    return copy;
+}
+
+void CSimGameEvents::FreeEvent(IGameEvent *event)
+{
+    delete static_cast<CSimGameEvent *>(event);
+}

@@ -1,0 +1,453 @@
+// The game server library as the plugin sees it: server classes with their send tables,
+// entity objects with a virtual table and data maps, player information, movement, the
+// transmit check and the game's description and tick interval.
+#include <math.h>
+#include <stddef.h>
+#include <string.h>
+
+#include "simds.h"
+#include "tier1/convar.h"
+
+namespace
+{
+
+// ---- send tables and server classes (offsets are absolute within SimGameObject) -------
+
+SendProp MakeProp(const char *name, SendPropType type, int offset, SendTable *table = 0)
+{
+    SendProp p;
+    p.m_pVarName = name;
+    p.m_Type = type;
+    p.m_Offset = offset;
+    p.m_pDataTable = table;
+    return p;
+}
+
+SendProp g_BaseEntityProps[4];
+SendTable g_BaseEntityTable;
+SendProp g_LocalPlayerProps[1];
+SendTable g_LocalPlayerTable;
+SendProp g_BasePlayerProps[2];
+SendTable g_BasePlayerTable;
+SendProp g_CSPlayerProps[5];
+SendTable g_CSPlayerTable;
+SendProp g_RagdollProps[2];
+SendTable g_RagdollTable;
+SendProp g_C4Props[1];
+SendTable g_C4Table;
+ServerClass g_Classes[6];
+
+void BuildClasses()
+{
+    g_BaseEntityProps[0] = MakeProp("m_vecOrigin", DPT_Vector, offsetof(SimGameObject, m_vecAbsOrigin));
+    g_BaseEntityProps[1] = MakeProp("m_angRotation", DPT_Vector, offsetof(SimGameObject, m_angRotation));
+    g_BaseEntityProps[2] = MakeProp("movetype", DPT_Int, offsetof(SimGameObject, movetype));
+    g_BaseEntityProps[3] = MakeProp("m_iTeamNum", DPT_Int, offsetof(SimGameObject, m_iTeamNum));
+    g_BaseEntityTable = SendTable(g_BaseEntityProps, 4, "DT_BaseEntity");
+
+    // m_fFlags sits in a nested table so that the plugin's depth-first search is exercised.
+    g_LocalPlayerProps[0] = MakeProp("m_fFlags", DPT_Int, offsetof(SimGameObject, m_fFlags));
+    g_LocalPlayerTable = SendTable(g_LocalPlayerProps, 1, "DT_LocalPlayerExclusive");
+    g_BasePlayerProps[0] = MakeProp("baseclass", DPT_DataTable, 0, &g_BaseEntityTable);
+    g_BasePlayerProps[1] = MakeProp("localdata", DPT_DataTable, 0, &g_LocalPlayerTable);
+    g_BasePlayerTable = SendTable(g_BasePlayerProps, 2, "DT_BasePlayer");
+
+    g_CSPlayerProps[0] = MakeProp("baseclass", DPT_DataTable, 0, &g_BasePlayerTable);
+    g_CSPlayerProps[1] = MakeProp("m_iAccount", DPT_Int, offsetof(SimGameObject, m_iAccount));
+    g_CSPlayerProps[2] = MakeProp("m_flFlashDuration", DPT_Float, offsetof(SimGameObject, m_flFlashDuration));
+    g_CSPlayerProps[3] = MakeProp("m_flFlashMaxAlpha", DPT_Float, offsetof(SimGameObject, m_flFlashMaxAlpha));
+    g_CSPlayerProps[4] = MakeProp("m_hRagdoll", DPT_Int, offsetof(SimGameObject, m_hRagdoll));
+    g_CSPlayerTable = SendTable(g_CSPlayerProps, 5, "DT_CSPlayer");
+
+    g_RagdollProps[0] = MakeProp("m_vecOrigin", DPT_Vector, offsetof(SimGameObject, m_vecAbsOrigin));
+    g_RagdollProps[1] = MakeProp("m_vecForce", DPT_Vector, offsetof(SimGameObject, m_vecForce));
+    g_RagdollTable = SendTable(g_RagdollProps, 2, "DT_CSRagdoll");
+
+    g_C4Props[0] = MakeProp("baseclass", DPT_DataTable, 0, &g_BaseEntityTable);
+    g_C4Table = SendTable(g_C4Props, 1, "DT_PlantedC4");
+
+    const char *names[6] = {"CWorld", "CBaseEntity", "CBasePlayer", "CCSPlayer", "CCSRagdoll", "CPlantedC4"};
+    SendTable *tables[6] = {&g_BaseEntityTable, &g_BaseEntityTable, &g_BasePlayerTable,
+                            &g_CSPlayerTable,  &g_RagdollTable,     &g_C4Table};
+    for (int i = 0; i < 6; i++)
+    {
+        g_Classes[i].m_pNetworkName = names[i];
+        g_Classes[i].m_pTable = tables[i];
+        g_Classes[i].m_ClassID = i;
+        g_Classes[i].m_pNext = i < 5 ? &g_Classes[i + 1] : 0;
+    }
+}
+
+// ---- data maps ---------------------------------------------------------------------
+
+typedescription_t MakeField(fieldtype_t type, const char *name, int offset)
+{
+    typedescription_t t;
+    memset(&t, 0, sizeof t);
+    t.fieldType = type;
+    t.fieldName = name;
+    t.fieldOffset[TD_OFFSET_NORMAL] = offset;
+    t.fieldSize = 1;
+    return t;
+}
+
+typedescription_t g_EntityFields[5];
+datamap_t g_EntityMap;
+typedescription_t g_PlayerFields[2];
+datamap_t g_PlayerMap;
+
+void BuildDataMaps()
+{
+    // A nameless field first: the plugin's search must step over it.
+    g_EntityFields[0] = MakeField(FIELD_VOID, 0, 0);
+    g_EntityFields[1] = MakeField(FIELD_POSITION_VECTOR, "m_vecAbsOrigin", offsetof(SimGameObject, m_vecAbsOrigin));
+    g_EntityFields[2] = MakeField(FIELD_EHANDLE, "m_hMoveChild", offsetof(SimGameObject, m_hMoveChild));
+    g_EntityFields[3] = MakeField(FIELD_EHANDLE, "m_hMovePeer", offsetof(SimGameObject, m_hMovePeer));
+    g_EntityFields[4] = MakeField(FIELD_VECTOR, "m_angRotation", offsetof(SimGameObject, m_angRotation));
+    g_EntityMap.dataDesc = g_EntityFields;
+    g_EntityMap.dataNumFields = 5;
+    g_EntityMap.dataClassName = "CBaseEntity";
+    g_EntityMap.baseMap = 0;
+
+    g_PlayerFields[0] = MakeField(FIELD_FLOAT, "m_fLerpTime", offsetof(SimGameObject, m_fLerpTime));
+    g_PlayerFields[1] = MakeField(FIELD_INTEGER, "m_iAccount", offsetof(SimGameObject, m_iAccount));
+    g_PlayerMap.dataDesc = g_PlayerFields;
+    g_PlayerMap.dataNumFields = 2;
+    g_PlayerMap.dataClassName = "CCSPlayer";
+    g_PlayerMap.baseMap = &g_EntityMap;
+}
+
+// ---- the virtual table of game objects --------------------------------------------
+// Slot numbers are those of the game's entity class that the plugin's game data names.
+
+enum
+{
+    VT_SIZE = 512,
+    VT_GETDATADESCMAP = 12,
+    VT_MYCOMBATCHARACTER = 72,
+    VT_EYEPOSITION = 131,
+    VT_WEAPON_GETSLOT = 269,
+    VT_FINDUSEENTITY = 408
+};
+
+void *NullSlot(SimGameObject *)
+{
+    return 0;
+}
+
+datamap_t *GetDataDescMap(SimGameObject *self)
+{
+    return self->owner->m_ClassName == "player" ? &g_PlayerMap : &g_EntityMap;
+}
+
+SimGameObject *MyCombatCharacterPointer(SimGameObject *self)
+{
+    return self->owner->m_ClassName == "player" ? self : 0;
+}
+
+Vector EyePosition(SimGameObject *self)
+{
+    SimClient *c = g_Sim->ClientAt(self->owner->m_Index);
+    float h = (c && (c->buttons & 4)) ? 46.0f : 64.0f;
+    return Vector(self->m_vecAbsOrigin.x, self->m_vecAbsOrigin.y, self->m_vecAbsOrigin.z + h);
+}
+
+SimGameObject *Weapon_GetSlot(SimGameObject *self, int slot)
+{
+    SimClient *c = g_Sim->ClientAt(self->owner->m_Index);
+    if (!c || !c->alive || slot != 0 || !c->hasPrimary)
+        return 0;
+    for (int idx : c->attached)
+    {
+        SimEntity *w = g_Sim->EntityAt(idx);
+        if (w)
+            return &w->m_Game;
+    }
+    return 0;
+}
+
+// The game's use search: a living player finds the planted bomb when there is one.
+SimGameObject *FindUseEntity(SimGameObject *self)
+{
+    SimClient *c = g_Sim->ClientAt(self->owner->m_Index);
+    if (!c || !c->alive || !g_Sim->m_Bomb)
+        return 0;
+    return &g_Sim->m_Bomb->m_Game;
+}
+
+void *g_VTable[VT_SIZE];
+
+void BuildVTable()
+{
+    for (int i = 0; i < VT_SIZE; i++)
+        g_VTable[i] = reinterpret_cast<void *>(&NullSlot);
+    g_VTable[VT_GETDATADESCMAP] = reinterpret_cast<void *>(&GetDataDescMap);
+    g_VTable[VT_MYCOMBATCHARACTER] = reinterpret_cast<void *>(&MyCombatCharacterPointer);
+    g_VTable[VT_EYEPOSITION] = reinterpret_cast<void *>(&EyePosition);
+    g_VTable[VT_WEAPON_GETSLOT] = reinterpret_cast<void *>(&Weapon_GetSlot);
+    g_VTable[VT_FINDUSEENTITY] = reinterpret_cast<void *>(&FindUseEntity);
+}
+
+struct Init
+{
+    Init()
+    {
+        BuildClasses();
+        BuildDataMaps();
+        BuildVTable();
+    }
+} g_Init;
+
+} // namespace
+
+ServerClass *SimServerClasses()
+{
+    return &g_Classes[0];
+}
+
+datamap_t *SimPlayerDataMap()
+{
+    return &g_PlayerMap;
+}
+
+datamap_t *SimEntityDataMap()
+{
+    return &g_EntityMap;
+}
+
+void SimInitGameObject(SimEntity *ent, bool player)
+{
+    ent->m_Game.vtable = g_VTable;
+    ent->m_Game.owner = ent;
+    ent->m_Game.movetype = player ? 2 : 0;
+    ent->m_Game.m_fLerpTime = 0.1f;
+    ent->m_Game.m_iAccount = player ? 800 : 0;
+}
+
+ServerClass *SimEntity::GetServerClass()
+{
+    const char *want = m_ClassName == "player"       ? "CCSPlayer"
+                       : m_ClassName == "cs_ragdoll" ? "CCSRagdoll"
+                       : m_ClassName == "planted_c4" ? "CPlantedC4"
+                       : m_ClassName == "worldspawn" ? "CWorld"
+                                                     : "CBaseEntity";
+    for (ServerClass *c = SimServerClasses(); c; c = c->m_pNext)
+        if (strcmp(c->m_pNetworkName, want) == 0)
+            return c;
+    return 0;
+}
+
+// ---- IServerGameDLL ----------------------------------------------------------------
+
+ServerClass *CSimGameDLL::GetAllServerClasses()
+{
+    return SimServerClasses();
+}
+
+float CSimGameDLL::GetTickInterval() const
+{
+    return 1.0f / (float)g_Sim->m_TickRate;
+}
+
+const char *CSimGameDLL::GetGameDescription()
+{
+    return g_Sim->m_GameDesc.c_str();
+}
+
+// ---- IPlayerInfo -------------------------------------------------------------------
+
+static SimClient *InfoClient(int index)
+{
+    return g_Sim->ClientAt(index);
+}
+
+const char *CSimPlayerInfo::GetName()
+{
+    SimClient *c = InfoClient(m_Index);
+    return c ? c->name.c_str() : "";
+}
+
+int CSimPlayerInfo::GetUserID()
+{
+    SimClient *c = InfoClient(m_Index);
+    return c ? c->userid : -1;
+}
+
+const char *CSimPlayerInfo::GetNetworkIDString()
+{
+    SimClient *c = InfoClient(m_Index);
+    return c ? g_Sim->NetworkId(c) : "";
+}
+
+int CSimPlayerInfo::GetTeamIndex()
+{
+    SimClient *c = InfoClient(m_Index);
+    return c ? c->team : 0;
+}
+
+void CSimPlayerInfo::ChangeTeam(int team)
+{
+    SimClient *c = InfoClient(m_Index);
+    if (c)
+        g_Sim->SetTeam(c, team);
+}
+
+bool CSimPlayerInfo::IsConnected()
+{
+    return InfoClient(m_Index) != 0;
+}
+
+bool CSimPlayerInfo::IsHLTV()
+{
+    SimClient *c = InfoClient(m_Index);
+    return c && c->hltv;
+}
+
+bool CSimPlayerInfo::IsFakeClient()
+{
+    SimClient *c = InfoClient(m_Index);
+    return c && (c->bot || c->hltv);
+}
+
+bool CSimPlayerInfo::IsDead()
+{
+    SimClient *c = InfoClient(m_Index);
+    return !c || !c->alive;
+}
+
+bool CSimPlayerInfo::IsObserver()
+{
+    SimClient *c = InfoClient(m_Index);
+    return !c || c->team == 1 || !c->alive;
+}
+
+const Vector CSimPlayerInfo::GetAbsOrigin()
+{
+    SimEntity *e = g_Sim->EntityAt(m_Index);
+    return e ? e->m_Game.m_vecAbsOrigin : Vector();
+}
+
+const QAngle CSimPlayerInfo::GetAbsAngles()
+{
+    SimClient *c = InfoClient(m_Index);
+    return c ? c->angles : QAngle();
+}
+
+int CSimPlayerInfo::GetHealth()
+{
+    SimClient *c = InfoClient(m_Index);
+    return c && c->alive ? 100 : 0;
+}
+
+IPlayerInfo *CSimPlayerInfoManager::GetPlayerInfo(edict_t *pEdict)
+{
+    int index = g_Sim->m_Engine.IndexOfEdict(pEdict);
+    if (index < 1 || index > g_Sim->m_MaxPlayers || !g_Sim->ClientAt(index))
+        return 0;
+    return &m_Infos[index];
+}
+
+CGlobalVars *CSimPlayerInfoManager::GetGlobalVars()
+{
+    return &g_Sim->m_Globals;
+}
+
+// ---- movement ----------------------------------------------------------------------
+
+void CSimGameMovement::ProcessMovement(CBasePlayer *pPlayer, CMoveData *pMove)
+{
+    // The game's own movement code has nothing to tell the scenario; what the hooks changed
+    // in the move data is read by the caller.
+}
+
+void CSimServer::RunUserCommands()
+{
+    for (int i = 1; i <= m_MaxPlayers; i++)
+    {
+        SimClient *c = ClientAt(i);
+        SimEntity *e = EntityAt(i);
+        if (!c || !e || c->hltv || !c->alive || c->team < 2)
+            continue;
+        double rate = c->cmdRate < 0 ? 1.0 / m_Globals.interval_per_tick : c->cmdRate;
+        c->cmdCarry += rate * m_Globals.interval_per_tick;
+        while (c->cmdCarry >= 1.0 - 1e-9)
+        {
+            c->cmdCarry -= 1.0;
+            CMoveData mv;
+            memset((void *)&mv, 0, sizeof mv);
+            mv.m_nPlayerHandle = e->m_Handle;
+            mv.m_vecViewAngles = c->angles;
+            mv.m_vecAbsViewAngles = c->angles;
+            mv.m_nButtons = c->buttons;
+            mv.m_nOldButtons = c->lastButtons;
+            mv.m_vecVelocity = c->velocity;
+            mv.m_vecAbsOrigin = e->m_Game.m_vecAbsOrigin;
+            mv.m_flMaxSpeed = 250.0f;
+            m_pMovement->ProcessMovement(reinterpret_cast<CBasePlayer *>(&e->m_Game), &mv);
+            if (!ClientAt(i))
+                break;
+            // What the game now sees: a duck press taken out, a slowed move.
+            const int IN_DUCK = 4;
+            if ((c->buttons & IN_DUCK) && !(c->lastButtons & IN_DUCK) && !(mv.m_nButtons & IN_DUCK))
+                m_Records.Append("move " + c->recName, StrFormat("duck removed at %.3f\n", m_Globals.curtime));
+            float ratio = c->velocity.x != 0 ? mv.m_vecVelocity.x / c->velocity.x : 1.0f;
+            if (fabsf(ratio - c->lastRatio) > 1e-4f)
+            {
+                m_Records.Append("move " + c->recName, StrFormat("speed %.3f at %.3f\n", ratio, m_Globals.curtime));
+                c->lastRatio = ratio;
+            }
+            c->lastButtons = mv.m_nButtons;
+        }
+    }
+}
+
+// ---- entities and transmission -----------------------------------------------------
+
+edict_t *CSimGameEnts::BaseEntityToEdict(CBaseEntity *pEnt)
+{
+    if (!pEnt)
+        return 0;
+    SimGameObject *g = reinterpret_cast<SimGameObject *>(pEnt);
+    return g->owner ? g->owner->GetEdict() : 0;
+}
+
+CBaseEntity *CSimGameEnts::EdictToBaseEntity(edict_t *pEdict)
+{
+    if (!pEdict || pEdict->IsFree() || !pEdict->GetUnknown())
+        return 0;
+    return pEdict->GetUnknown()->GetBaseEntity();
+}
+
+void CSimGameEnts::CheckTransmit(CCheckTransmitInfo *pInfo, const unsigned short *pEdictIndices, int nEdicts)
+{
+    // Everything in the list is sent: the simulated world has no visibility of its own.
+    for (int i = 0; i < nEdicts; i++)
+        pInfo->m_pTransmitEdict->Set(pEdictIndices[i]);
+}
+
+void CSimServer::Snapshot(SimClient *c)
+{
+    int me = IndexOfClient(c);
+    CBitVec<MAX_EDICTS> send, always;
+    std::vector<unsigned short> list;
+    for (int i = 0; i < MAX_EDICTS; i++)
+        if (m_Ents[i])
+            list.push_back((unsigned short)i);
+    CCheckTransmitInfo info;
+    info.m_pClientEnt = &m_Edicts[me];
+    info.m_pTransmitEdict = &send;
+    info.m_pTransmitAlways = &always;
+    m_pGameEnts->CheckTransmit(&info, list.data(), (int)list.size());
+    std::string players, hidden;
+    for (int i = 1; i <= m_MaxPlayers; i++)
+    {
+        SimClient *o = ClientAt(i);
+        if (!o || i == me)
+            continue;
+        (send.IsBitSet(i) ? players : hidden) += " " + o->recName;
+        for (int w : o->attached)
+            if (m_Ents[w] && !send.IsBitSet(w))
+                hidden += " " + m_Ents[w]->m_ClassName + "(" + o->recName + ")";
+    }
+    m_Records.Append("snapshot " + c->recName, "sees:" + players + " | hidden:" + hidden + "\n");
+}

@@ -1,0 +1,715 @@
+// The world of the simulated server: plugins, the level cycle, frames, clients, user
+// messages and ban lists.
+#include <dirent.h>
+#include <dlfcn.h>
+#include <limits.h>
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+#include <algorithm>
+
+#include "console_text.h"
+#include "cvar_system.h"
+#include "simds.h"
+#include "tier0/dbg.h"
+#include "tier0/platform.h"
+#include "tier1/KeyValues.h"
+#include "tier1/convar.h"
+#include "tier1/tier1.h"
+
+CSimServer *g_Sim = 0;
+
+void ConPrint(const char *text)
+{
+    fputs(text, stdout);
+    fflush(stdout);
+    if (g_Sim)
+        g_Sim->m_Records.Append("console", text);
+}
+
+void ConPrintf(const char *fmt, ...)
+{
+    char buf[8192];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    ConPrint(buf);
+}
+
+std::string StrFormat(const char *fmt, ...)
+{
+    char buf[8192];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    return buf;
+}
+
+CSimServer::CSimServer()
+    : m_pEngine(&m_Engine), m_pEvents(&m_Events), m_pGameEnts(&m_GameEnts), m_pMovement(&m_Movement),
+      m_pVoice(&m_Voice)
+{
+    g_Sim = this;
+    m_Globals.maxClients = m_MaxPlayers;
+    m_Globals.interval_per_tick = 1.0f / 66.0f;
+    m_Globals.mapname = MAKE_STRING("");
+    for (int i = 0; i <= 64; i++)
+        m_PlayerInfo.m_Infos[i].m_Index = i;
+    m_Cvar = new CSimCvar();
+}
+
+CSimServer::~CSimServer()
+{
+    for (int i = 0; i < MAX_EDICTS; i++)
+        m_Ents[i].reset();
+    delete m_Cvar;
+    g_Sim = 0;
+}
+
+// ---- factories ---------------------------------------------------------------------
+
+namespace
+{
+struct IfaceDef
+{
+    const char *base;
+    int version;
+    bool engineSide;
+};
+const IfaceDef kIfaces[] = {
+    {"VEngineCvar", 4, true},          {"VFileSystem", 22, true},     {"VEngineServer", 21, true},
+    {"ISERVERPLUGINHELPERS", 1, true}, {"GAMEEVENTSMANAGER", 2, true}, {"EngineTraceServer", 3, true},
+    {"VoiceServer", 2, true},          {"ServerGameDLL", 10, false},  {"PlayerInfoManager", 2, false},
+    {"GameMovement", 1, false},        {"ServerGameEnts", 1, false},
+};
+} // namespace
+
+void *CSimServer::EngineFactory(const char *name, int *rc)
+{
+    return g_Sim->ServeInterface(name, rc, true);
+}
+
+void *CSimServer::GameFactory(const char *name, int *rc)
+{
+    return g_Sim->ServeInterface(name, rc, false);
+}
+
+void *CSimServer::ServeInterface(const char *name, int *rc, bool engineSide)
+{
+    if (rc)
+        *rc = IFACE_FAILED;
+    if (!name)
+        return 0;
+    size_t len = strlen(name);
+    if (len < 4)
+        return 0;
+    std::string base(name, len - 3), digits(name + len - 3);
+    if (digits.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    int version = atoi(digits.c_str());
+    for (const IfaceDef &d : kIfaces)
+    {
+        if (base != d.base || d.engineSide != engineSide || m_Withheld.count(base))
+            continue;
+        auto ov = m_IfaceVersions.find(base);
+        int served = ov != m_IfaceVersions.end() ? ov->second : d.version;
+        if (version != served)
+            return 0;
+        void *obj = 0;
+        if (base == "VEngineCvar")
+            obj = static_cast<ICvar *>(m_Cvar);
+        else if (base == "VFileSystem")
+            obj = static_cast<IFileSystem *>(&m_FileSystem);
+        else if (base == "VEngineServer")
+            obj = static_cast<IVEngineServer *>(&m_Engine);
+        else if (base == "ISERVERPLUGINHELPERS")
+            obj = static_cast<IServerPluginHelpers *>(&m_Helpers);
+        else if (base == "GAMEEVENTSMANAGER")
+            obj = static_cast<IGameEventManager2 *>(&m_Events);
+        else if (base == "EngineTraceServer")
+            obj = static_cast<IEngineTrace *>(&m_Trace);
+        else if (base == "VoiceServer")
+            obj = static_cast<IVoiceServer *>(&m_Voice);
+        else if (base == "ServerGameDLL")
+            obj = static_cast<IServerGameDLL *>(&m_GameDLL);
+        else if (base == "PlayerInfoManager")
+            obj = static_cast<IPlayerInfoManager *>(&m_PlayerInfo);
+        else if (base == "GameMovement")
+            obj = static_cast<IGameMovement *>(&m_Movement);
+        else if (base == "ServerGameEnts")
+            obj = static_cast<IServerGameEnts *>(&m_GameEnts);
+        if (obj && rc)
+            *rc = IFACE_OK;
+        return obj;
+    }
+    return 0;
+}
+
+// ---- plugins -----------------------------------------------------------------------
+
+void CSimServer::LoadPluginsFromAddons()
+{
+    std::vector<std::string> vdfs;
+    std::string dir = GamePath("addons/");
+    if (DIR *d = opendir(dir.c_str()))
+    {
+        while (dirent *e = readdir(d))
+        {
+            std::string n = e->d_name;
+            if (n.size() > 4 && n.compare(n.size() - 4, 4, ".vdf") == 0)
+                vdfs.push_back(n);
+        }
+        closedir(d);
+    }
+    std::sort(vdfs.begin(), vdfs.end());
+    for (const std::string &v : vdfs)
+    {
+        KeyValues *kv = m_FileSystem.LoadKeyValues(TYPE_VMT, ("addons/" + v).c_str(), "MOD");
+        if (!kv)
+        {
+            ConPrintf("Unable to load plugin description file addons/%s\n", v.c_str());
+            continue;
+        }
+        const char *file = kv->GetString("file", "");
+        std::string path = file;
+        kv->deleteThis();
+        if (path.empty())
+        {
+            ConPrintf("Plugin description file addons/%s has no \"file\" key\n", v.c_str());
+            continue;
+        }
+        LoadPlugin(path);
+    }
+}
+
+bool CSimServer::LoadPlugin(const std::string &relPath)
+{
+    std::string path = relPath;
+    if (path.size() < 3 || path.compare(path.size() - 3, 3, ".so") != 0)
+        path += ".so";
+    std::string full = path[0] == '/' ? path : GamePath(path);
+    void *h = dlopen(full.c_str(), RTLD_NOW);
+    if (!h)
+    {
+        ConPrintf("Failed to load plugin %s (%s)\n", relPath.c_str(), dlerror());
+        return false;
+    }
+    CreateInterfaceFn create = (CreateInterfaceFn)dlsym(h, CREATEINTERFACE_PROCNAME);
+    if (!create)
+    {
+        ConPrintf("Failed to load plugin %s: no %s\n", relPath.c_str(), CREATEINTERFACE_PROCNAME);
+        dlclose(h);
+        return false;
+    }
+    int rc = IFACE_FAILED;
+    IServerPluginCallbacks *cb = (IServerPluginCallbacks *)create(INTERFACEVERSION_ISERVERPLUGINCALLBACKS, &rc);
+    if (!cb)
+    {
+        ConPrintf("Could not get IServerPluginCallbacks interface from plugin \"%s\"\n", relPath.c_str());
+        dlclose(h);
+        return false;
+    }
+    m_CallbackDepth++;
+    bool ok = cb->Load(&CSimServer::EngineFactory, &CSimServer::GameFactory);
+    m_CallbackDepth--;
+    if (!ok)
+    {
+        ConPrintf("Failed to load plugin \"%s\"\n", relPath.c_str());
+        m_CallbackDepth++;
+        cb->Unload();
+        m_CallbackDepth--;
+        dlclose(h);
+        return false;
+    }
+    SimPlugin p;
+    p.handle = h;
+    p.callbacks = cb;
+    p.path = relPath;
+    m_Plugins.push_back(p);
+    ConPrintf("Loaded plugin \"%s\"\n", relPath.c_str());
+    return true;
+}
+
+void CSimServer::UnloadPlugin(size_t index)
+{
+    if (index >= m_Plugins.size())
+        return;
+    SimPlugin p = m_Plugins[index];
+    m_Plugins.erase(m_Plugins.begin() + (long)index);
+    m_CallbackDepth++;
+    p.callbacks->Unload();
+    m_CallbackDepth--;
+    // Commands the plugin queued during Unload must not outlive its code.
+    ExecuteBuffer();
+    dlclose(p.handle);
+    ConPrintf("Unloaded plugin \"%s\"\n", p.path.c_str());
+}
+
+void CSimServer::UnloadAllPlugins()
+{
+    while (!m_Plugins.empty())
+        UnloadPlugin(0);
+}
+
+// ---- level cycle -------------------------------------------------------------------
+
+bool CSimServer::MapExists(const std::string &map) const
+{
+    if (map.empty() || map.find('/') != std::string::npos)
+        return false;
+    FILE *f = fopen(GamePath("maps/" + map + ".bsp").c_str(), "rb");
+    if (!f)
+        return false;
+    fclose(f);
+    return true;
+}
+
+void CSimServer::RequestLevel(const std::string &map, bool changelevel)
+{
+    if (!MapExists(map))
+    {
+        ConPrintf("changelevel failed: %s not found\n", map.c_str());
+        return;
+    }
+    m_PendingMap = map;
+    m_PendingChange = true;
+    // Outside any plugin callback the change can happen at once; inside one it waits for
+    // the callback to return, as the engine finishes the frame before it changes level.
+    if (m_CallbackDepth == 0 && !m_Executing)
+        ProcessPendingLevel();
+}
+
+void CSimServer::ProcessPendingLevel()
+{
+    if (!m_PendingChange || m_CallbackDepth > 0)
+        return;
+    m_PendingChange = false;
+    StartLevel(m_PendingMap);
+}
+
+void CSimServer::ShutdownLevel()
+{
+    if (!m_LevelRunning)
+        return;
+    ForEachPlugin([](IServerPluginCallbacks *p) { p->LevelShutdown(); });
+    m_LevelRunning = false;
+    m_Timers.clear();
+    m_FreezeEndAt = -1;
+    m_Bomb = 0;
+    if (m_TvRecording)
+    {
+        m_TvRecording = false;
+        ConPrintf("Completed demo, recording time %.1f, game frames %d.\n", m_Globals.curtime - m_TvStart,
+                  (int)(m_Ticks - m_TvStartTicks));
+    }
+}
+
+void CSimServer::StartLevel(const std::string &map)
+{
+    bool changing = m_LevelRunning;
+    // Clients stay on the server across a level change; they enter the new level again.
+    std::vector<int> keep;
+    if (changing)
+    {
+        for (int i = 1; i <= m_MaxPlayers; i++)
+            if (ClientAt(i))
+                keep.push_back(i);
+        ShutdownLevel();
+        // Entities of the old level go; player slots are kept for the clients.
+        for (int i = m_MaxPlayers + 1; i < MAX_EDICTS; i++)
+            if (m_Ents[i])
+                FreeEntity(i);
+        for (int i : keep)
+            m_Clients[i].attached.clear();
+    }
+    m_Map = map;
+    static std::string s_MapName;
+    s_MapName = map;
+    m_Globals.mapname = MAKE_STRING(s_MapName.c_str());
+    m_Globals.maxClients = m_MaxPlayers;
+    m_Globals.interval_per_tick = m_IntervalOverride > 0 ? m_IntervalOverride : 1.0f / (float)m_TickRate;
+    // Server time goes on across levels: keep curtime continuous under the new interval.
+    if (m_Globals.interval_per_tick > 0)
+        m_Ticks = (long long)llround(m_Globals.curtime / m_Globals.interval_per_tick);
+    m_Globals.tickcount = (int)m_Ticks;
+    m_MapEntities = StrFormat("{\n\"classname\" \"worldspawn\"\n\"mapversion\" \"1\"\n}\n"
+                              "{\n\"classname\" \"info_player_terrorist\"\n\"origin\" \"0 0 0\"\n}\n"
+                              "{\n\"classname\" \"prop_physics_multiplayer\"\n\"model\" \"models/props_junk/wood_pallet001a.mdl\"\n}\n"
+                              "{\n\"classname\" \"prop_physics_multiplayer\"\n\"model\" \"models/props/cs_office/trash_can.mdl\"\n}\n"
+                              "{\n\"classname\" \"prop_physics_multiplayer\"\n\"model\" \"models/props_c17/oildrum001.mdl\"\n}\n");
+    FILE *ef = fopen(GamePath("maps/" + map + ".ent").c_str(), "rb");
+    if (ef)
+    {
+        m_MapEntities.clear();
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, ef)) > 0)
+            m_MapEntities.append(buf, n);
+        fclose(ef);
+    }
+    ConPrintf("---- Host_NewGame ----\n");
+    // The game runs the server's configuration at every level start.
+    AddCommandText("exec server.cfg", false);
+    ConPrintf("Loading map \"%s\"\n", map.c_str());
+    std::string mapName = map;
+    ForEachPlugin([&](IServerPluginCallbacks *p) { p->LevelInit(mapName.c_str()); });
+    m_LevelRunning = true;
+
+    ConVar *host = m_Cvar->FindVar("hostname");
+    IGameEvent *ev = NewEvent("server_spawn");
+    if (ev)
+    {
+        ev->SetString("hostname", host ? host->GetString() : "");
+        ev->SetString("address", StrFormat("%s:%d", m_Ip.c_str(), m_Port).c_str());
+        ev->SetString("port", StrFormat("%d", m_Port).c_str());
+        ev->SetString("game", "cstrike");
+        ev->SetString("mapname", map.c_str());
+        ev->SetInt("maxplayers", m_MaxPlayers);
+        ev->SetString("os", "L");
+        ev->SetBool("dedicated", true);
+        ev->SetBool("password", false);
+        FireEvent(ev);
+    }
+    int count = HighestEdict() + 1;
+    int maxc = m_MaxPlayers;
+    ForEachPlugin([&](IServerPluginCallbacks *p) { p->ServerActivate(m_Edicts, count, maxc); });
+    ConPrintf("Level \"%s\" started\n", map.c_str());
+
+    StartRound(false);
+
+    ConVar *tv = m_Cvar->FindVar("tv_enable");
+    bool haveTv = false;
+    for (int i : keep)
+        if (m_Clients[i].hltv)
+            haveTv = true;
+    if (tv && tv->GetBool() && !haveTv)
+        Connect("SourceTV", {}, false, true);
+    for (int i : keep)
+    {
+        SimClient *c = &m_Clients[i];
+        if (!c->inUse)
+            continue;
+        EnterLevel(c, false);
+    }
+}
+
+void CSimServer::StartRound(bool restart)
+{
+    if (restart)
+    {
+        IGameEvent *end = NewEvent("round_end");
+        if (end)
+        {
+            end->SetInt("winner", 1);
+            end->SetInt("reason", 16);
+            end->SetString("message", "#Game_Commencing");
+            FireEvent(end);
+        }
+    }
+    // The game respawns the map's entities from the engine's text at every round start.
+    const char *ents = m_pEngine->GetMapEntitiesString();
+    m_EntitiesSeen = ents ? ents : "";
+    m_Bomb = 0;
+    for (int i = m_MaxPlayers + 1; i < MAX_EDICTS; i++)
+        if (m_Ents[i] && m_Ents[i]->m_ClassName == "planted_c4")
+            FreeEntity(i);
+    IGameEvent *ev = NewEvent("round_start");
+    if (ev)
+    {
+        ConVar *tl = m_Cvar->FindVar("mp_timelimit");
+        ev->SetInt("timelimit", tl ? tl->GetInt() : 0);
+        ev->SetInt("fraglimit", 0);
+        ev->SetString("objective", "BOMB TARGET");
+        FireEvent(ev);
+    }
+    for (int i = 1; i <= m_MaxPlayers; i++)
+    {
+        SimClient *c = ClientAt(i);
+        if (c && c->team >= 2)
+            Spawn(c);
+    }
+    ConVar *ft = m_Cvar->FindVar("mp_freezetime");
+    m_FreezeEndAt = m_Globals.curtime + (ft ? ft->GetFloat() : 0);
+}
+
+// ---- frames and time ---------------------------------------------------------------
+
+void CSimServer::Schedule(double delay, std::function<void()> fn)
+{
+    m_Timers.push_back({m_Globals.curtime + delay, m_TimerSeq++, std::move(fn)});
+}
+
+void CSimServer::RunTimers()
+{
+    for (;;)
+    {
+        size_t best = m_Timers.size();
+        for (size_t i = 0; i < m_Timers.size(); i++)
+            if (m_Timers[i].at <= m_Globals.curtime + 1e-6 &&
+                (best == m_Timers.size() || m_Timers[i].at < m_Timers[best].at ||
+                 (m_Timers[i].at == m_Timers[best].at && m_Timers[i].seq < m_Timers[best].seq)))
+                best = i;
+        if (best == m_Timers.size())
+            return;
+        std::function<void()> fn = std::move(m_Timers[best].fn);
+        m_Timers.erase(m_Timers.begin() + (long)best);
+        fn();
+    }
+}
+
+void CSimServer::UpdateClock()
+{
+    if (m_ClockSet)
+        Plat_SetClockOverride((time_t)(m_ClockBase + (long long)floor(m_Globals.curtime - m_ClockBaseTime)));
+}
+
+void CSimServer::RunFrame()
+{
+    ExecuteBuffer();
+    ProcessPendingLevel();
+    if (!m_LevelRunning || m_Quit)
+        return;
+    if (m_Paused)
+    {
+        ForEachPlugin([](IServerPluginCallbacks *p) { p->GameFrame(false); });
+        ProcessPendingLevel();
+        return;
+    }
+    m_Ticks++;
+    m_Frames++;
+    m_Globals.tickcount = (int)m_Ticks;
+    m_Globals.framecount++;
+    m_Globals.curtime = (float)(m_Ticks * (double)m_Globals.interval_per_tick);
+    m_Globals.realtime += m_Globals.interval_per_tick;
+    m_Globals.frametime = m_Globals.interval_per_tick;
+    m_Globals.absoluteframetime = m_Globals.interval_per_tick;
+    UpdateClock();
+
+    for (int i = 1; i <= m_MaxPlayers; i++)
+    {
+        SimClient *c = ClientAt(i);
+        if (c && !c->bot && !c->hltv && !c->validated && c->authAt >= 0 && m_Globals.curtime >= c->authAt)
+            ValidateClient(c);
+    }
+    if (m_FreezeEndAt >= 0 && m_Globals.curtime >= m_FreezeEndAt)
+    {
+        m_FreezeEndAt = -1;
+        IGameEvent *ev = NewEvent("round_freeze_end");
+        if (ev)
+            FireEvent(ev);
+    }
+    RunTimers();
+    RunUserCommands();
+    ForEachPlugin([](IServerPluginCallbacks *p) { p->GameFrame(true); });
+    ProcessPendingLevel();
+}
+
+void CSimServer::AdvanceSeconds(double seconds)
+{
+    if (!m_LevelRunning)
+    {
+        // Without a level the engine runs no server frames, but queued commands still run.
+        ExecuteBuffer();
+        ProcessPendingLevel();
+    }
+    double end = m_Globals.curtime + seconds;
+    while (m_LevelRunning && !m_Quit && m_Globals.curtime + 1e-5 < end)
+    {
+        bool paused = m_Paused;
+        RunFrame();
+        if (paused)
+            break; // time stands still while paused
+    }
+}
+
+// ---- entities ----------------------------------------------------------------------
+
+SimEntity::SimEntity(int index, const char *className) : m_Index(index), m_ClassName(className)
+{
+    memset((void *)&m_Game, 0, sizeof m_Game);
+    m_Game.m_hRagdoll.Term();
+    m_Game.m_hMoveChild.Term();
+    m_Game.m_hMovePeer.Term();
+    m_Game.owner = this;
+}
+
+edict_t *SimEntity::GetEdict() const
+{
+    return &g_Sim->m_Edicts[m_Index];
+}
+
+edict_t *CSimServer::AllocEntity(const char *className, int index)
+{
+    if (index < 0)
+    {
+        for (int i = m_MaxPlayers + 1; i < MAX_EDICTS; i++)
+            if (!m_Ents[i])
+            {
+                index = i;
+                break;
+            }
+        if (index < 0)
+            return 0;
+    }
+    m_Ents[index].reset(new SimEntity(index, className));
+    m_Serials[index] = (m_Serials[index] + 1) & 0x3FF;
+    m_Ents[index]->m_Handle.Init(index, m_Serials[index]);
+    SimInitGameObject(m_Ents[index].get(), strcmp(className, "player") == 0);
+    edict_t &e = m_Edicts[index];
+    e.m_fStateFlags = 0;
+    e.m_NetworkSerialNumber = m_Serials[index];
+    e.m_pNetworkable = m_Ents[index].get();
+    e.m_pUnk = m_Ents[index].get();
+    e.freetime = 0;
+    edict_t *pe = &e;
+    ForEachPlugin([&](IServerPluginCallbacks *p) { p->OnEdictAllocated(pe); });
+    return &e;
+}
+
+void CSimServer::FreeEntity(int index)
+{
+    if (index < 0 || index >= MAX_EDICTS || !m_Ents[index])
+        return;
+    edict_t &e = m_Edicts[index];
+    const edict_t *pe = &e;
+    ForEachPlugin([&](IServerPluginCallbacks *p) { p->OnEdictFreed(pe); });
+    if (m_Bomb == m_Ents[index].get())
+        m_Bomb = 0;
+    e.m_fStateFlags = FL_EDICT_FREE;
+    e.m_pNetworkable = 0;
+    e.m_pUnk = 0;
+    e.freetime = m_Globals.curtime;
+    m_Ents[index].reset();
+}
+
+int CSimServer::HighestEdict() const
+{
+    for (int i = MAX_EDICTS - 1; i > 0; i--)
+        if (m_Ents[i])
+            return i;
+    return 0;
+}
+
+// ---- output ------------------------------------------------------------------------
+
+std::string CSimServer::RecordName(int index)
+{
+    SimClient *c = ClientAt(index);
+    return c ? c->recName : std::string();
+}
+
+void CSimServer::HostError(const std::string &text)
+{
+    ConPrintf("\n*** HOST ERROR: %s ***\n\n", text.c_str());
+    m_Failures++;
+    m_Records.Append("hosterror", text + "\n");
+}
+
+void CSimServer::DeliverUserMessage(int type, const std::vector<int> &recipients, const unsigned char *data,
+                                    int len)
+{
+    bf_read rd(data, len);
+    std::string channel, text;
+    char str[512];
+    switch (type)
+    {
+    case 3: // SayText: sender, text, chat flag
+        rd.ReadByte();
+        rd.ReadString(str, sizeof str);
+        channel = "chat";
+        text = str;
+        rd.ReadByte();
+        break;
+    case 5: // TextMsg: destination, text
+    {
+        int dest = rd.ReadByte();
+        rd.ReadString(str, sizeof str);
+        text = str;
+        channel = dest == 4 ? "center" : dest == 3 ? "chat" : "pconsole";
+        break;
+    }
+    case 10: // ShowMenu: valid keys, display time, more to come, text
+        rd.ReadShort();
+        rd.ReadChar();
+        rd.ReadByte();
+        rd.ReadString(str, sizeof str);
+        channel = "menu";
+        text = str;
+        break;
+    case 22: // HintText
+        rd.ReadByte();
+        rd.ReadString(str, sizeof str);
+        channel = "hint";
+        text = str;
+        break;
+    default:
+        channel = "usermsg";
+        text = StrFormat("message %d, %d bytes\n", type, len);
+        break;
+    }
+    if (rd.IsOverflowed())
+        ConPrintf("simds: user message %d was shorter than its fields (%d bytes)\n", type, len);
+    std::set<int> seen;
+    for (int idx : recipients)
+    {
+        SimClient *c = ClientAt(idx);
+        if (!c || c->bot || seen.count(idx))
+            continue;
+        seen.insert(idx);
+        m_Records.Append(channel + " " + c->recName, text);
+    }
+}
+
+void CSimServer::ChatToAll(const std::string &text, int sender)
+{
+    for (int i = 1; i <= m_MaxPlayers; i++)
+    {
+        SimClient *c = ClientAt(i);
+        if (c && !c->bot)
+            m_Records.Append("chat " + c->recName, text);
+    }
+}
+
+IGameEvent *CSimServer::NewEvent(const char *name)
+{
+    return m_pEvents->CreateEvent(name, true);
+}
+
+void CSimServer::FireEvent(IGameEvent *ev)
+{
+    m_pEvents->FireEvent(ev, false);
+}
+
+// ---- bans --------------------------------------------------------------------------
+
+bool CSimServer::IsBanned(const std::string &id, const std::string &ip) const
+{
+    for (const SimBan &b : m_IdBans)
+        if (b.key == id && (b.until == 0 || b.until > m_Globals.realtime))
+            return true;
+    for (const SimBan &b : m_IpBans)
+        if (b.key == ip && (b.until == 0 || b.until > m_Globals.realtime))
+            return true;
+    return false;
+}
+
+void CSimServer::WriteBanFile(const std::string &rel, const char *command, const std::vector<SimBan> &bans)
+{
+    std::string path = GamePath(rel);
+    FILE *f = fopen(path.c_str(), "w");
+    if (!f)
+    {
+        ConPrintf("Couldn't open %s\n", rel.c_str());
+        return;
+    }
+    for (const SimBan &b : bans)
+        if (b.until == 0)
+            fprintf(f, "%s 0 %s\n", command, b.key.c_str());
+    fclose(f);
+    ConPrintf("Writing %s.\n", rel.c_str());
+}

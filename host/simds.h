@@ -1,0 +1,645 @@
+// simds: a simulated Counter-Strike: Source dedicated server. It loads server plugins the way
+// the real server does, serves them the engine and game interfaces, runs levels, frames and
+// clients, and records everything a player or the console would see so that scenarios can
+// check it. CSimServer is the one world object; the interface objects are thin views on it.
+#ifndef SIMDS_SIMDS_H
+#define SIMDS_SIMDS_H
+
+#include <stdarg.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "datamap.h"
+#include "edict.h"
+#include "eiface.h"
+#include "engine/IEngineTrace.h"
+#include "engine/iserverplugin.h"
+#include "filesystem.h"
+#include "game/server/iplayerinfo.h"
+#include "igameevents.h"
+#include "igamemovement.h"
+#include "inetchannelinfo.h"
+#include "irecipientfilter.h"
+#include "ivoiceserver.h"
+#include "tier1/bitbuf.h"
+#include "tier1/interface.h"
+
+class CCommand;
+class ConVar;
+class CSimCvar;
+class CSimServer;
+struct SimEntity;
+
+// Console sink: stdout for the person watching, plus the "console" record.
+void ConPrint(const char *text);
+void ConPrintf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string StrFormat(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Everything observable, by channel name ("console", "chat Bob", "exec", ...).
+class CRecords
+{
+public:
+    void Append(const std::string &channel, const std::string &text) { m_Records[channel] += text; }
+    std::string Get(const std::string &channel) const
+    {
+        auto it = m_Records.find(channel);
+        return it == m_Records.end() ? std::string() : it->second;
+    }
+    void Clear() { m_Records.clear(); }
+
+private:
+    std::map<std::string, std::string> m_Records;
+};
+
+// The raw game object that CBaseEntity pointers designate: a virtual table as its first
+// word (the plugin calls into it by slot number) and the networked fields at the offsets
+// the send tables and data maps announce.
+struct SimGameObject
+{
+    void **vtable;
+    SimEntity *owner;
+    QAngle m_angRotation;
+    unsigned char movetype;
+    unsigned char pad0[3];
+    int m_fFlags;
+    int m_iAccount;
+    float m_flFlashDuration;
+    float m_flFlashMaxAlpha;
+    CBaseHandle m_hRagdoll;
+    Vector m_vecForce;
+    Vector m_vecAbsOrigin;
+    float m_fLerpTime;
+    CBaseHandle m_hMoveChild;
+    CBaseHandle m_hMovePeer;
+    int m_iTeamNum;
+};
+
+// One used edict's server-side objects.
+struct SimEntity : public IServerUnknown, public IServerNetworkable
+{
+    SimEntity(int index, const char *className);
+    ~SimEntity() override {}
+
+    void SetRefEHandle(const CBaseHandle &handle) override { m_Handle = handle; }
+    const CBaseHandle &GetRefEHandle() const override { return m_Handle; }
+    ICollideable *GetCollideable() override { return 0; }
+    IServerNetworkable *GetNetworkable() override { return this; }
+    CBaseEntity *GetBaseEntity() override { return reinterpret_cast<CBaseEntity *>(&m_Game); }
+
+    IHandleEntity *GetEntityHandle() override { return this; }
+    ServerClass *GetServerClass() override;
+    edict_t *GetEdict() const override;
+    const char *GetClassName() const override { return m_ClassName.c_str(); }
+    void Release() override {}
+    int AreaNum() const override { return 0; }
+
+    int m_Index;
+    std::string m_ClassName;
+    CBaseHandle m_Handle;
+    SimGameObject m_Game;
+};
+
+// One client slot (entity index 1..maxplayers).
+struct SimClient
+{
+    bool inUse = false;
+    bool bot = false;
+    bool hltv = false;
+    std::string recName; // the name the scenario knows him by; records are kept under it
+    std::string name;
+    std::string steamId;
+    std::string ip;
+    int userid = 0;
+    int team = 0;
+    bool alive = false;
+    bool validated = false;
+    double authAt = -1; // server time of Steam validation; < 0: never
+    std::map<std::string, std::string> cvars;
+    float latency = 0.05f;
+    float sinceReceived = 0.0f;
+    float connectTime = 0.0f;
+    std::string queryMode = "answer"; // answer | never | wrongname | notfound | notacvar | protected
+    std::map<std::string, std::string> queryStatus; // per variable: notfound | notacvar | protected | never
+    float cmdRate = -1;                              // user commands per second; < 0: one per tick
+    double cmdCarry = 0;
+    int buttons = 0;
+    int lastButtons = 0;
+    Vector velocity = Vector(250.0f, 0.0f, 0.0f);
+    QAngle angles;
+    bool hasPrimary = true;
+    float lastRatio = 1.0f;
+    std::vector<int> attached; // entity indexes of weapons carried
+};
+
+// Connection channel view handed out by GetPlayerNetInfo.
+class CSimNetChannel : public INetChannelInfo
+{
+public:
+    explicit CSimNetChannel(SimClient *c) : m_Client(c) {}
+    const char *GetName() const override { return m_Client->name.c_str(); }
+    const char *GetAddress() const override;
+    float GetTime() const override;
+    float GetTimeConnected() const override;
+    int GetBufferSize() const override { return 0; }
+    int GetDataRate() const override { return 25000; }
+    bool IsLoopback() const override { return false; }
+    bool IsTimingOut() const override { return m_Client->sinceReceived > 4.0f; }
+    bool IsPlayback() const override { return false; }
+    float GetLatency(int) const override { return m_Client->latency; }
+    float GetAvgLatency(int) const override { return m_Client->latency; }
+    float GetAvgLoss(int) const override { return 0; }
+    float GetAvgChoke(int) const override { return 0; }
+    float GetAvgData(int) const override { return 0; }
+    float GetAvgPackets(int) const override { return 66; }
+    int GetTotalData(int) const override { return 0; }
+    int GetSequenceNr(int) const override { return 0; }
+    bool IsValidPacket(int, int) const override { return true; }
+    float GetPacketTime(int, int) const override { return 0; }
+    int GetPacketBytes(int, int, int) const override { return 0; }
+    bool GetStreamProgress(int, int *received, int *total) const override
+    {
+        *received = *total = 0;
+        return false;
+    }
+    float GetTimeSinceLastReceived() const override { return m_Client->sinceReceived; }
+    float GetCommandInterpolationAmount(int, int) const override { return 0; }
+    void GetPacketResponseLatency(int, int, int *ms, int *choke) const override
+    {
+        *ms = (int)(m_Client->latency * 1000);
+        *choke = 0;
+    }
+    void GetRemoteFramerate(float *ft, float *dev) const override
+    {
+        *ft = 0.01f;
+        *dev = 0;
+    }
+    float GetTimeoutSeconds() const override { return 30.0f; }
+
+    SimClient *m_Client;
+    mutable std::string m_Address;
+};
+
+// ---- interface objects -------------------------------------------------------------
+
+class CSimEngineServer : public IVEngineServer
+{
+public:
+    void ChangeLevel(const char *s1, const char *s2) override;
+    int IsMapValid(const char *filename) override;
+    bool IsDedicatedServer() override { return true; }
+    int IsInEditMode() override { return 0; }
+    int GetEntityCount() override;
+    int IndexOfEdict(const edict_t *pEdict) override;
+    edict_t *PEntityOfEntIndex(int iEntIndex) override;
+    int GetPlayerUserId(const edict_t *e) override;
+    const char *GetPlayerNetworkIDString(const edict_t *e) override;
+    INetChannelInfo *GetPlayerNetInfo(int playerIndex) override;
+    void ServerCommand(const char *str) override;
+    void ServerExecute() override;
+    void ClientCommand(edict_t *pEdict, const char *szFmt, ...) override __attribute__((format(printf, 3, 4)));
+    void ClientPrintf(edict_t *pEdict, const char *szMsg) override;
+    bf_write *UserMessageBegin(IRecipientFilter *filter, int msg_type) override;
+    void MessageEnd() override;
+    const char *GetClientConVarValue(int clientIndex, const char *name) override;
+    const char *GetMapEntitiesString() override;
+    void FadeClientVolume(const edict_t *pEdict, float fadePercent, float fadeOutSeconds, float holdTime,
+                          float fadeInSeconds) override;
+    void LogPrint(const char *msg) override;
+    void GetGameDir(char *szGetGameDir, int maxlength) override;
+    float Time() override;
+    bool IsPaused() override;
+
+    // Message being built between UserMessageBegin and MessageEnd.
+    bool m_InMessage = false;
+    int m_MsgType = 0;
+    std::vector<int> m_MsgRecipients;
+    unsigned char m_MsgData[256];
+    bf_write m_MsgBuf;
+};
+
+class CSimPluginHelpers : public IServerPluginHelpers
+{
+public:
+    void CreateMessage(edict_t *pEntity, DIALOG_TYPE type, KeyValues *data, void *plugin) override;
+    void ClientCommand(edict_t *pEntity, const char *cmd) override;
+    QueryCvarCookie_t StartQueryCvarValue(edict_t *pEntity, const char *pName) override;
+};
+
+class CSimVoiceServer : public IVoiceServer
+{
+public:
+    bool GetClientListening(int iReceiver, int iSender) override;
+    bool SetClientListening(int iReceiver, int iSender, bool bListen) override;
+    bool SetClientProximity(int, int, bool) override { return true; }
+    bool m_Listen[65][65] = {};
+};
+
+class CSimEngineTrace : public IEngineTrace
+{
+public:
+    int GetPointContents(const Vector &) override { return CONTENTS_EMPTY; }
+    void TraceRay(const Ray_t &ray, unsigned int fMask, ITraceFilter *pTraceFilter, trace_t *pTrace) override;
+};
+
+class CSimGameDLL : public IServerGameDLL
+{
+public:
+    bool LevelInit(const char *, const char *, const char *, const char *, bool, bool) override { return true; }
+    void ServerActivate(edict_t *, int, int) override {}
+    void GameFrame(bool) override {}
+    void LevelShutdown() override {}
+    ServerClass *GetAllServerClasses() override;
+    float GetTickInterval() const override;
+    const char *GetGameDescription() override;
+};
+
+class CSimPlayerInfo : public IPlayerInfo
+{
+public:
+    const char *GetName() override;
+    int GetUserID() override;
+    const char *GetNetworkIDString() override;
+    int GetTeamIndex() override;
+    void ChangeTeam(int iTeamNum) override;
+    int GetFragCount() override { return 0; }
+    int GetDeathCount() override { return 0; }
+    bool IsConnected() override;
+    int GetArmorValue() override { return 0; }
+    bool IsHLTV() override;
+    bool IsPlayer() override { return true; }
+    bool IsFakeClient() override;
+    bool IsDead() override;
+    bool IsInAVehicle() override { return false; }
+    bool IsObserver() override;
+    const Vector GetAbsOrigin() override;
+    const QAngle GetAbsAngles() override;
+    int GetHealth() override;
+    int GetMaxHealth() override { return 100; }
+
+    int m_Index = 0;
+};
+
+class CSimPlayerInfoManager : public IPlayerInfoManager
+{
+public:
+    IPlayerInfo *GetPlayerInfo(edict_t *pEdict) override;
+    CGlobalVars *GetGlobalVars() override;
+    CSimPlayerInfo m_Infos[65];
+};
+
+class CSimGameMovement : public IGameMovement
+{
+public:
+    void ProcessMovement(CBasePlayer *pPlayer, CMoveData *pMove) override;
+    void StartTrackPredictionErrors(CBasePlayer *) override {}
+    void FinishTrackPredictionErrors(CBasePlayer *) override {}
+    const Vector &GetPlayerMins(bool) const override { return m_Mins; }
+    const Vector &GetPlayerMaxs(bool ducked) const override { return ducked ? m_MaxsDucked : m_Maxs; }
+    const Vector &GetPlayerViewOffset(bool ducked) const override { return ducked ? m_ViewDucked : m_View; }
+    Vector m_Mins = Vector(-16, -16, 0), m_Maxs = Vector(16, 16, 72), m_MaxsDucked = Vector(16, 16, 54);
+    Vector m_View = Vector(0, 0, 64), m_ViewDucked = Vector(0, 0, 46);
+};
+
+class CSimGameEnts : public IServerGameEnts
+{
+public:
+    void MarkEntitiesAsTouching(edict_t *, edict_t *) override {}
+    void FreeContainingEntity(edict_t *) override {}
+    edict_t *BaseEntityToEdict(CBaseEntity *pEnt) override;
+    CBaseEntity *EdictToBaseEntity(edict_t *pEdict) override;
+    void CheckTransmit(CCheckTransmitInfo *pInfo, const unsigned short *pEdictIndices, int nEdicts) override;
+};
+
+// One game event: a name and text fields.
+class CSimGameEvent : public IGameEvent
+{
+public:
+    explicit CSimGameEvent(const char *name) : m_Name(name) {}
+    const char *GetName() const override { return m_Name.c_str(); }
+    bool IsReliable() const override { return true; }
+    bool IsLocal() const override { return false; }
+    bool IsEmpty(const char *keyName = 0) override;
+    bool GetBool(const char *keyName = 0, bool defaultValue = false) override;
+    int GetInt(const char *keyName = 0, int defaultValue = 0) override;
+    float GetFloat(const char *keyName = 0, float defaultValue = 0.0f) override;
+    const char *GetString(const char *keyName = 0, const char *defaultValue = "") override;
+    void SetBool(const char *keyName, bool value) override { SetInt(keyName, value ? 1 : 0); }
+    void SetInt(const char *keyName, int value) override;
+    void SetFloat(const char *keyName, float value) override;
+    void SetString(const char *keyName, const char *value) override;
+    std::string Describe() const;
+
+    std::string m_Name;
+    std::vector<std::pair<std::string, std::string>> m_Fields;
+};
+
+class CSimGameEvents : public IGameEventManager2
+{
+public:
+    int LoadEventsFromFile(const char *) override { return 0; }
+    void Reset() override {}
+    bool AddListener(IGameEventListener2 *listener, const char *name, bool bServerSide) override;
+    bool FindListener(IGameEventListener2 *listener, const char *name) override;
+    void RemoveListener(IGameEventListener2 *listener) override;
+    IGameEvent *CreateEvent(const char *name, bool bForce = false) override;
+    bool FireEvent(IGameEvent *event, bool bDontBroadcast = false) override;
+    bool FireEventClientSide(IGameEvent *event) override;
+    IGameEvent *DuplicateEvent(IGameEvent *event) override;
+    void FreeEvent(IGameEvent *event) override;
+
+    std::vector<std::pair<IGameEventListener2 *, std::string>> m_Listeners;
+};
+
+// File system over real directories, with ordered search paths and path IDs.
+class CSimFileSystem : public IFileSystem
+{
+public:
+    int Read(void *pOutput, int size, FileHandle_t file) override;
+    int Write(void const *pInput, int size, FileHandle_t file) override;
+    FileHandle_t Open(const char *pFileName, const char *pOptions, const char *pathID = 0) override;
+    void Close(FileHandle_t file) override;
+    void Seek(FileHandle_t file, int pos, FileSystemSeek_t seekType) override;
+    unsigned int Tell(FileHandle_t file) override;
+    unsigned int Size(FileHandle_t file) override;
+    unsigned int Size(const char *pFileName, const char *pPathID = 0) override;
+    void Flush(FileHandle_t file) override;
+    bool Precache(const char *, const char * = 0) override { return true; }
+    bool FileExists(const char *pFileName, const char *pPathID = 0) override;
+    bool IsFileWritable(char const *pFileName, const char *pPathID = 0) override;
+    bool SetFileWritable(char const *pFileName, bool writable, const char *pPathID = 0) override;
+    long GetFileTime(const char *pFileName, const char *pPathID = 0) override;
+    void AddSearchPath(const char *pPath, const char *pathID, SearchPathAdd_t addType = PATH_ADD_TO_TAIL) override;
+    bool RemoveSearchPath(const char *pPath, const char *pathID = 0) override;
+    void RemoveAllSearchPaths() override { m_Paths.clear(); }
+    void RemoveSearchPaths(const char *szPathID) override;
+    const char *RelativePathToFullPath(const char *pFileName, const char *pPathID, char *pLocalPath,
+                                       int localPathBufferSize) override;
+    int GetSearchPath(const char *pathID, bool bGetPackFiles, char *pPath, int nMaxLen) override;
+    void RemoveFile(char const *pRelativePath, const char *pathID = 0) override;
+    bool RenameFile(char const *pOldPath, char const *pNewPath, const char *pathID = 0) override;
+    void CreateDirHierarchy(const char *path, const char *pathID = 0) override;
+    bool IsDirectory(const char *pFileName, const char *pathID = 0) override;
+    bool EndOfFile(FileHandle_t file) override;
+    char *ReadLine(char *pOutput, int maxChars, FileHandle_t file) override;
+    int FPrintf(FileHandle_t file, const char *pFormat, ...) override __attribute__((format(printf, 3, 4)));
+    KeyValues *LoadKeyValues(KeyValuesPreloadType_t type, char const *filename, char const *pPathID = 0) override;
+
+    struct SearchPath
+    {
+        std::string path; // absolute, ends with '/'
+        std::string id;
+    };
+    std::vector<SearchPath> m_Paths;
+
+    // Existing file (or directory) for reading; "" when none.
+    std::string ResolveExisting(const char *name, const char *pathID) const;
+    // Where a new file of that name is written; "" when the ID has no path.
+    std::string ResolveForWrite(const char *name, const char *pathID) const;
+    std::vector<const SearchPath *> Candidates(const char *pathID) const;
+};
+
+// ---- the world ---------------------------------------------------------------------
+
+struct SimPlugin
+{
+    void *handle = 0;
+    IServerPluginCallbacks *callbacks = 0;
+    bool paused = false;
+    std::string path;
+};
+
+struct SimBan
+{
+    std::string key; // Steam ID or address
+    double until;    // server realtime; 0 = permanent
+};
+
+struct SimBox
+{
+    Vector mins, maxs;
+    bool breakable;
+};
+
+class CSimServer
+{
+public:
+    CSimServer();
+    ~CSimServer();
+
+    // ---- set-up
+    bool ParseCommandLine(int argc, char **argv);
+    int Run();
+    void RegisterEngineVariablesAndCommands();
+    void ReleaseEngineVariablesAndCommands();
+
+    // ---- factories
+    static void *EngineFactory(const char *name, int *rc);
+    static void *GameFactory(const char *name, int *rc);
+    void *ServeInterface(const char *name, int *rc, bool engineSide);
+
+    // ---- plugins
+    void LoadPluginsFromAddons();
+    bool LoadPlugin(const std::string &relPath);
+    void UnloadPlugin(size_t index);
+    void UnloadAllPlugins();
+    template <typename F> void ForEachPlugin(F f)
+    {
+        // Plugins may be added while the callbacks run; iterate by index over a stable prefix.
+        size_t n = m_Plugins.size();
+        for (size_t i = 0; i < n && i < m_Plugins.size(); i++)
+        {
+            if (!m_Plugins[i].paused && m_Plugins[i].callbacks)
+            {
+                m_CallbackDepth++;
+                f(m_Plugins[i].callbacks);
+                m_CallbackDepth--;
+            }
+        }
+    }
+
+    // ---- console
+    void AddCommandText(const std::string &text, bool atFront = false);
+    void ExecuteBuffer();
+    void ExecuteCommand(const std::string &command);
+    bool ExecuteConfig(const std::string &file, bool quiet);
+    void RunConsoleLine(const std::string &line); // console and scenario input
+    bool m_Executing = false;
+    std::vector<std::string> m_Buffer;
+    std::map<std::string, std::string> m_Aliases; // lower-case name -> text
+    std::vector<std::string> m_AliasOrder;
+
+    // ---- level cycle and time
+    bool MapExists(const std::string &map) const;
+    void RequestLevel(const std::string &map, bool changelevel);
+    void ProcessPendingLevel();
+    void StartLevel(const std::string &map);
+    void ShutdownLevel();
+    void RunFrame();
+    void AdvanceSeconds(double seconds);
+    void Schedule(double delay, std::function<void()> fn);
+    void RunTimers();
+    void UpdateClock();
+    void StartRound(bool restart);
+    double ServerTime() const { return m_Ticks * (double)m_Globals.interval_per_tick; }
+
+    // ---- clients
+    SimClient *FindClient(const std::string &name);
+    SimClient *ClientByUserId(int userid);
+    SimClient *ClientOfEdict(const edict_t *e);
+    int IndexOfClient(const SimClient *c) const { return (int)(c - m_Clients) ; }
+    edict_t *EdictOfClient(const SimClient *c) { return &m_Edicts[IndexOfClient(c)]; }
+    SimClient *ClientAt(int index);
+    SimClient *Connect(const std::string &name, const std::map<std::string, std::string> &opts, bool bot, bool tv,
+                       SimClient *rejoin = 0);
+    bool EnterLevel(SimClient *c, bool firstTime);
+    void Disconnect(SimClient *c, const std::string &reason, bool kicked);
+    void SetTeam(SimClient *c, int team);
+    void Spawn(SimClient *c);
+    void Kill(SimClient *c, SimClient *attacker, bool headshot);
+    void ClientCommandLine(SimClient *c, const std::string &line);
+    void ClientSay(SimClient *c, const std::string &text, bool team);
+    void SetClientVar(SimClient *c, const std::string &var, const std::string &value);
+    const char *NetworkId(SimClient *c);
+    void ValidateClient(SimClient *c);
+    void AnswerQuery(int cookie, int userid, std::string cvar);
+    void RunUserCommands();
+    void Snapshot(SimClient *c);
+
+    // ---- entities
+    edict_t *AllocEntity(const char *className, int index = -1);
+    void FreeEntity(int index);
+    SimEntity *EntityAt(int index) { return (index >= 0 && index < MAX_EDICTS) ? m_Ents[index].get() : 0; }
+    int HighestEdict() const;
+
+    // ---- messages and output
+    void DeliverUserMessage(int type, const std::vector<int> &recipients, const unsigned char *data, int len);
+    void ChatToAll(const std::string &text, int sender);
+    void HostError(const std::string &text);
+    std::string RecordName(int index);
+    void FireEvent(IGameEvent *ev);
+    IGameEvent *NewEvent(const char *name);
+
+    // ---- bans
+    bool IsBanned(const std::string &id, const std::string &ip) const;
+    void WriteBanFile(const std::string &rel, const char *command, const std::vector<SimBan> &bans);
+
+    // ---- scenario
+    bool SimCommand(const std::vector<std::string> &words, const std::string &raw);
+    void Expect(const std::vector<std::string> &words, bool negate, int count, const std::string &raw);
+    void ScenarioFailure(const std::string &what, const std::string &channel, const std::string &record);
+    std::string ChannelText(const std::string &channel, bool &ok);
+    bool RunScript(const std::string &file);
+    void ScenarioError(const std::string &text);
+    std::string m_ScriptFile;
+    int m_ScriptLine = 0;
+    bool m_ScriptExit = false;
+    int m_Failures = 0;
+    int m_Expectations = 0;
+
+    // ---- game directory
+    std::string GamePath(const std::string &rel) const { return m_GameDir + rel; }
+    bool WriteMap(const std::string &name, const std::string &kind, int version);
+    bool Prepare(const std::string &dir, const std::string &plugin);
+
+    // ---- state
+    CRecords m_Records;
+    CGlobalVars m_Globals;
+    edict_t m_Edicts[MAX_EDICTS];
+    std::unique_ptr<SimEntity> m_Ents[MAX_EDICTS];
+    int m_Serials[MAX_EDICTS] = {};
+    SimClient m_Clients[65]; // index = entity index; 0 unused
+    std::vector<SimPlugin> m_Plugins;
+    int m_CallbackDepth = 0;
+
+    std::string m_GameDir; // absolute, ends with '/'
+    std::string m_BinDir;  // absolute, ends with '/'
+    std::string m_Map;     // current level, "" before the first
+    std::string m_PendingMap;
+    bool m_PendingChange = false;
+    bool m_LevelRunning = false;
+    bool m_Paused = false;
+    long long m_Ticks = 0;
+    int m_TickRate = 66;
+    float m_IntervalOverride = 0; // sim_interval, from the next level on
+    int m_MaxPlayers = 16;
+    int m_PureLevel = 1;
+    std::string m_GameDesc = "Counter-Strike: Source";
+    std::string m_Ip = "127.0.0.1";
+    int m_Port = 27015;
+    bool m_Listen = false;
+    bool m_NoTv = false;
+    bool m_ForceConsole = false;
+    bool m_NoPlugins = false;
+    std::set<std::string> m_Withheld;
+    std::map<std::string, int> m_IfaceVersions;
+    std::set<std::string> m_RemovedCvars;
+    std::vector<std::string> m_PlusCommands;
+    std::string m_Script;
+    int m_NextUserId = 2;
+    int m_ConnectionCounter = 0;
+    int m_NextCookie = 1;
+    std::vector<SimBan> m_IdBans, m_IpBans;
+    struct Timer
+    {
+        double at;
+        long long seq;
+        std::function<void()> fn;
+    };
+    std::vector<Timer> m_Timers;
+    long long m_TimerSeq = 0;
+    bool m_ClockSet = false;
+    long long m_ClockBase = 0;
+    double m_ClockBaseTime = 0;
+    bool m_TvRecording = false;
+    std::string m_TvDemo;
+    double m_TvStart = 0;
+    long long m_TvStartTicks = 0;
+    double m_FreezeEndAt = -1;
+    std::string m_MapEntities;
+    std::string m_EntitiesSeen;
+    bool m_Quit = false;
+    SimEntity *m_Bomb = 0;
+    std::vector<SimBox> m_Walls;
+    int m_Frames = 0;
+
+    CSimCvar *m_Cvar = 0;
+    CSimEngineServer m_Engine;
+    CSimPluginHelpers m_Helpers;
+    CSimVoiceServer m_Voice;
+    CSimEngineTrace m_Trace;
+    CSimGameDLL m_GameDLL;
+    CSimPlayerInfoManager m_PlayerInfo;
+    CSimGameMovement m_Movement;
+    CSimGameEnts m_GameEnts;
+    CSimGameEvents m_Events;
+    CSimFileSystem m_FileSystem;
+
+    // The engine calls its own hookable functions through these, never directly, so that
+    // hooks placed on the instances see every call.
+    IVEngineServer *m_pEngine;
+    IGameEventManager2 *m_pEvents;
+    IServerGameEnts *m_pGameEnts;
+    IGameMovement *m_pMovement;
+    IVoiceServer *m_pVoice;
+};
+
+extern CSimServer *g_Sim;
+
+// sv_pure level given on the command line.
+int CommandLinePureLevel();
+
+// Server classes and data maps of the simulated game.
+ServerClass *SimServerClasses();
+datamap_t *SimPlayerDataMap();
+datamap_t *SimEntityDataMap();
+void SimInitGameObject(SimEntity *ent, bool player);
+
+// Map headers written by -prepare and sim_mkmap.
+bool WriteBspFile(const std::string &path, const std::string &kind, int version);
+
+#endif

@@ -1,0 +1,53 @@
+// The process command line, shared by the server program and every module through tier0.
+// Parameter 0 is the program name. Names are matched ignoring case. A parameter's value is
+// the token after it, unless that token is itself a switch (starts with '-' or '+').
+#ifndef TIER0_ICOMMANDLINE_H
+#define TIER0_ICOMMANDLINE_H
+
+#include <tier0/platform.h>
+
+class ICommandLine
+{
+public:
+    virtual void CreateCmdLine(const char* commandline) = 0;
+    virtual void CreateCmdLine(int argc, char** argv) = 0;
+    // Tokens joined by single spaces; tokens holding whitespace are quoted.
+    virtual const char* GetCmdLine() const = 0;
+
+    // Returns the stored parameter when present, else NULL. *ppszValue gets its value, or
+    // NULL when it has none.
+    virtual const char* CheckParm(const char* psz, const char** ppszValue = 0) const = 0;
+    // Removes every occurrence of the parameter together with the values that follow it.
+    virtual void RemoveParm(const char* parm) = 0;
+    // Puts the parameter (and its values, a space-separated text) at the end, replacing
+    // any earlier occurrence.
+    virtual void AppendParm(const char* pszParm, const char* pszValues) = 0;
+
+    virtual const char* ParmValue(const char* psz, const char* pDefaultVal = 0) const = 0;
+    virtual int ParmValue(const char* psz, int nDefaultVal) const = 0;
+    virtual float ParmValue(const char* psz, float flDefaultVal) const = 0;
+
+    virtual int ParmCount() const = 0;
+    // Index of the first occurrence (1 or more), 0 when absent.
+    virtual int FindParm(const char* psz) const = 0;
+    // "" when out of range.
+    virtual const char* GetParm(int nIndex) const = 0;
+
+protected:
+    virtual ~ICommandLine() {}
+};
+
+enum
+{
+    MAX_COMMAND_LINE_LENGTH = 4096,
+    MAX_COMMAND_LINE_PARMS = 256
+};
+
+PLATFORM_INTERFACE ICommandLine* CommandLine_Tier0();
+
+inline ICommandLine* CommandLine()
+{
+    return CommandLine_Tier0();
+}
+
+#endif // TIER0_ICOMMANDLINE_H

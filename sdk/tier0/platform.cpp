@@ -1,0 +1,52 @@
+#define TIER0_DLL_EXPORT
+#include <tier0/platform.h>
+
+#include <atomic>
+#include <time.h>
+
+namespace {
+
+double MonotonicSeconds()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
+}
+
+// A small origin keeps the double's fractional precision high for long-running servers.
+double Origin()
+{
+    static const double s_flOrigin = MonotonicSeconds();
+    return s_flOrigin;
+}
+
+// Read by the server thread and by a module's worker threads.
+std::atomic<time_t> s_ClockOverride{ 0 };
+
+} // namespace
+
+double Plat_FloatTime()
+{
+    double origin = Origin();
+    return MonotonicSeconds() - origin;
+}
+
+unsigned long Plat_MSTime()
+{
+    return (unsigned long)(Plat_FloatTime() * 1000.0);
+}
+
+bool Plat_GetLocalTime(struct tm* pNow)
+{
+    if (!pNow)
+        return false;
+    time_t now = s_ClockOverride.load();
+    if (!now)
+        now = time(NULL);
+    return now != (time_t)-1 && localtime_r(&now, pNow) != NULL;
+}
+
+void Plat_SetClockOverride(time_t t)
+{
+    s_ClockOverride.store(t);
+}

@@ -1,0 +1,56 @@
+// Console output through tier0: formatting, its bound, and who receives it.
+#include <gtest/gtest.h>
+#include <string>
+#include <tier0/dbg.h>
+
+#include "spew_capture.h"
+
+namespace {
+
+TEST(Spew, MessagesAreFormattedAndTypedForTheSink)
+{
+    CSpewCapture spew;
+    Msg("[Qorvex] %s=%d\n", "slots", 24);
+    Warning("careful %s\n", "%s%n");
+
+    ASSERT_EQ(spew.Messages().size(), 2u);
+    EXPECT_EQ(spew.Messages()[0].first, SPEW_MESSAGE);
+    EXPECT_EQ(spew.Messages()[0].second, "[Qorvex] slots=24\n");
+    EXPECT_EQ(spew.Messages()[1].first, SPEW_WARNING);
+    EXPECT_EQ(spew.Messages()[1].second, "careful %s%n\n");
+}
+
+TEST(Spew, LongTextIsCutToTheSpewLength)
+{
+    CSpewCapture spew;
+    std::string text(MAX_SPEW_LENGTH * 2, 'x');
+    Msg("%s", text.c_str());
+    ASSERT_EQ(spew.Messages().size(), 1u);
+    EXPECT_EQ(spew.Messages()[0].second, std::string(MAX_SPEW_LENGTH - 1, 'x'));
+}
+
+TEST(Spew, DeveloperMessagesNeedTheDeveloperGroup)
+{
+    CSpewCapture spew;
+    DevMsg("hidden\n");
+    SpewActivate("developer", 1);
+    DevMsg("shown\n");
+    DevWarning("shown too\n");
+    SpewActivate("developer", 0);
+    DevMsg("hidden again\n");
+    EXPECT_EQ(spew.Text(), "shown\nshown too\n");
+}
+
+TEST(Spew, ANullSinkRestoresTheDefault)
+{
+    SpewOutputFunc_t original = GetSpewOutputFunc();
+    {
+        CSpewCapture spew;
+        EXPECT_NE(GetSpewOutputFunc(), original);
+    }
+    EXPECT_EQ(GetSpewOutputFunc(), original);
+    SpewOutputFunc(nullptr);
+    EXPECT_EQ(GetSpewOutputFunc(), original);
+}
+
+} // namespace

@@ -50,6 +50,27 @@ std::string StrFormat(const char *fmt, ...)
     return buf;
 }
 
+void CRecords::Append(const std::string &channel, const std::string &text)
+{
+    m_Records[channel] += text;
+    static const char *const kShown[] = {"chat ", "center ", "hint ", "menu ", "pconsole ",
+                                         "kicked ", "refused ", "clientcmd "};
+    for (const char *p : kShown)
+        if (channel.compare(0, strlen(p), p) == 0)
+        {
+            std::string t = simtext::Visible(text);
+            while (!t.empty() && (t.back() == '\n' || t.back() == ' '))
+                t.pop_back();
+            if (t.size() >= 2 && t.compare(t.size() - 2, 2, "\\n") == 0)
+                t.erase(t.size() - 2);
+            for (size_t i = 0; (i = t.find("\\n\n", i)) != std::string::npos;)
+                t.replace(i, 3, "\n    ");
+            printf("    [%s] %s\n", channel.c_str(), t.c_str());
+            fflush(stdout);
+            break;
+        }
+}
+
 CSimServer::CSimServer()
     : m_pEngine(&m_Engine), m_pEvents(&m_Events), m_pGameEnts(&m_GameEnts), m_pMovement(&m_Movement),
       m_pVoice(&m_Voice)

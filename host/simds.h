@@ -44,7 +44,9 @@ std::string StrFormat(const char *fmt, ...) __attribute__((format(printf, 1, 2))
 class CRecords
 {
 public:
-    void Append(const std::string &channel, const std::string &text) { m_Records[channel] += text; }
+    // Player-facing channels are also shown on stdout, so a person watching sees what
+    // players see; they stay out of the console record.
+    void Append(const std::string &channel, const std::string &text);
     std::string Get(const std::string &channel) const
     {
         auto it = m_Records.find(channel);

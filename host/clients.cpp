@@ -317,12 +317,15 @@ void CSimServer::Kill(SimClient *c, SimClient *attacker, bool headshot)
     }
 }
 
-// A console command line typed by a client. Commands the game registered with the engine run
-// as the client's commands; anything else goes to the plugins, then to the game.
-void CSimServer::ClientCommandLine(SimClient *c, const std::string &line)
+// A console command line typed by a client: his console cuts it into commands, each sent to
+// the server whole. Commands the game registered with the engine run as the client's
+// commands; anything else goes to the plugins, then to the game. Chat is sent as one command
+// whatever it holds.
+void CSimServer::ClientCommandLine(SimClient *c, const std::string &line, bool split)
 {
     int slot = IndexOfClient(c);
-    for (const std::string &cmd : simtext::SplitCommands(line))
+    std::vector<std::string> cmds = split ? simtext::SplitCommands(line) : std::vector<std::string>{line};
+    for (const std::string &cmd : cmds)
     {
         if (!ClientAt(slot))
             return;

@@ -227,7 +227,7 @@ bool CSimServer::SimCommand(const std::vector<std::string> &w, const std::string
         if (SimClient *c = client(1))
         {
             std::string text = RestAfter(raw, 2);
-            ClientCommandLine(c, (cmd == "sim_say" ? "say \"" : "say_team \"") + text + "\"");
+            ClientCommandLine(c, (cmd == "sim_say" ? "say \"" : "say_team \"") + text + "\"", false);
         }
     }
     else if (cmd == "sim_client")

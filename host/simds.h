@@ -503,7 +503,7 @@ public:
     void SetTeam(SimClient *c, int team);
     void Spawn(SimClient *c);
     void Kill(SimClient *c, SimClient *attacker, bool headshot);
-    void ClientCommandLine(SimClient *c, const std::string &line);
+    void ClientCommandLine(SimClient *c, const std::string &line, bool split = true);
     void ClientSay(SimClient *c, const std::string &text, bool team);
     void SetClientVar(SimClient *c, const std::string &var, const std::string &value);
     const char *NetworkId(SimClient *c);

@@ -1,0 +1,617 @@
+#include "core/plugin.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "core/interfaces.h"
+#include "core/switches.h"
+#include "tier1/convar.h"
+#include "eiface.h"
+#include "engine/IEngineTrace.h"
+#include "engine/messaging.h"
+#include "filesystem.h"
+#include "game/server/iplayerinfo.h"
+#include "icvar.h"
+#include "igamemovement.h"
+#include "ivoiceserver.h"
+#include "logs/log_file.h"
+#include "tier0/dbg.h"
+#include "tier0/icommandline.h"
+#include "tier1/convar.h"
+#include "tier1/strtools.h"
+#include "tier1/tier1.h"
+
+QXPlugin g_QXPlugin;
+int g_iQXLoadCount = 0;
+
+namespace
+{
+// Events the plugin follows during a level, registered server side in this order.
+const char *const s_LevelEvents[] = {
+    "player_say",    "player_team",      "player_spawn",     "player_death",  "player_disconnect",
+    "player_changename", "server_cvar",  "round_start",      "round_freeze_end", "round_end",
+    "bomb_exploded", "player_blind",     "smokegrenade_detonate",
+};
+
+// Header of a map file: identifier, version, 64 lumps of 16 bytes, map revision.
+const int BSP_HEADER_SIZE = 1036;
+const int BSP_LUMP_WORLDLIGHTS = 15;
+
+int ReadLE32(const unsigned char *p)
+{
+    return (int)((unsigned int)p[0] | ((unsigned int)p[1] << 8) | ((unsigned int)p[2] << 16) |
+                 ((unsigned int)p[3] << 24));
+}
+
+// The first registered console command with exactly this name (variables are skipped).
+ConCommandBase *FindEngineCommand(const char *pszName)
+{
+    if (!g_pCVar)
+        return nullptr;
+    for (ConCommandBase *pBase = g_pCVar->GetCommands(); pBase; pBase = pBase->GetNext())
+    {
+        if (pBase->IsCommand() && strcmp(pBase->GetName(), pszName) == 0)
+            return pBase;
+    }
+    return nullptr;
+}
+
+char *CopyString(const char *pszText, size_t uLen)
+{
+    char *pszCopy = (char *)malloc(uLen + 1);
+    if (!pszCopy)
+        return nullptr;
+    memcpy(pszCopy, pszText, uLen);
+    pszCopy[uLen] = '\0';
+    return pszCopy;
+}
+} // namespace
+
+int QXReadPureLevel()
+{
+    ICommandLine *pCmd = CommandLine();
+    if (!pCmd)
+        return 1;
+    if (pCmd->FindParm("+sv_pure"))
+        return pCmd->ParmValue("+sv_pure", 1);
+    return pCmd->ParmValue("-sv_pure", 1);
+}
+
+QXPlugin::QXPlugin()
+    : m_bEventHookInstalled(0), m_bActive(true), m_flTickRate(66.0f), m_iTickRate(0), m_iPureLevel(0),
+      m_bFreezeTime(false), m_bRoundEnded(false), m_bBombExploded(false), m_bMapLit(false), m_pszServerIP(nullptr),
+      m_pszServerPort(nullptr), m_iCommandClient(0), m_bGlobalCallbackInstalled(false)
+{
+}
+
+QXPlugin::~QXPlugin()
+{
+    free(m_pszServerIP);
+    free(m_pszServerPort);
+}
+
+bool QXPlugin::Load(CreateInterfaceFn interfaceFactory, CreateInterfaceFn gameServerFactory)
+{
+    if (++g_iQXLoadCount > 1)
+    {
+        Msg("[Qorvex] Multiple loads detected! (Unloading)\n");
+        return false;
+    }
+
+    ConnectTier1Libraries(&interfaceFactory, 1);
+
+    g_pCVar = (ICvar *)FindInterface("VEngineCvar%03d", 4, interfaceFactory);
+    if (!g_pCVar)
+        Msg("[Qorvex] Failure retrieving cvar interface\n");
+
+    // A listen server has client variables of its own; the plugin is for dedicated servers.
+    if (g_pCVar && g_pCVar->FindVar("sensitivity"))
+        return false;
+
+    g_pFileSystem = (IFileSystem *)FindInterface("VFileSystem%03d", 22, interfaceFactory);
+    if (!g_pFileSystem)
+    {
+        Msg("[Qorvex] Failure retrieving filesystem interface\n");
+        return false;
+    }
+
+    if (!m_ModuleInfo.Fill())
+    {
+        Msg("[Qorvex] Failure to retrieve Qorvex module information!\n");
+        return false;
+    }
+    QXLog_SetModuleDirectory(m_ModuleInfo.GetDirectory());
+
+    LogMessage(true, "[Qorvex] Attempting to load plugin\n");
+
+    g_pEngine = (IVEngineServer *)FindInterface("VEngineServer%03d", 21, interfaceFactory);
+    if (!g_pEngine)
+    {
+        LogMessage(true, "[Qorvex] Failure retrieving engine interface\n");
+        return false;
+    }
+
+    g_pGameDLL = (IServerGameDLL *)FindInterface("ServerGameDLL%03d", 10, gameServerFactory);
+    g_pHelpers = (IServerPluginHelpers *)FindInterface("ISERVERPLUGINHELPERS%03d", 1, interfaceFactory);
+    g_pPlayerInfoManager = (IPlayerInfoManager *)FindInterface("PlayerInfoManager%03d", 2, gameServerFactory);
+    g_pGameEvents = (IGameEventManager2 *)FindInterface("GAMEEVENTSMANAGER%03d", 2, interfaceFactory);
+    g_pGameMovement = (IGameMovement *)FindInterface("GameMovement%03d", 1, gameServerFactory);
+    g_pGameEnts = (IServerGameEnts *)FindInterface("ServerGameEnts%03d", 1, gameServerFactory);
+    g_pEngineTrace = (IEngineTrace *)FindInterface("EngineTraceServer%03d", 3, interfaceFactory);
+    g_pVoiceServer = (IVoiceServer *)FindInterface("VoiceServer%03d", 2, interfaceFactory);
+    if (!g_pCVar || !g_pFileSystem || !g_pEngine || !g_pGameDLL || !g_pHelpers || !g_pPlayerInfoManager ||
+        !g_pGameEvents || !g_pGameMovement || !g_pGameEnts || !g_pEngineTrace || !g_pVoiceServer)
+    {
+        LogMessage(true, "[Qorvex] Failure to retrieve all interfaces! (Unloading)\n");
+        return false;
+    }
+
+    gpGlobals = g_pPlayerInfoManager->GetGlobalVars();
+    if (!gpGlobals)
+    {
+        LogMessage(true, "[Qorvex] Failed to retrieve globalvars object! (Unloading)\n");
+        return false;
+    }
+
+    if (gpGlobals->curtime > 0.0f || gpGlobals->framecount > 0)
+    {
+        LogMessage(true, "[Qorvex] This plugin must be loaded when you start the server (Unloading)\n");
+        return false;
+    }
+
+    const char *pszGame = g_pGameDLL->GetGameDescription();
+    if (!pszGame)
+        pszGame = "";
+    Msg("[Qorvex] Game: \"%s\"\n", pszGame);
+    if (strcmp(pszGame, "Counter-Strike: Source") != 0)
+    {
+        LogMessage(true, "[Qorvex] Does not currently support this game/mod\nPlease contact the development team at "
+                         "the Qorvex site\n");
+        return false;
+    }
+
+    m_iPureLevel = QXReadPureLevel();
+
+    if (!g_ServerCvars.FindAll())
+    {
+        LogMessage(true, "[Qorvex] Unable to locate all server cvars! (Unloading)\nYour server must be up-to-date to "
+                         "run this plugin\nif it is, then the plugin itself may be out-of-date\n");
+        return false;
+    }
+
+    PrepareServerCvars();
+    g_pCVar->InstallGlobalChangeCallback(QXChangeDispatcher::GlobalChangeCallback);
+    m_bGlobalCallbackInstalled = true;
+
+    m_CvarLock.LockAll();
+
+    // Commands and variables the match tools and server tags work through.
+    if (!FindEngineCommand("tv_record") || !FindEngineCommand("pause") || !m_ServerTags.Init())
+    {
+        LogMessage(true, "[Qorvex] Failed to initialise internal classes\n");
+        return false;
+    }
+
+    ComputeTickRate();
+    if (!IsTickRateSupported(false))
+    {
+        LogMessage(true, "[Qorvex] This server has been modified in a way which is not supported (Unloading)\n");
+        return false;
+    }
+
+    ConVar_Register(0, nullptr);
+    m_ServerTags.UpdateServerTags();
+
+    LogMessage(true, "[Qorvex] Plugin Successfully Loaded!\n");
+    g_pEngine->ServerCommand("exec qorvex.cfg\n");
+    return true;
+}
+
+void QXPlugin::Unload()
+{
+    if (g_iQXLoadCount > 1)
+    {
+        Msg("Qorvex: Unloaded a secondary instance of the plugin.\nIf you have more than one \"qorvex.vdf\" in your "
+            "server addons directory, please delete them!\n");
+        g_iQXLoadCount--;
+        return;
+    }
+
+    LogMessage(true, "Qorvex: Plugin UNLOADED!\n");
+
+    if (gpGlobals)
+    {
+        HintToAll("QORVEX HAS BEEN DISABLED");
+        for (int i = 0; i < 3; i++)
+            ChatToAll("\x03Qorvex:\x04 WARNING Qorvex has been deactivated!\n");
+        if (g_pEngine)
+            ShowMenu(QX_MENU_ALL_PLAYERS, nullptr, 6, "[Qorvex] Has been disabled (unloaded)\n");
+    }
+
+    if (g_pGameEvents)
+        g_pGameEvents->RemoveListener(this);
+
+    m_CvarLock.ReleaseAll();
+    ReleaseServerCvarWatches();
+    if (m_bGlobalCallbackInstalled && g_pCVar)
+    {
+        g_pCVar->RemoveGlobalChangeCallback(QXChangeDispatcher::GlobalChangeCallback);
+        m_bGlobalCallbackInstalled = false;
+    }
+
+    m_bActive = false;
+    qx_status.SetValue(0);
+
+    if (m_ServerTags.IsReady())
+        m_ServerTags.UpdateServerTags();
+
+    ConVar_Unregister();
+    g_iQXLoadCount--;
+}
+
+void QXPlugin::Pause()
+{
+    LogMessage(true, "Qorvex: Plugin PAUSED!\n");
+    ChatToAll("\x03Qorvex:\x04 Plugin Paused! Removing All Players\n");
+    RemoveAllPlayers("Qorvex WARNING, Plugin Paused!", true);
+}
+
+void QXPlugin::UnPause()
+{
+    LogMessage(true, "Qorvex: Plugin UNPAUSED!\n");
+    ChatToAll("\x03Qorvex:\x04 Plugin Unpaused! Removing All Players\n");
+    RemoveAllPlayers("Qorvex WARNING, Plugin Unpaused!", true);
+}
+
+void QXPlugin::SetActive(bool bOn)
+{
+    if (bOn == m_bActive)
+        return;
+    m_bActive = bOn;
+    qx_status.SetValue(bOn ? g_iQXStatus : 0);
+
+    if (bOn)
+    {
+        ChatToAll("\x03Qorvex:\x04 Active Mode, Removing All Players!\n");
+        LogMessage(false, "Qorvex: qx_active 1, Removing all players\n");
+        RemoveAllPlayers("Qorvex is now active, retry your connection to the server", true);
+        m_CvarLock.Refresh();
+        m_ServerTags.UpdateServerTags();
+    }
+    else
+    {
+        m_ServerTags.UpdateServerTags();
+        m_CvarLock.Refresh();
+    }
+}
+
+void QXPlugin::RemoveAllPlayers(const char *pszReason, bool bReloadMap)
+{
+    if (!g_pEngine || !gpGlobals)
+        return;
+    for (int i = 1; i <= gpGlobals->maxClients; i++)
+    {
+        edict_t *pEdict = g_pEngine->PEntityOfEntIndex(i);
+        if (IsConnectedHuman(pEdict))
+            m_BanQueue.Kick(pEdict, pszReason);
+    }
+    if (!bReloadMap)
+        return;
+    m_BanQueue.ProcessQueue();
+    char szCommand[128];
+    V_snprintf(szCommand, sizeof(szCommand), "changelevel %s\n", STRING(gpGlobals->mapname));
+    g_pEngine->ServerCommand(szCommand);
+}
+
+edict_t *QXPlugin::FindPlayerByUserID(int iUserId)
+{
+    if (!g_pEngine || !gpGlobals || !g_pPlayerInfoManager)
+        return nullptr;
+    for (int i = 1; i <= gpGlobals->maxClients; i++)
+    {
+        edict_t *pEdict = g_pEngine->PEntityOfEntIndex(i);
+        if (!pEdict || pEdict->IsFree())
+            continue;
+        IPlayerInfo *pInfo = g_pPlayerInfoManager->GetPlayerInfo(pEdict);
+        if (pInfo && pInfo->IsPlayer() && g_pEngine->GetPlayerUserId(pEdict) == iUserId)
+            return pEdict;
+    }
+    return nullptr;
+}
+
+const char *QXPlugin::GetPluginDescription()
+{
+    return QX_DESCRIPTION;
+}
+
+void QXPlugin::ComputeTickRate()
+{
+    m_iTickRate = g_pGameDLL ? TickRateFromInterval(g_pGameDLL->GetTickInterval()) : 0;
+    m_flTickRate = (float)m_iTickRate;
+}
+
+bool QXPlugin::IsTickRateSupported(bool bLevelForm)
+{
+    if (m_iTickRate != 66)
+        return false;
+    if (!bLevelForm)
+        return true;
+    if (!g_pGameDLL || !gpGlobals)
+        return false;
+    return TickRateFromInterval(g_pGameDLL->GetTickInterval()) == 66 &&
+           TickRateFromInterval(gpGlobals->interval_per_tick) == 66;
+}
+
+void QXPlugin::RegisterLevelEvents()
+{
+    if (!g_pGameEvents)
+        return;
+    for (const char *pszEvent : s_LevelEvents)
+        g_pGameEvents->AddListener(this, pszEvent, true);
+}
+
+void QXPlugin::LevelInit(char const *pMapName)
+{
+    m_bActive = qx_active.GetInt() != 0;
+
+    m_BanQueue.Clear();
+    m_BanQueue.DetectSourceBans();
+
+    ComputeTickRate();
+    if (!IsTickRateSupported(true))
+    {
+        LogMessage(true, "[Qorvex] This server has been modified in a way which is not supported\n");
+        SetStatus(8);
+    }
+
+    RegisterLevelEvents();
+}
+
+bool QXPlugin::CheckMapLit()
+{
+    if (!g_pFileSystem || !gpGlobals)
+        return false;
+
+    const char *pszMap = STRING(gpGlobals->mapname);
+    size_t uSize = strlen(pszMap) + 10;
+    char *pszPath = (char *)malloc(uSize);
+    if (!pszPath)
+        return false;
+    V_snprintf(pszPath, uSize, "maps/%s.bsp", pszMap);
+    FileHandle_t hFile = g_pFileSystem->Open(pszPath, "rb", nullptr);
+    free(pszPath);
+    if (!hFile)
+        return false;
+
+    unsigned char header[BSP_HEADER_SIZE];
+    int iRead = g_pFileSystem->Read(header, sizeof(header), hFile);
+    g_pFileSystem->Close(hFile);
+    if (iRead != BSP_HEADER_SIZE)
+        return false;
+
+    if (memcmp(header, "VBSP", 4) != 0)
+        return false;
+    int iVersion = ReadLE32(header + 4);
+    if (iVersion != 19 && iVersion != 20)
+        return false;
+    // Lump entries follow the identifier and version: offset, length, version, four-CC.
+    const unsigned char *pLump = header + 8 + BSP_LUMP_WORLDLIGHTS * 16;
+    return ReadLE32(pLump + 4) != 0;
+}
+
+void QXPlugin::ServerActivate(edict_t *pEdictList, int edictCount, int clientMax)
+{
+    m_bMapLit = CheckMapLit();
+    m_CvarLock.Refresh();
+}
+
+void QXPlugin::GameFrame(bool simulating)
+{
+    if (simulating)
+        m_BanQueue.ProcessQueue();
+}
+
+void QXPlugin::LevelShutdown()
+{
+    m_BanQueue.Clear();
+    if (g_pGameEvents)
+    {
+        g_pGameEvents->RemoveListener(this);
+        // Between levels only the server's own start is of interest.
+        g_pGameEvents->AddListener(this, "server_spawn", true);
+    }
+}
+
+void QXPlugin::ClientActive(edict_t *pEntity)
+{
+    if (!m_bActive && IsConnectedHuman(pEntity))
+    {
+        ConsoleToPlayer(pEntity,
+                        "\n[Qorvex] NOTICE: Qorvex is installed on this server but is currently disabled! [qx_active 0]\n\n");
+    }
+}
+
+void QXPlugin::ClientDisconnect(edict_t *pEntity)
+{
+    m_BanQueue.ForgetPlayer(pEntity);
+}
+
+void QXPlugin::ClientPutInServer(edict_t *pEntity, char const *playername)
+{
+}
+
+void QXPlugin::SetCommandClient(int index)
+{
+    m_iCommandClient = index;
+}
+
+int QXPlugin::GetCommandClient()
+{
+    return m_iCommandClient;
+}
+
+void QXPlugin::ClientSettingsChanged(edict_t *pEdict)
+{
+    if (!m_bActive || !IsConnectedHuman(pEdict))
+        return;
+    const char *pszName = g_pEngine->GetClientConVarValue(g_pEngine->IndexOfEdict(pEdict), "name");
+    if (!pszName)
+        return;
+    if (!pszName[0])
+        m_BanQueue.Kick(pEdict, "Qorvex - Name Exploit");
+}
+
+PLUGIN_RESULT QXPlugin::ClientConnect(bool *bAllowConnect, edict_t *pEntity, const char *pszName,
+                                      const char *pszAddress, char *reject, int maxrejectlen)
+{
+    return PLUGIN_CONTINUE;
+}
+
+PLUGIN_RESULT QXPlugin::ClientCommand(edict_t *pEntity, const CCommand &args)
+{
+    if (!pEntity || pEntity->IsFree())
+        return PLUGIN_STOP;
+    if (!m_bActive)
+        return PLUGIN_CONTINUE;
+
+    const char *pszCommand = args.ArgC() > 0 ? args.Arg(0) : "";
+    if (V_stricmp(pszCommand, "spec_mode") == 0 || V_stricmp(pszCommand, "spec_next") == 0 ||
+        V_stricmp(pszCommand, "spec_prev") == 0)
+    {
+        // Players who never joined a team could use the spectator camera to scout.
+        IPlayerInfo *pInfo = g_pPlayerInfoManager->GetPlayerInfo(pEntity);
+        if (pInfo && pInfo->IsPlayer() && !pInfo->IsHLTV() && pInfo->GetTeamIndex() == 0)
+            return PLUGIN_STOP;
+        return PLUGIN_CONTINUE;
+    }
+    if (V_stricmp(pszCommand, "ignorerad") == 0)
+    {
+        if (!IsWarMode())
+            return PLUGIN_CONTINUE;
+        ConsoleToPlayer(pEntity, "[Qorvex] Qorvexed Command\n");
+        return PLUGIN_STOP;
+    }
+    return PLUGIN_CONTINUE;
+}
+
+PLUGIN_RESULT QXPlugin::NetworkIDValidated(const char *pszUserName, const char *pszNetworkID)
+{
+    return PLUGIN_CONTINUE;
+}
+
+void QXPlugin::OnQueryCvarValueFinished(QueryCvarCookie_t iCookie, edict_t *pPlayerEntity,
+                                        EQueryCvarValueStatus eStatus, const char *pCvarName, const char *pCvarValue)
+{
+}
+
+void QXPlugin::OnEdictAllocated(edict_t *edict)
+{
+}
+
+void QXPlugin::OnEdictFreed(const edict_t *edict)
+{
+}
+
+void QXPlugin::OnServerSpawn(IGameEvent *event)
+{
+    free(m_pszServerIP);
+    free(m_pszServerPort);
+    m_pszServerIP = nullptr;
+    m_pszServerPort = nullptr;
+
+    const char *pszPort = event->GetString("port", nullptr);
+    if (pszPort && pszPort[0])
+        m_pszServerPort = CopyString(pszPort, strlen(pszPort));
+
+    const char *pszAddress = event->GetString("address", nullptr);
+    if (!pszAddress || !pszAddress[0])
+        return;
+    m_pszServerIP = CopyString(pszAddress, strlen(pszAddress));
+
+    // "host:port" with a host that fits a dotted quad keeps the host alone.
+    const char *pszColon = strchr(pszAddress, ':');
+    if (pszColon && pszColon - pszAddress <= 15)
+    {
+        free(m_pszServerIP);
+        size_t uHostLen = (size_t)(pszColon - pszAddress);
+        m_pszServerIP = uHostLen ? CopyString(pszAddress, uHostLen) : nullptr;
+    }
+}
+
+void QXPlugin::OnRoundStart()
+{
+    bool bWarMode = IsWarMode();
+    m_bRoundEnded = false;
+    m_bFreezeTime = true;
+    m_bBombExploded = false;
+
+    if (!m_bActive)
+    {
+        for (int i = 1; i <= gpGlobals->maxClients; i++)
+        {
+            edict_t *pEdict = g_pEngine->PEntityOfEntIndex(i);
+            if (IsConnectedHuman(pEdict))
+                ConsoleToPlayer(pEdict, "\n*\n* [Qorvex] Warning: Qorvex is installed on this server, but is currently "
+                                        "NOT Active!\n*\n\n");
+        }
+        return;
+    }
+    if (!bWarMode)
+        return;
+    if (g_ServerCvars.sv_cheats->GetInt() != 0)
+        ChatToAll("\x03Qorvex:\x04 Notice - sv_cheats Enabled\n");
+    if (CommandLine() && CommandLine()->FindParm("-insecure") && g_ServerCvars.sv_lan->GetInt() == 0)
+        ChatToAll("\x03WARNING:\x04 VAC has been disabled\n");
+}
+
+void QXPlugin::OnPlayerDisconnectEvent(IGameEvent *event)
+{
+    int iUserId = event->GetInt("userid", 0);
+    const char *pszReason = event->GetString("reason", nullptr);
+    if (iUserId <= 0 || !pszReason || !V_stristr(pszReason, "Memory corruption detected"))
+        return;
+    edict_t *pEdict = FindPlayerByUserID(iUserId);
+    if (!pEdict)
+        return;
+    const char *pszName = g_pEngine->GetClientConVarValue(g_pEngine->IndexOfEdict(pEdict), "name");
+    const char *pszId = g_pEngine->GetPlayerNetworkIDString(pEdict);
+    if (!pszName || !pszId || strlen(pszId) <= 6)
+        return;
+    LogMessage(true, "Player: \"%s\" (%s) - was kicked for memory corruption (possible cheater)\n", pszName, pszId + 6);
+}
+
+void QXPlugin::FireGameEvent(IGameEvent *event)
+{
+    if (!event)
+        return;
+    const char *pszName = event->GetName();
+    if (!pszName)
+        return;
+
+    if (strcmp(pszName, "round_start") == 0)
+    {
+        OnRoundStart();
+    }
+    else if (strcmp(pszName, "player_disconnect") == 0)
+    {
+        if (m_bActive)
+            OnPlayerDisconnectEvent(event);
+    }
+    else if (strcmp(pszName, "round_freeze_end") == 0)
+    {
+        m_bFreezeTime = false;
+    }
+    else if (strcmp(pszName, "round_end") == 0)
+    {
+        m_bRoundEnded = true;
+    }
+    else if (strcmp(pszName, "bomb_exploded") == 0)
+    {
+        m_bBombExploded = true;
+    }
+    else if (strcmp(pszName, "server_spawn") == 0)
+    {
+        OnServerSpawn(event);
+    }
+}

@@ -1,0 +1,113 @@
+#ifndef QX_CORE_PLUGIN_H
+#define QX_CORE_PLUGIN_H
+
+// QXPlugin is the one object the server loads: it answers the engine's plugin callbacks and
+// its game-event listener, owns every subsystem as a member and fans each callback out to
+// them in a fixed order. Subsystems reach each other and the shared round and server state
+// through g_QXPlugin.
+
+#include "engine/iserverplugin.h"
+#include "igameevents.h"
+
+#include "core/change_dispatcher.h"
+#include "core/module_info.h"
+#include "core/server_tags.h"
+#include "logs/ban_queue.h"
+#include "serverlock/cvar_lock.h"
+
+#define QX_VERSION "4.73"
+#define QX_DESCRIPTION "Qorvex Server Plugin [" QX_VERSION "]"
+
+class QXPlugin : public IServerPluginCallbacks, public IGameEventListener2
+{
+public:
+    QXPlugin();
+    ~QXPlugin() override;
+
+    // IServerPluginCallbacks, in the engine's slot order.
+    bool Load(CreateInterfaceFn interfaceFactory, CreateInterfaceFn gameServerFactory) override;
+    void Unload() override;
+    void Pause() override;
+    void UnPause() override;
+    const char *GetPluginDescription() override;
+    void LevelInit(char const *pMapName) override;
+    void ServerActivate(edict_t *pEdictList, int edictCount, int clientMax) override;
+    void GameFrame(bool simulating) override;
+    void LevelShutdown() override;
+    void ClientActive(edict_t *pEntity) override;
+    void ClientDisconnect(edict_t *pEntity) override;
+    void ClientPutInServer(edict_t *pEntity, char const *playername) override;
+    void SetCommandClient(int index) override;
+    void ClientSettingsChanged(edict_t *pEdict) override;
+    PLUGIN_RESULT ClientConnect(bool *bAllowConnect, edict_t *pEntity, const char *pszName, const char *pszAddress,
+                                char *reject, int maxrejectlen) override;
+    PLUGIN_RESULT ClientCommand(edict_t *pEntity, const CCommand &args) override;
+    PLUGIN_RESULT NetworkIDValidated(const char *pszUserName, const char *pszNetworkID) override;
+    void OnQueryCvarValueFinished(QueryCvarCookie_t iCookie, edict_t *pPlayerEntity, EQueryCvarValueStatus eStatus,
+                                  const char *pCvarName, const char *pCvarValue) override;
+    void OnEdictAllocated(edict_t *edict) override;
+    void OnEdictFreed(const edict_t *edict) override;
+
+    // IGameEventListener2
+    void FireGameEvent(IGameEvent *event) override;
+
+    virtual int GetCommandClient();
+
+    // Mode changes.
+    void SetActive(bool bOn);
+    void RemoveAllPlayers(const char *pszReason, bool bReloadMap);
+
+    // The first player slot whose user id matches, bots and SourceTV included.
+    edict_t *FindPlayerByUserID(int iUserId);
+
+    // True only when the interval reported by the game (and, for a level, the engine globals)
+    // gives exactly 66 ticks per second.
+    bool IsTickRateSupported(bool bLevelForm);
+    // The map file's header says it carries world lights.
+    bool CheckMapLit();
+
+public:
+    // Members, in construction order.
+    QXModuleInfo m_ModuleInfo;
+    QXBanQueue m_BanQueue;
+    QXServerTags m_ServerTags;
+    QXCvarLock m_CvarLock;
+    QXChangeDispatcher m_ChangeDispatcher;
+    unsigned char m_bEventHookInstalled;
+
+    // Shared state read by every subsystem.
+    bool m_bActive;
+    float m_flTickRate;
+    int m_iTickRate;
+    int m_iPureLevel;
+    bool m_bFreezeTime;
+    bool m_bRoundEnded;
+    bool m_bBombExploded;
+    bool m_bMapLit;
+    char *m_pszServerIP;
+    char *m_pszServerPort;
+    int m_iCommandClient;
+
+private:
+    void ComputeTickRate();
+    void RegisterLevelEvents();
+    void OnServerSpawn(IGameEvent *event);
+    void OnRoundStart();
+    void OnPlayerDisconnectEvent(IGameEvent *event);
+
+    bool m_bGlobalCallbackInstalled;
+};
+
+extern QXPlugin g_QXPlugin;
+
+// How many Load calls are outstanding; a second instance is refused.
+extern int g_iQXLoadCount;
+
+// 1 = Ok; see the status texts. Changed only through the plugin's SetStatus.
+extern int g_iQXStatus;
+
+// sv_pure level from the command line: "+sv_pure" first, then "-sv_pure"; 1 when absent or
+// given without a value.
+int QXReadPureLevel();
+
+#endif

@@ -1,0 +1,221 @@
+#include "core/switches.h"
+
+#include <string.h>
+
+#include "core/interfaces.h"
+#include "core/plugin.h"
+#include "eiface.h"
+#include "engine/messaging.h"
+#include "icvar.h"
+#include "logs/log_file.h"
+#include "tier1/convar.h"
+
+namespace
+{
+void VersionGuard(IConVar *pVar, const char *pszOldValue, float flOldValue);
+void StatusGuard(IConVar *pVar, const char *pszOldValue, float flOldValue);
+void ActivityChanged(IConVar *pVar, const char *pszOldValue, float flOldValue);
+void WarModeChanged(IConVar *pVar, const char *pszOldValue, float flOldValue);
+void ForceDXChanged(IConVar *pVar, const char *pszOldValue, float flOldValue);
+} // namespace
+
+ConVar qx_version("qx_version", QX_VERSION, FCVAR_NOTIFY | FCVAR_CHEAT, "Qorvex Plugin Version", VersionGuard);
+ConVar qx_active("qx_active", "1", 0, "Qorvex Global On/Off - 1=On / 0=Off", true, 0.0f, true, 1.0f, ActivityChanged);
+ConVar qx_status("qx_status", "1", FCVAR_NOTIFY | FCVAR_CHEAT, "Qorvex Status (0=Off / 1=On / >1=Status ID)", true,
+                 0.0f, false, 0.0f, StatusGuard);
+ConVar qx_warmode("qx_warmode", "0", 0, "Enable/Disable Qorvex War Mode Configuration", true, 0.0f, true, 1.0f,
+                  WarModeChanged);
+ConVar qx_force_dx("qx_force_dx", "0", 0,
+                   "In Warmode - forces clients to play using a particular DirectX level (0=Any / 1=DX9 / 2=DX8)", true,
+                   0.0f, true, 2.0f, ForceDXChanged);
+
+int g_iQXStatus = 1;
+
+namespace
+{
+void VersionGuard(IConVar *pVar, const char *pszOldValue, float flOldValue)
+{
+    if (strcmp(CvarText(&qx_version), QX_VERSION) != 0)
+        qx_version.SetValue(QX_VERSION);
+}
+
+void StatusGuard(IConVar *pVar, const char *pszOldValue, float flOldValue)
+{
+    if (g_QXPlugin.m_bActive)
+    {
+        if (qx_status.GetInt() != g_iQXStatus)
+            qx_status.SetValue(g_iQXStatus);
+    }
+    else if (qx_status.GetInt() != 0)
+    {
+        qx_status.SetValue(0);
+    }
+}
+} // namespace
+
+namespace
+{
+bool TextChanged(const ConVar &var, const char *pszOldValue)
+{
+    return strcmp(CvarText(&var), pszOldValue ? pszOldValue : "") != 0;
+}
+
+void ActivityChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
+{
+    bool bOn = qx_active.GetInt() != 0;
+    if (bOn == g_QXPlugin.m_bActive)
+        return;
+    LogMessage(false, "qx_active changed now \"%s\"\n", CvarText(&qx_active));
+    g_QXPlugin.SetActive(bOn);
+}
+
+void WarModeChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
+{
+    if (!g_QXPlugin.m_bActive || !TextChanged(qx_warmode, pszOldValue))
+        return;
+    ChatToAll("\x03Qorvex:\x04 War Mode changed, Removing all players\n");
+    LogMessage(false, "Qorvex: qx_warmode changed, Removing all players\n");
+    g_QXPlugin.RemoveAllPlayers("qx_warmode changed, retry your connection to the server", true);
+    if (IsWarMode())
+        g_QXPlugin.m_ServerTags.AddServerTag("qx_warmode");
+    else
+        g_QXPlugin.m_ServerTags.RemoveServerTag("qx_warmode");
+    g_QXPlugin.m_CvarLock.Refresh();
+}
+
+void ForceDXChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
+{
+    if (!g_QXPlugin.m_bActive || !IsWarMode() || !TextChanged(qx_force_dx, pszOldValue))
+        return;
+    switch (qx_force_dx.GetInt())
+    {
+    case 1:
+        ChatToAll("\x03Qorvex:\x04 DirectX 9 Force Enabled\n");
+        break;
+    case 2:
+        ChatToAll("\x03Qorvex:\x04 DirectX 8 Force Enabled\n");
+        break;
+    default:
+        ChatToAll("\x03Qorvex:\x04 DirectX Force Disabled\n");
+        break;
+    }
+}
+
+void CheatsChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
+{
+    ConVar *pCheats = g_ServerCvars.sv_cheats;
+    if (!g_QXPlugin.m_bActive || !pCheats || !TextChanged(*pCheats, pszOldValue) || pCheats->GetInt() != 0)
+        return;
+    ChatToAll("\x03Qorvex:\x04 sv_cheats changed - now Disabled, Removing all players\n");
+    LogMessage(false, "Qorvex: sv_cheats 1->0, Removing all players\n");
+    g_QXPlugin.RemoveAllPlayers("sv_cheats is now disabled, retry your connection to the server", true);
+    g_pEngine->ServerCommand("sv_showimpacts 0\n");
+}
+
+void LanChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
+{
+    ConVar *pLan = g_ServerCvars.sv_lan;
+    if (!g_QXPlugin.m_bActive || !pLan || !TextChanged(*pLan, pszOldValue))
+        return;
+    g_QXPlugin.m_CvarLock.Refresh();
+}
+
+// Variables of other games that would otherwise be announced to and replicated on clients.
+const char *const s_ForeignCvars[] = {
+    "coop",
+    "deathmatch",
+    "mp_teamlist",
+    "mp_allowNPCs",
+    "r_AirboatViewDampenDamp",
+    "r_AirboatViewDampenFreq",
+    "r_AirboatViewZHeight",
+    "r_JeepViewDampenDamp",
+    "r_JeepViewDampenFreq",
+    "r_JeepViewZHeight",
+    "r_VehicleViewDampen",
+    "tf_arena_max_streak",
+    "tf_arena_preround_time",
+    "tf_arena_round_time",
+    "tf_arena_usequeue",
+};
+
+// Variables whose every change players should see announced.
+const char *const s_NotifyCvars[] = {
+    "tv_delay",      "host_framerate", "mp_buytime",    "mp_forcecamera",   "mp_startmoney",    "sv_minrate",
+    "sv_maxrate",    "sv_mincmdrate",  "sv_maxcmdrate", "sv_minupdaterate", "sv_maxupdaterate",
+};
+} // namespace
+
+void PrepareServerCvars()
+{
+    g_QXPlugin.m_ChangeDispatcher.AddCallback(g_ServerCvars.sv_cheats, CheatsChanged);
+    g_QXPlugin.m_ChangeDispatcher.AddCallback(g_ServerCvars.sv_lan, LanChanged);
+
+    for (const char *pszName : s_ForeignCvars)
+    {
+        if (ConVar *pVar = g_pCVar->FindVar(pszName))
+            pVar->RemoveFlags(FCVAR_SPONLY | FCVAR_NOTIFY | FCVAR_REPLICATED);
+    }
+    for (const char *pszName : s_NotifyCvars)
+    {
+        if (ConVar *pVar = g_pCVar->FindVar(pszName))
+            pVar->AddFlags(FCVAR_NOTIFY);
+    }
+}
+
+void ReleaseServerCvarWatches()
+{
+    g_QXPlugin.m_ChangeDispatcher.RemoveCallback(g_ServerCvars.sv_cheats, CheatsChanged);
+    g_QXPlugin.m_ChangeDispatcher.RemoveCallback(g_ServerCvars.sv_lan, LanChanged);
+}
+
+bool IsWarMode()
+{
+    return qx_warmode.GetInt() != 0;
+}
+
+const char *CvarText(const ConVar *pVar)
+{
+    if (!pVar)
+        return "";
+    if (pVar->IsFlagSet(FCVAR_NEVER_AS_STRING))
+        return "FCVAR_NEVER_AS_STRING";
+    const char *pszText = pVar->GetString();
+    return pszText ? pszText : "";
+}
+
+void SetStatus(int iCode)
+{
+    if (iCode == g_iQXStatus)
+        return;
+    // A download in progress or finished is worth more than these codes.
+    if ((g_iQXStatus == 3 || g_iQXStatus == 4) &&
+        (iCode == 1 || iCode == 5 || iCode == 6 || iCode == 7 || iCode == 8))
+        return;
+    g_iQXStatus = iCode;
+    if (g_QXPlugin.m_bActive)
+        qx_status.SetValue(iCode);
+}
+
+const char *GetStatusText(int iCode)
+{
+    switch (iCode)
+    {
+    case 1:
+        return "Ok";
+    case 2:
+        return "An update to the current version has been found but has yet to be downloaded";
+    case 3:
+        return "Downloading update";
+    case 4:
+        return "An update to the current version has been downloaded and will be applied at server restart";
+    case 6:
+        return "Consistency Failed! WARNING: Qorvex might have been modified";
+    case 7:
+        return "Plugin could not contact the Qorvex site";
+    case 8:
+        return "Server has been modified in a manner which may affect competitive play";
+    default:
+        return "Error";
+    }
+}

@@ -1,0 +1,154 @@
+#ifndef QX_TESTS_FAKE_ENGINE_H
+#define QX_TESTS_FAKE_ENGINE_H
+
+// A small in-process engine for unit tests of plugin classes: a few player slots with the
+// player info, network ids, addresses and client variables the plugin reads, and a record of
+// the server commands and user messages it issues. ServerExecute runs an optional hook so a
+// test can disconnect a player inside it, as the real engine does on "kickid".
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "eiface.h"
+#include "game/server/iplayerinfo.h"
+#include "inetchannelinfo.h"
+#include "irecipientfilter.h"
+#include "tier1/bitbuf.h"
+
+class FakeNetChannel : public INetChannelInfo
+{
+public:
+    std::string address;
+    const char *GetName() const override { return "client"; }
+    const char *GetAddress() const override { return address.c_str(); }
+    float GetTime() const override { return 0; }
+    float GetTimeConnected() const override { return 0; }
+    int GetBufferSize() const override { return 0; }
+    int GetDataRate() const override { return 0; }
+    bool IsLoopback() const override { return false; }
+    bool IsTimingOut() const override { return false; }
+    bool IsPlayback() const override { return false; }
+    float GetLatency(int) const override { return 0; }
+    float GetAvgLatency(int) const override { return 0; }
+    float GetAvgLoss(int) const override { return 0; }
+    float GetAvgChoke(int) const override { return 0; }
+    float GetAvgData(int) const override { return 0; }
+    float GetAvgPackets(int) const override { return 0; }
+    int GetTotalData(int) const override { return 0; }
+    int GetSequenceNr(int) const override { return 0; }
+    bool IsValidPacket(int, int) const override { return true; }
+    float GetPacketTime(int, int) const override { return 0; }
+    int GetPacketBytes(int, int, int) const override { return 0; }
+    bool GetStreamProgress(int, int *, int *) const override { return false; }
+    float GetTimeSinceLastReceived() const override { return 0; }
+    float GetCommandInterpolationAmount(int, int) const override { return 0; }
+    void GetPacketResponseLatency(int, int, int *, int *) const override {}
+    void GetRemoteFramerate(float *, float *) const override {}
+    float GetTimeoutSeconds() const override { return 30; }
+};
+
+struct FakePlayer : public IPlayerInfo
+{
+    bool used = false;
+    std::string name;
+    std::string networkId;
+    int userId = 0;
+    int team = 0;
+    bool fake = false;
+    bool hltv = false;
+    bool connected = true;
+    bool dead = false;
+    FakeNetChannel channel;
+    bool hasChannel = true;
+    std::map<std::string, std::string> cvars;
+    std::vector<std::string> chat, center, hint, menu, console;
+
+    const char *GetName() override { return name.c_str(); }
+    int GetUserID() override { return userId; }
+    const char *GetNetworkIDString() override { return networkId.c_str(); }
+    int GetTeamIndex() override { return team; }
+    void ChangeTeam(int t) override { team = t; }
+    int GetFragCount() override { return 0; }
+    int GetDeathCount() override { return 0; }
+    bool IsConnected() override { return connected; }
+    int GetArmorValue() override { return 0; }
+    bool IsHLTV() override { return hltv; }
+    bool IsPlayer() override { return true; }
+    bool IsFakeClient() override { return fake || hltv; }
+    bool IsDead() override { return dead; }
+    bool IsInAVehicle() override { return false; }
+    bool IsObserver() override { return team == 1; }
+    const Vector GetAbsOrigin() override { return Vector(); }
+    const QAngle GetAbsAngles() override { return QAngle(); }
+    int GetHealth() override { return 100; }
+    int GetMaxHealth() override { return 100; }
+};
+
+class FakeEngine : public IVEngineServer, public IPlayerInfoManager
+{
+public:
+    static const int kSlots = 8;
+
+    FakeEngine();
+
+    // Occupies the next free slot; returns its edict.
+    edict_t *AddHuman(const std::string &name, const std::string &networkId, const std::string &ip = "10.0.0.1");
+    edict_t *AddBot(const std::string &name);
+    edict_t *AddSourceTV();
+    void Disconnect(edict_t *pEdict);
+    FakePlayer &Player(edict_t *pEdict) { return m_Players[IndexOfEdict(pEdict)]; }
+
+    // Installs this engine, its globals and player info manager as the plugin's interfaces.
+    void Install();
+    static void Uninstall();
+
+    std::vector<std::string> commands;          // every ServerCommand line
+    std::function<void(const std::string &)> onExecute; // runs once per pending command
+    CGlobalVars globals;
+
+    // IVEngineServer
+    void ChangeLevel(const char *, const char *) override {}
+    int IsMapValid(const char *) override { return 1; }
+    bool IsDedicatedServer() override { return true; }
+    int IsInEditMode() override { return 0; }
+    int GetEntityCount() override { return kSlots + 1; }
+    int IndexOfEdict(const edict_t *pEdict) override { return pEdict ? (int)(pEdict - m_Edicts) : -1; }
+    edict_t *PEntityOfEntIndex(int i) override { return (i >= 0 && i <= kSlots) ? &m_Edicts[i] : nullptr; }
+    int GetPlayerUserId(const edict_t *e) override;
+    const char *GetPlayerNetworkIDString(const edict_t *e) override;
+    INetChannelInfo *GetPlayerNetInfo(int i) override;
+    void ServerCommand(const char *str) override;
+    void ServerExecute() override;
+    void ClientCommand(edict_t *, const char *, ...) override {}
+    void ClientPrintf(edict_t *pEdict, const char *szMsg) override;
+    bf_write *UserMessageBegin(IRecipientFilter *filter, int msg_type) override;
+    void MessageEnd() override;
+    const char *GetClientConVarValue(int clientIndex, const char *name) override;
+    const char *GetMapEntitiesString() override { return ""; }
+    void FadeClientVolume(const edict_t *, float, float, float, float) override {}
+    void LogPrint(const char *) override {}
+    void GetGameDir(char *dir, int maxlength) override { dir[0] = 0; }
+    float Time() override { return 0; }
+    bool IsPaused() override { return false; }
+
+    // IPlayerInfoManager
+    IPlayerInfo *GetPlayerInfo(edict_t *pEdict) override;
+    CGlobalVars *GetGlobalVars() override { return &globals; }
+
+private:
+    edict_t *Occupy(FakePlayer &&player);
+
+    edict_t m_Edicts[kSlots + 1];
+    FakePlayer m_Players[kSlots + 1];
+    std::vector<std::string> m_Pending;
+    int m_NextUserId = 2;
+
+    IRecipientFilter *m_pFilter = nullptr;
+    int m_MsgType = 0;
+    unsigned char m_MsgData[256];
+    bf_write m_MsgBuf;
+};
+
+#endif

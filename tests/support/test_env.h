@@ -1,0 +1,51 @@
+#ifndef QX_TESTS_TEST_ENV_H
+#define QX_TESTS_TEST_ENV_H
+
+// Shared test plumbing: console capture, a scratch module directory for the logs, and the
+// engine's console-variable registry with the plugin's own variables registered in it.
+
+#include <string>
+#include <vector>
+
+#include "../../host/cvar_system.h"
+
+// Everything printed through tier0's Msg while alive.
+class ConsoleCapture
+{
+public:
+    ConsoleCapture();
+    ~ConsoleCapture();
+    const std::string &Text() const;
+    void Clear();
+    int Count(const std::string &needle) const;
+};
+
+// A temporary module directory; the plugin's logs land in <dir>/qx_logs/.
+class ScratchModuleDir
+{
+public:
+    ScratchModuleDir();
+    ~ScratchModuleDir();
+    const std::string &Path() const { return m_Path; }
+    std::string ReadLog(const std::string &name) const;
+
+private:
+    std::string m_Path;
+};
+
+// The engine registry with the plugin's console variables registered; unregisters on exit.
+class CvarEnv
+{
+public:
+    CvarEnv();
+    ~CvarEnv();
+    CSimCvar &Cvar() { return m_Cvar; }
+    // Creates an engine-side variable (owned here) as the server would have it.
+    ConVar *AddServerVar(const char *name, const char *value, int flags = 0);
+
+private:
+    CSimCvar m_Cvar;
+    std::vector<ConVar *> m_Owned;
+};
+
+#endif

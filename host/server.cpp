@@ -20,6 +20,14 @@
 #include "tier1/convar.h"
 #include "tier1/tier1.h"
 
+// Under the sanitizers a closed module stays mapped: the leak checker walks the dynamic TLS of
+// every module at exit and trips over the slots of one that is gone.
+#ifdef SIMDS_KEEP_MODULES
+static const int kModuleOpenFlags = RTLD_NODELETE;
+#else
+static const int kModuleOpenFlags = 0;
+#endif
+
 CSimServer *g_Sim = 0;
 
 void ConPrint(const char *text)
@@ -214,7 +222,7 @@ bool CSimServer::LoadPlugin(const std::string &relPath)
     if (path.size() < 3 || path.compare(path.size() - 3, 3, ".so") != 0)
         path += ".so";
     std::string full = path[0] == '/' ? path : GamePath(path);
-    void *h = dlopen(full.c_str(), RTLD_NOW);
+    void *h = dlopen(full.c_str(), RTLD_NOW | kModuleOpenFlags);
     if (!h)
     {
         ConPrintf("Failed to load plugin %s (%s)\n", relPath.c_str(), dlerror());

@@ -710,6 +710,23 @@ void CSimServer::RegisterEngineVariablesAndCommands()
     m_Cvar->InstallGlobalChangeCallback(OnAnyVariableChanged);
 }
 
+namespace
+{
+void RecordSourceBansCommand(const CCommand &args)
+{
+    S().m_Records.Append("sourcebans", std::string(args.GetCommandString()) + "\n");
+}
+} // namespace
+
+void CSimServer::EnableSourceBans()
+{
+    if (m_Cvar->FindVar("sb_version"))
+        return;
+    g_Owned.emplace_back(new ConVar("sb_version", "1.4.11", FCVAR_NOTIFY, "SourceBans version"));
+    g_Owned.emplace_back(new ConCommand("sm_addban", RecordSourceBansCommand, "sm_addban <time> <steamid> [reason]"));
+    g_Owned.emplace_back(new ConCommand("sm_banip", RecordSourceBansCommand, "sm_banip <ip> <time> [reason]"));
+}
+
 void CSimServer::ReleaseEngineVariablesAndCommands()
 {
     m_Cvar->RemoveGlobalChangeCallback(OnAnyVariableChanged);

@@ -206,6 +206,8 @@ bool CSimServer::SimCommand(const std::vector<std::string> &w, const std::string
                 SetTeam(c, atoi(opts["team"].c_str()));
         }
     }
+    else if (cmd == "sim_sourcebans")
+        EnableSourceBans();
     else if (cmd == "sim_tv")
         Connect(w.size() > 1 ? w[1] : "SourceTV", {}, false, true);
     else if (cmd == "sim_drop")

@@ -437,6 +437,9 @@ public:
     bool ParseCommandLine(int argc, char **argv);
     int Run();
     void RegisterEngineVariablesAndCommands();
+    // Poses as the SourceBans plugin: "sb_version" exists, "sm_addban"/"sm_banip" record what
+    // they receive in the "sourcebans" channel.
+    void EnableSourceBans();
     void ReleaseEngineVariablesAndCommands();
 
     // ---- factories

@@ -1,0 +1,34 @@
+// Reached through sourcehook.h.
+#ifndef SOURCEHOOK_SH_CALLCONTEXT_H
+#define SOURCEHOOK_SH_CALLCONTEXT_H
+
+namespace SourceHook
+{
+enum META_RES : int;
+
+// The state one hooked call shares with its handlers. It lives on the hook function's stack,
+// and the frames link up so that a handler calling a hooked function again gets its own
+// frame and finds the outer one intact afterwards. The return values follow it in the frame
+// (CCallFrame), typed.
+//
+// Handlers reach it through a plain global rather than a virtual on g_SHPtr: it costs one load
+// per META_* macro on the path every hooked call takes. The engine runs hooked functions on
+// its main thread only, so the global needs no thread-local storage (whose lookup in a
+// dlopen'ed module is a call per access).
+class CCallContext
+{
+public:
+    CCallContext *m_Prev;
+    void *m_Iface;
+    META_RES m_Status;
+    META_RES m_PrevRes;
+    META_RES m_CurRes;
+
+    static CCallContext *s_Current;
+    // Set when hooks were removed while a call was running; the outermost call sweeps them.
+    static bool s_CleanupPending;
+    static void RunCleanup();
+};
+} // namespace SourceHook
+
+#endif

@@ -1,0 +1,75 @@
+// Reached through sourcehook.h.
+#ifndef SOURCEHOOK_SH_HOOKDECL_H
+#define SOURCEHOOK_SH_HOOKDECL_H
+
+#include "sh_memfunc.h"
+#include "sh_vtableslot.h"
+
+namespace SourceHook
+{
+// What one SH_DECL_* line declares: which vtable entry, how to reach it from the interface
+// pointer, the hook function to put there, and the vtables it has been put into.
+//
+// Each declaration holds one as a static, constant-initialised so that hooks can be added from
+// any static constructor.
+class CHookDecl
+{
+public:
+    // proto identifies the C++ signature: two declarations may share a vtable entry only when
+    // they agree on it.
+    constexpr CHookDecl(const void *proto, int vtblindex = -1, int vtbloffs = 0, int thisptroffs = 0)
+        : m_Proto(proto),
+          m_HookFunction(nullptr),
+          m_Slots(nullptr),
+          m_VtblIndex(vtblindex),
+          m_VtblOffs(vtbloffs),
+          m_ThisPtrOffs(thisptroffs)
+    {
+    }
+
+    // A hook function only ever sits in vtables this declaration patched, so the caller's
+    // vtable is among these; a declaration is installed in one or two classes, so a list does.
+    CVTableSlot *FindSlot(void **vtable) const
+    {
+        CVTableSlot *slot = m_Slots;
+        while (slot->Vtable() != vtable)
+            slot = slot->NextInDecl();
+        return slot;
+    }
+    CVTableSlot *FindSlotOrNull(void **vtable) const;
+
+    const void *Proto() const { return m_Proto; }
+    void *HookFunction() const { return m_HookFunction; }
+    int VtblIndex() const { return m_VtblIndex; }
+    int VtblOffs() const { return m_VtblOffs; }
+    int ThisPtrOffs() const { return m_ThisPtrOffs; }
+
+    void SetHookFunction(void *fn) { m_HookFunction = fn; }
+    void Configure(int vtblindex, int vtbloffs, int thisptroffs);
+    // A non-virtual member function leaves the index at -1, which makes every add fail.
+    void Configure(const CMemFuncInfo &mfp);
+
+    void LinkSlot(CVTableSlot *slot);
+    void UnlinkSlot(CVTableSlot *slot);
+
+private:
+    const void *m_Proto;
+    void *m_HookFunction;
+    CVTableSlot *m_Slots;
+    int m_VtblIndex;
+    int m_VtblOffs;
+    int m_ThisPtrOffs;
+};
+
+template <class Sig> struct ProtoTag
+{
+    static inline char s_Id = 0;
+};
+
+template <class Sig> constexpr const void *ProtoOf()
+{
+    return &ProtoTag<Sig>::s_Id;
+}
+} // namespace SourceHook
+
+#endif

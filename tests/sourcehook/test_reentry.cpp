@@ -1,0 +1,214 @@
+// Handlers that call back into hooked functions or change the hooks while a call runs.
+#include "hook_fixture.h"
+
+using namespace SourceHook;
+
+namespace
+{
+constexpr int kComputeIndex = 0;
+
+// Each pre handler calls Compute(x - 1) on the other worker before answering, so three calls
+// nest across two instances; every level must come back to its own state.
+class Nester
+{
+public:
+    Nester(IWorker *a, IWorker *b) : m_A(a), m_B(b) {}
+
+    int Pre(int x)
+    {
+        Trace("pre " + std::to_string(x));
+        IWorker *self = META_IFACEPTR(IWorker);
+        int inner = x > 0 ? (self == m_A ? m_B : m_A)->Compute(x - 1) : 0;
+        m_Checks.push_back(META_IFACEPTR(IWorker) == self && META_RESULT_STATUS == MRES_IGNORED);
+        RETURN_META_VALUE(MRES_OVERRIDE, x * 100 + inner);
+    }
+
+    int Post(int x)
+    {
+        Trace("post " + std::to_string(x));
+        m_Posts.push_back({META_IFACEPTR(IWorker), META_RESULT_ORIG_RET(int), META_RESULT_OVERRIDE_RET(int)});
+        RETURN_META_VALUE(MRES_IGNORED, 0);
+    }
+
+    struct PostSeen
+    {
+        IWorker *iface;
+        int orig;
+        int override;
+        bool operator==(const PostSeen &o) const { return iface == o.iface && orig == o.orig && override == o.override; }
+    };
+
+    IWorker *m_A;
+    IWorker *m_B;
+    std::vector<bool> m_Checks;
+    std::vector<PostSeen> m_Posts;
+};
+
+TEST_F(HookTest, NestedCallsEachKeepTheirOwnState)
+{
+    Worker second("second");
+    IWorker *other = Opaque<IWorker>(&second);
+    Nester nester(m_Iface, other);
+    for (IWorker *w : {m_Iface, other})
+    {
+        SH_ADD_HOOK(IWorker, Compute, w, SH_MEMBER(&nester, &Nester::Pre), false);
+        SH_ADD_HOOK(IWorker, Compute, w, SH_MEMBER(&nester, &Nester::Post), true);
+    }
+
+    EXPECT_EQ(m_Iface->Compute(2), 300);
+
+    EXPECT_EQ(g_Trace, (std::vector<std::string>{"pre 2", "pre 1", "pre 0", "orig", "post 0", "orig", "post 1", "orig",
+                                                 "post 2"}));
+    EXPECT_EQ(nester.m_Checks, std::vector<bool>(3, true));
+    EXPECT_EQ(nester.m_Posts, (std::vector<Nester::PostSeen>{{m_Iface, 0, 0}, {other, 10, 100}, {m_Iface, 20, 300}}));
+    EXPECT_EQ(CCallContext::s_Current, nullptr);
+}
+
+// Removes its own hook from inside the call it is running in.
+class SelfRemover
+{
+public:
+    int Pre(int)
+    {
+        Trace("self");
+        m_Removed = SH_REMOVE_HOOK(IWorker, Compute, META_IFACEPTR(IWorker), SH_MEMBER(this, &SelfRemover::Pre), false);
+        RETURN_META_VALUE(MRES_IGNORED, 0);
+    }
+    bool m_Removed = false;
+};
+
+TEST_F(HookTest, HandlerRemovesItselfAndTheRestOfTheChainStillRuns)
+{
+    SelfRemover self;
+    Recorder after("after");
+    SH_ADD_HOOK(IWorker, Compute, m_Iface, SH_MEMBER(&self, &SelfRemover::Pre), false);
+    SH_ADD_HOOK(IWorker, Compute, m_Iface, SH_MEMBER(&after, &Recorder::OnCompute), false);
+
+    EXPECT_EQ(m_Iface->Compute(1), 10);
+    EXPECT_TRUE(self.m_Removed);
+    m_Iface->Compute(1);
+    EXPECT_EQ(g_Trace, (std::vector<std::string>{"self", "after", "orig", "after", "orig"}));
+}
+
+TEST_F(HookTest, LastHookRemovingItselfRestoresTheEntryWhenTheCallReturns)
+{
+    void *original = VtableEntry(&m_Worker, kComputeIndex);
+    SelfRemover self;
+    SH_ADD_HOOK(IWorker, Compute, m_Iface, SH_MEMBER(&self, &SelfRemover::Pre), false);
+
+    EXPECT_EQ(m_Iface->Compute(1), 10);
+    EXPECT_EQ(VtableEntry(&m_Worker, kComputeIndex), original);
+    EXPECT_EQ(g_SHPtr->HookCount(-1), 0);
+}
+
+// Changes other hooks of the chain it belongs to.
+class Editor
+{
+public:
+    int RemoveVictim(int)
+    {
+        Trace("editor");
+        SH_REMOVE_HOOK(IWorker, Compute, META_IFACEPTR(IWorker), SH_MEMBER(m_Victim, &Recorder::OnCompute), false);
+        RETURN_META_VALUE(MRES_IGNORED, 0);
+    }
+
+    int AddLate(int)
+    {
+        Trace("editor");
+        if (!m_Added)
+        {
+            m_Added = true;
+            IWorker *self = META_IFACEPTR(IWorker);
+            SH_ADD_HOOK(IWorker, Compute, self, SH_MEMBER(m_Late, &Recorder::OnCompute), false);
+            SH_ADD_HOOK(IWorker, Compute, self, SH_MEMBER(m_LatePost, &Recorder::OnCompute), true);
+            // New instances and a new vtable entry, while this call walks the chain.
+            for (Worker &w : *m_Crowd)
+                SH_ADD_HOOK(IWorker, Compute, &w, SH_MEMBER(m_Late, &Recorder::OnCompute), false);
+            SH_ADD_HOOK(IWorker, Touch, self, SH_MEMBER(m_Late, &Recorder::OnTouch), false);
+        }
+        RETURN_META_VALUE(MRES_IGNORED, 0);
+    }
+
+    int RemoveEverything(int x)
+    {
+        Trace("editor");
+        g_SHPtr->RemoveAllHooks(g_PLID);
+        if (x > 0)
+            META_IFACEPTR(IWorker)->Compute(x - 1);
+        RETURN_META_VALUE(MRES_IGNORED, 0);
+    }
+
+    int ReAddSelf(int)
+    {
+        Trace("editor");
+        IWorker *self = META_IFACEPTR(IWorker);
+        SH_REMOVE_HOOK(IWorker, Compute, self, SH_MEMBER(this, &Editor::ReAddSelf), false);
+        SH_ADD_HOOK(IWorker, Compute, self, SH_MEMBER(this, &Editor::ReAddSelf), false);
+        RETURN_META_VALUE(MRES_IGNORED, 0);
+    }
+
+    Recorder *m_Victim = nullptr;
+    Recorder *m_Late = nullptr;
+    Recorder *m_LatePost = nullptr;
+    std::vector<Worker> *m_Crowd = nullptr;
+    bool m_Added = false;
+};
+
+TEST_F(HookTest, HookRemovedDuringTheCallDoesNotRunInIt)
+{
+    Editor editor;
+    Recorder victim("victim");
+    editor.m_Victim = &victim;
+    SH_ADD_HOOK(IWorker, Compute, m_Iface, SH_MEMBER(&editor, &Editor::RemoveVictim), false);
+    SH_ADD_HOOK(IWorker, Compute, m_Iface, SH_MEMBER(&victim, &Recorder::OnCompute), false);
+
+    m_Iface->Compute(1);
+    EXPECT_EQ(g_Trace, (std::vector<std::string>{"editor", "orig"}));
+}
+
+TEST_F(HookTest, HooksAddedDuringTheCallRunFromTheNextCall)
+{
+    Editor editor;
+    Recorder late("late"), latePost("late post");
+    std::vector<Worker> crowd(40);
+    editor.m_Late = &late;
+    editor.m_LatePost = &latePost;
+    editor.m_Crowd = &crowd;
+    SH_ADD_HOOK(IWorker, Compute, m_Iface, SH_MEMBER(&editor, &Editor::AddLate), false);
+
+    m_Iface->Compute(1);
+    EXPECT_EQ(g_Trace, (std::vector<std::string>{"editor", "orig"}));
+
+    g_Trace.clear();
+    m_Iface->Compute(1);
+    m_Iface->Touch(2);
+    Opaque<IWorker>(&crowd.back())->Compute(1);
+    EXPECT_EQ(g_Trace, (std::vector<std::string>{"editor", "late", "orig", "late post", "late", "touch 2", "late",
+                                                 "orig"}));
+}
+
+TEST_F(HookTest, RemovingAllHooksDuringTheCallIncludingANestedOne)
+{
+    void *original = VtableEntry(&m_Worker, kComputeIndex);
+    Editor editor;
+    Recorder post("post");
+    SH_ADD_HOOK(IWorker, Compute, m_Iface, SH_MEMBER(&editor, &Editor::RemoveEverything), false);
+    SH_ADD_HOOK(IWorker, Compute, m_Iface, SH_MEMBER(&post, &Recorder::OnCompute), true);
+
+    EXPECT_EQ(m_Iface->Compute(1), 10);
+    // The nested call found the chain emptied and went straight to the original; the entry
+    // itself is put back once the outer call is over.
+    EXPECT_EQ(g_Trace, (std::vector<std::string>{"editor", "orig", "orig"}));
+    EXPECT_EQ(VtableEntry(&m_Worker, kComputeIndex), original);
+}
+
+TEST_F(HookTest, HandlerRemovingAndReAddingItselfRunsOncePerCall)
+{
+    Editor editor;
+    SH_ADD_HOOK(IWorker, Compute, m_Iface, SH_MEMBER(&editor, &Editor::ReAddSelf), false);
+    m_Iface->Compute(1);
+    m_Iface->Compute(1);
+    EXPECT_EQ(g_Trace, (std::vector<std::string>{"editor", "orig", "editor", "orig"}));
+    EXPECT_EQ(g_SHPtr->HookCount(-1), 1);
+}
+} // namespace

@@ -1,0 +1,308 @@
+// What hooking does to vtables and instances: per-instance scope, shared and separate
+// vtables, page protection, exact restoration, manual (by index) hooks.
+#include "hook_fixture.h"
+
+using namespace SourceHook;
+
+// Outside the anonymous namespace: a class hierarchy private to the file lets the compiler
+// call the only implementation directly instead of through the vtable.
+namespace vtable_test
+{
+// IWorker sits at a non-zero offset inside this class, so its vtable is a secondary one and
+// `this` differs from the object's address.
+class IGreeter
+{
+public:
+    virtual const char *Greet() = 0;
+
+protected:
+    ~IGreeter() = default;
+};
+
+class Dual : public IGreeter, public IWorker
+{
+public:
+    const char *Greet() override { return "hello"; }
+    int Compute(int x) override
+    {
+        Trace("dual");
+        return x + m_Bias;
+    }
+    const char *Name() const override { return "dual"; }
+    void Touch(int) override {}
+
+    int m_Bias = 1000;
+};
+
+class IPlain
+{
+public:
+    virtual void Virtual() {}
+    int NotVirtual(int x) { return x; }
+};
+} // namespace vtable_test
+
+using vtable_test::Dual;
+using vtable_test::IGreeter;
+using vtable_test::IPlain;
+
+namespace
+{
+constexpr int kComputeIndex = 0;
+constexpr int kNameIndex = 1;
+constexpr int kTouchIndex = 2;
+
+TEST_F(HookTest, OtherInstancesOfTheClassCallStraightThrough)
+{
+    Worker second("second");
+    IWorker *other = Opaque<IWorker>(&second);
+    Recorder rec("rec", MRES_SUPERCEDE, 7);
+    SH_ADD_HOOK(IWorker, Compute, m_Iface, SH_MEMBER(&rec, &Recorder::OnCompute), false);
+    // Both objects now run through the patched entry.
+    ASSERT_EQ(VtableEntry(&second, kComputeIndex), VtableEntry(&m_Worker, kComputeIndex));
+
+    EXPECT_EQ(other->Compute(3), 30);
+    EXPECT_EQ(g_Trace, (std::vector<std::string>{"orig"}));
+    EXPECT_EQ(rec.m_SeenIface, nullptr);
+    EXPECT_EQ(m_Iface->Compute(3), 7);
+}
+
+TEST_F(HookTest, ManyInstancesEachKeepTheirOwnChain)
+{
+    // Enough instances to spread over a grown hash table, hooked and unhooked interleaved.
+    std::vector<Worker> workers(64);
+    std::vector<Recorder> recorders;
+    recorders.reserve(workers.size());
+    for (size_t i = 0; i < workers.size(); ++i)
+    {
+        recorders.emplace_back("w" + std::to_string(i), MRES_SUPERCEDE, static_cast<int>(i));
+        if (i % 2 == 0)
+        {
+            ASSERT_NE(0, SH_ADD_HOOK(IWorker, Compute, &workers[i], SH_MEMBER(&recorders[i], &Recorder::OnCompute),
+                                     false));
+        }
+    }
+    for (size_t i = 0; i < workers.size(); ++i)
+    {
+        g_Trace.clear();
+        int got = Opaque<IWorker>(&workers[i])->Compute(1000);
+        if (i % 2 == 0)
+        {
+            EXPECT_EQ(got, static_cast<int>(i));
+            EXPECT_EQ(g_Trace, std::vector<std::string>{"w" + std::to_string(i)});
+        }
+        else
+        {
+            EXPECT_EQ(got, 10000);
+            EXPECT_EQ(g_Trace, std::vector<std::string>{"orig"});
+        }
+    }
+    // Drop every other hooked one, then check the rest still resolve after the table shrank.
+    for (size_t i = 0; i < workers.size(); i += 4)
+        ASSERT_TRUE(SH_REMOVE_HOOK(IWorker, Compute, &workers[i], SH_MEMBER(&recorders[i], &Recorder::OnCompute), false));
+    for (size_t i = 0; i < workers.size(); i += 2)
+        EXPECT_EQ(Opaque<IWorker>(&workers[i])->Compute(1000), i % 4 == 0 ? 10000 : static_cast<int>(i));
+}
+
+TEST_F(HookTest, OneDeclarationInTwoClassesCallsEachClassesOriginal)
+{
+    OtherWorker other;
+    IWorker *otherIface = Opaque<IWorker>(&other);
+    Recorder rec("pre");
+    SH_ADD_HOOK(IWorker, Compute, m_Iface, SH_MEMBER(&rec, &Recorder::OnCompute), false);
+    SH_ADD_HOOK(IWorker, Compute, otherIface, SH_MEMBER(&rec, &Recorder::OnCompute), false);
+
+    EXPECT_EQ(m_Iface->Compute(2), 20);
+    EXPECT_EQ(otherIface->Compute(2), 200);
+    EXPECT_EQ(g_Trace, (std::vector<std::string>{"pre", "orig", "pre", "other"}));
+    EXPECT_EQ(rec.m_SeenIface, static_cast<IWorker *>(&other));
+}
+
+TEST_F(HookTest, SeveralDeclarationsOnOneVtableStayIndependent)
+{
+    void *touchBefore = VtableEntry(&m_Worker, kTouchIndex);
+    Recorder compute("compute"), touch("touch");
+    SH_ADD_HOOK(IWorker, Compute, m_Iface, SH_MEMBER(&compute, &Recorder::OnCompute), false);
+    SH_ADD_HOOK(IWorker, Touch, m_Iface, SH_MEMBER(&touch, &Recorder::OnTouch), true);
+
+    m_Iface->Compute(1);
+    m_Iface->Touch(5);
+    EXPECT_EQ(g_Trace, (std::vector<std::string>{"compute", "orig", "touch 5", "touch"}));
+
+    ASSERT_TRUE(SH_REMOVE_HOOK(IWorker, Touch, m_Iface, SH_MEMBER(&touch, &Recorder::OnTouch), true));
+    EXPECT_EQ(VtableEntry(&m_Worker, kTouchIndex), touchBefore);
+    g_Trace.clear();
+    m_Iface->Compute(1);
+    EXPECT_EQ(g_Trace, (std::vector<std::string>{"compute", "orig"}));
+}
+
+TEST_F(HookTest, ReadOnlyVtablePageIsWrittenAndProtectedAgain)
+{
+    const void *entry = &(*reinterpret_cast<void ***>(&m_Worker))[kComputeIndex];
+    const std::string before = MappingPerms(entry);
+    ASSERT_EQ(before.find('w'), std::string::npos) << "the vtable should live in read-only memory: " << before;
+    void *original = VtableEntry(&m_Worker, kComputeIndex);
+
+    Recorder rec("rec");
+    ASSERT_NE(0, SH_ADD_HOOK(IWorker, Compute, m_Iface, SH_MEMBER(&rec, &Recorder::OnCompute), false));
+    EXPECT_NE(VtableEntry(&m_Worker, kComputeIndex), original);
+    EXPECT_EQ(MappingPerms(entry), before);
+
+    ASSERT_TRUE(SH_REMOVE_HOOK(IWorker, Compute, m_Iface, SH_MEMBER(&rec, &Recorder::OnCompute), false));
+    EXPECT_EQ(VtableEntry(&m_Worker, kComputeIndex), original);
+    EXPECT_EQ(MappingPerms(entry), before);
+}
+
+enum class Removal
+{
+    ByHandler,
+    ById,
+    AllOfPlugin
+};
+
+class LastHookRestoresEntry : public HookTest, public ::testing::WithParamInterface<Removal>
+{
+protected:
+    bool Remove(IWorker *iface, Recorder &rec, int id)
+    {
+        switch (GetParam())
+        {
+        case Removal::ByHandler:
+            return SH_REMOVE_HOOK(IWorker, Compute, iface, SH_MEMBER(&rec, &Recorder::OnCompute), true);
+        case Removal::ById:
+            return SH_REMOVE_HOOK_ID(id);
+        case Removal::AllOfPlugin:
+            return g_SHPtr->RemoveAllHooks(g_PLID) == 1;
+        }
+        return false;
+    }
+};
+
+TEST_P(LastHookRestoresEntry, OnlyWhenNoInstanceIsHookedAnyMore)
+{
+    Worker second;
+    IWorker *other = Opaque<IWorker>(&second);
+    void *original = VtableEntry(&m_Worker, kComputeIndex);
+    Recorder a("a"), b("b");
+
+    int idA = SH_ADD_HOOK(IWorker, Compute, m_Iface, SH_MEMBER(&a, &Recorder::OnCompute), true);
+    g_PLID = 1; // so that removing "all of the plugin" takes one hook at a time
+    int idB = SH_ADD_HOOK(IWorker, Compute, other, SH_MEMBER(&b, &Recorder::OnCompute), true);
+    g_PLID = 0;
+
+    ASSERT_TRUE(Remove(m_Iface, a, idA));
+    EXPECT_NE(VtableEntry(&m_Worker, kComputeIndex), original);
+    other->Compute(1);
+    EXPECT_EQ(g_Trace, (std::vector<std::string>{"orig", "b"}));
+
+    g_PLID = 1;
+    ASSERT_TRUE(Remove(other, b, idB));
+    g_PLID = 0;
+    EXPECT_EQ(VtableEntry(&m_Worker, kComputeIndex), original);
+    EXPECT_EQ(g_SHPtr->HookCount(-1), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Removals, LastHookRestoresEntry,
+                         ::testing::Values(Removal::ByHandler, Removal::ById, Removal::AllOfPlugin),
+                         [](const ::testing::TestParamInfo<Removal> &info) {
+                             switch (info.param)
+                             {
+                             case Removal::ByHandler:
+                                 return "ByHandler";
+                             case Removal::ById:
+                                 return "ById";
+                             case Removal::AllOfPlugin:
+                                 return "AllOfPlugin";
+                             }
+                             return "";
+                         });
+
+TEST_F(HookTest, InterfaceAtAnOffsetInsideTheObject)
+{
+    Dual dual;
+    IWorker *asWorker = Opaque<IWorker>(&dual);
+    ASSERT_NE(static_cast<void *>(asWorker), static_cast<void *>(&dual));
+    Recorder rec("rec", MRES_OVERRIDE, 5);
+
+    // Given the derived pointer: the hook lands on the IWorker part.
+    ASSERT_NE(0, SH_ADD_HOOK(IWorker, Compute, &dual, SH_MEMBER(&rec, &Recorder::OnCompute), false));
+    EXPECT_EQ(asWorker->Compute(1), 5);
+    EXPECT_EQ(g_Trace, (std::vector<std::string>{"rec", "dual"}));
+    EXPECT_EQ(rec.m_SeenIface, static_cast<void *>(asWorker));
+    EXPECT_EQ(SH_CALL(&dual, &IWorker::Compute)(2), 1002);
+    EXPECT_STREQ(Opaque<IGreeter>(&dual)->Greet(), "hello");
+}
+
+SH_DECL_HOOK1(IPlain, NotVirtual, SH_NOATTRIB, 0, int, int);
+
+SH_DECL_MANUALHOOK1(UnknownIndex, -1, 0, 0, int, int);
+
+int AnyIntHandler(int)
+{
+    RETURN_META_VALUE(MRES_IGNORED, 0);
+}
+
+TEST_F(HookTest, AddFailsWithoutAUsableTarget)
+{
+    IPlain plain;
+    EXPECT_EQ(0, SH_ADD_HOOK(IPlain, NotVirtual, &plain, SH_STATIC(AnyIntHandler), false));
+    EXPECT_EQ(0, SH_ADD_MANUALHOOK(UnknownIndex, &m_Worker, SH_STATIC(AnyIntHandler), false));
+    EXPECT_EQ(0, SH_ADD_HOOK(IWorker, Compute, static_cast<Worker *>(nullptr), SH_STATIC(AnyIntHandler), false));
+    EXPECT_EQ(g_SHPtr->HookCount(-1), 0);
+}
+
+// ---- Hooks by vtable index ----
+
+SH_DECL_MANUALHOOK1(ManualCompute, kComputeIndex, 0, 0, int, int);
+SH_DECL_MANUALHOOK1_void(LateTouch, -1, 0, 0, int);
+// Compute's entry, under a different signature.
+SH_DECL_MANUALHOOK0(WrongShape, kComputeIndex, 0, 0, float);
+
+float FloatHandler()
+{
+    RETURN_META_VALUE(MRES_IGNORED, 0.0f);
+}
+
+TEST_F(HookTest, ManualHookByIndexAndCallPastIt)
+{
+    Recorder rec("manual", MRES_SUPERCEDE, 9);
+    ASSERT_NE(0, SH_ADD_MANUALHOOK(ManualCompute, &m_Worker, SH_MEMBER(&rec, &Recorder::OnCompute), false));
+
+    EXPECT_EQ(m_Iface->Compute(3), 9);
+    EXPECT_EQ(rec.m_SeenIface, static_cast<void *>(&m_Worker));
+    EXPECT_EQ(SH_MCALL(&m_Worker, ManualCompute)(3), 30);
+    EXPECT_EQ(g_Trace, (std::vector<std::string>{"manual", "orig"}));
+    EXPECT_TRUE(SH_REMOVE_MANUALHOOK(ManualCompute, &m_Worker, SH_MEMBER(&rec, &Recorder::OnCompute), false));
+}
+
+TEST_F(HookTest, ManualAndDeclaredHooksOnOneEntryShareTheChain)
+{
+    Recorder declared("declared"), manual("manual");
+    SH_ADD_HOOK(IWorker, Compute, m_Iface, SH_MEMBER(&declared, &Recorder::OnCompute), false);
+    SH_ADD_MANUALHOOK_MEMFUNC(ManualCompute, &m_Worker, &manual, &Recorder::OnCompute, false);
+    m_Iface->Compute(1);
+    EXPECT_EQ(g_Trace, (std::vector<std::string>{"declared", "manual", "orig"}));
+
+    // A third declaration whose signature does not match that entry is refused.
+    EXPECT_EQ(0, SH_ADD_MANUALHOOK(WrongShape, &m_Worker, SH_STATIC(FloatHandler), false));
+}
+
+TEST_F(HookTest, ReconfiguredManualHookMovesToTheNewIndex)
+{
+    Recorder rec("late");
+    // As loaded from a game data file at run time: unknown until configured.
+    EXPECT_EQ(0, SH_ADD_MANUALHOOK(LateTouch, &m_Worker, SH_MEMBER(&rec, &Recorder::OnTouch), true));
+
+    SH_MANUALHOOK_RECONFIGURE(LateTouch, kTouchIndex, 0, 0);
+    void *touchBefore = VtableEntry(&m_Worker, kTouchIndex);
+    ASSERT_NE(0, SH_ADD_MANUALHOOK(LateTouch, &m_Worker, SH_MEMBER(&rec, &Recorder::OnTouch), true));
+    m_Iface->Touch(4);
+    EXPECT_EQ(g_Trace, (std::vector<std::string>{"touch 4", "late"}));
+
+    // Reconfiguring again drops the hooks made under the old index and restores its entry.
+    SH_MANUALHOOK_RECONFIGURE(LateTouch, kNameIndex, 0, 0);
+    EXPECT_EQ(VtableEntry(&m_Worker, kTouchIndex), touchBefore);
+    EXPECT_EQ(g_SHPtr->HookCount(-1), 0);
+    SH_MANUALHOOK_RECONFIGURE(LateTouch, -1, 0, 0);
+}
+} // namespace

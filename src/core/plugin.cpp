@@ -16,6 +16,7 @@
 #include "igamemovement.h"
 #include "ivoiceserver.h"
 #include "logs/log_file.h"
+#include "players/name_guard.h"
 #include "tier0/dbg.h"
 #include "tier0/icommandline.h"
 #include "tier1/convar.h"
@@ -355,6 +356,7 @@ void QXPlugin::LevelInit(char const *pMapName)
 {
     m_bActive = qx_active.GetInt() != 0;
 
+    m_PlayerRegistry.OnLevelChange();
     m_BanQueue.Clear();
     m_BanQueue.DetectSourceBans();
 
@@ -409,11 +411,15 @@ void QXPlugin::ServerActivate(edict_t *pEdictList, int edictCount, int clientMax
 void QXPlugin::GameFrame(bool simulating)
 {
     if (simulating)
+    {
         m_BanQueue.ProcessQueue();
+        m_PlayerRegistry.Tick();
+    }
 }
 
 void QXPlugin::LevelShutdown()
 {
+    m_PlayerRegistry.OnLevelChange();
     m_BanQueue.Clear();
     if (g_pGameEvents)
     {
@@ -430,10 +436,12 @@ void QXPlugin::ClientActive(edict_t *pEntity)
         ConsoleToPlayer(pEntity,
                         "\n[Qorvex] NOTICE: Qorvex is installed on this server but is currently disabled! [qx_active 0]\n\n");
     }
+    m_PlayerRegistry.OnClientActive(pEntity);
 }
 
 void QXPlugin::ClientDisconnect(edict_t *pEntity)
 {
+    m_PlayerRegistry.OnClientDisconnect(pEntity);
     m_BanQueue.ForgetPlayer(pEntity);
 }
 
@@ -453,19 +461,30 @@ int QXPlugin::GetCommandClient()
 
 void QXPlugin::ClientSettingsChanged(edict_t *pEdict)
 {
-    if (!m_bActive || !IsConnectedHuman(pEdict))
-        return;
-    const char *pszName = g_pEngine->GetClientConVarValue(g_pEngine->IndexOfEdict(pEdict), "name");
-    if (!pszName)
-        return;
-    if (!pszName[0])
-        m_BanQueue.Kick(pEdict, "Qorvex - Name Exploit");
+    if (m_bActive)
+    {
+        if (!IsConnectedHuman(pEdict))
+            return;
+        const char *pszName = g_pEngine->GetClientConVarValue(g_pEngine->IndexOfEdict(pEdict), "name");
+        if (!pszName)
+            return;
+        if (!pszName[0])
+            m_BanQueue.Kick(pEdict, "Qorvex - Name Exploit");
+        else if (IsIllegalName(pszName))
+            m_BanQueue.Kick(pEdict, "Qorvex - Illegal character in player name");
+    }
+    m_PlayerRegistry.OnClientSettingsChanged(pEdict);
 }
 
 PLUGIN_RESULT QXPlugin::ClientConnect(bool *bAllowConnect, edict_t *pEntity, const char *pszName,
                                       const char *pszAddress, char *reject, int maxrejectlen)
 {
-    return PLUGIN_CONTINUE;
+    if (!m_bActive)
+        return PLUGIN_CONTINUE;
+    if (NameCheck(pEntity, pszName, reject, maxrejectlen > 0 ? (size_t)maxrejectlen : 0))
+        return PLUGIN_CONTINUE;
+    *bAllowConnect = false;
+    return PLUGIN_STOP;
 }
 
 PLUGIN_RESULT QXPlugin::ClientCommand(edict_t *pEntity, const CCommand &args)
@@ -597,6 +616,17 @@ void QXPlugin::FireGameEvent(IGameEvent *event)
     {
         if (m_bActive)
             OnPlayerDisconnectEvent(event);
+    }
+    else if (strcmp(pszName, "player_team") == 0)
+    {
+        m_PlayerRegistry.OnPlayerTeam(event);
+    }
+    else if (strcmp(pszName, "player_changename") == 0)
+    {
+        int iUserId = event->GetInt("userid", 0);
+        edict_t *pEdict = (m_bActive && iUserId > 0) ? FindPlayerByUserID(iUserId) : nullptr;
+        if (pEdict && !pEdict->IsFree())
+            OnNameChanged(pEdict);
     }
     else if (strcmp(pszName, "round_freeze_end") == 0)
     {

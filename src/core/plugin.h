@@ -13,6 +13,7 @@
 #include "core/module_info.h"
 #include "core/server_tags.h"
 #include "logs/ban_queue.h"
+#include "players/player_registry.h"
 #include "serverlock/cvar_lock.h"
 
 #define QX_VERSION "4.73"
@@ -69,6 +70,7 @@ public:
 public:
     // Members, in construction order.
     QXModuleInfo m_ModuleInfo;
+    QXPlayerRegistry m_PlayerRegistry;
     QXBanQueue m_BanQueue;
     QXServerTags m_ServerTags;
     QXCvarLock m_CvarLock;

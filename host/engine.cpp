@@ -259,6 +259,10 @@ static const char *const kClientVars[][2] = {
     {"cl_bob", "0.01"},
     {"viewmodel_fov", "54"},
     {"fov_desired", "75"},
+    {"cl_pitchspeed", "225"},
+    {"cl_yawspeed", "210"},
+    {"cl_clock_correction_force_server_tick", "999"},
+    {"host_framerate", "0"},
     {"name", ""},
 };
 
@@ -350,12 +354,24 @@ QueryCvarCookie_t CSimPluginHelpers::StartQueryCvarValue(edict_t *pEntity, const
         return cookie;
     int userid = c->userid;
     std::string name = pName;
+    // A replicated variable is answered with the client's copy as it stood when the question
+    // left, so a server change while the answer travels shows as a stale value, as it would.
+    bool held = false;
+    std::string heldValue;
+    ConVar *server = g_Sim->m_Cvar->FindVar(pName);
+    if (c->cvars.find(name) == c->cvars.end() && server && server->IsFlagSet(FCVAR_REPLICATED))
+    {
+        held = true;
+        heldValue = server->GetString();
+    }
     // The answer comes back after a round trip.
-    g_Sim->Schedule(std::max(2 * c->latency, 0.001f), [cookie, userid, name]() { g_Sim->AnswerQuery(cookie, userid, name); });
+    g_Sim->Schedule(std::max(2 * c->latency, 0.001f), [cookie, userid, name, held, heldValue]() {
+        g_Sim->AnswerQuery(cookie, userid, name, held ? &heldValue : nullptr);
+    });
     return cookie;
 }
 
-void CSimServer::AnswerQuery(int cookie, int userid, std::string cvar)
+void CSimServer::AnswerQuery(int cookie, int userid, std::string cvar, const std::string *held)
 {
     SimClient *c = ClientByUserId(userid);
     if (!c)
@@ -380,6 +396,8 @@ void CSimServer::AnswerQuery(int cookie, int userid, std::string cvar)
         ConVar *server = m_Cvar->FindVar(cvar.c_str());
         if (it != c->cvars.end())
             value = it->second;
+        else if (held)
+            value = *held;
         else if (server && server->IsFlagSet(FCVAR_REPLICATED))
             value = server->GetString(); // the client holds the server's replicated value
         else

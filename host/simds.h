@@ -511,7 +511,8 @@ public:
     void SetClientVar(SimClient *c, const std::string &var, const std::string &value);
     const char *NetworkId(SimClient *c);
     void ValidateClient(SimClient *c);
-    void AnswerQuery(int cookie, int userid, std::string cvar);
+    // held: the client's copy of a replicated variable taken when the question was asked.
+    void AnswerQuery(int cookie, int userid, std::string cvar, const std::string *held = nullptr);
     void RunUserCommands();
     void Snapshot(SimClient *c);
 

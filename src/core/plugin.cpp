@@ -193,6 +193,7 @@ bool QXPlugin::Load(CreateInterfaceFn interfaceFactory, CreateInterfaceFn gameSe
         LogMessage(true, "[Qorvex] Failed to initialise internal classes\n");
         return false;
     }
+    m_CvarChecker.Init(m_ModuleInfo.GetDirectory());
 
     ComputeTickRate();
     if (!IsTickRateSupported(false))
@@ -278,12 +279,14 @@ void QXPlugin::SetActive(bool bOn)
         LogMessage(false, "Qorvex: qx_active 1, Removing all players\n");
         RemoveAllPlayers("Qorvex is now active, retry your connection to the server", true);
         m_CvarLock.Refresh();
+        m_CvarChecker.Reset();
         m_ServerTags.UpdateServerTags();
     }
     else
     {
         m_ServerTags.UpdateServerTags();
         m_CvarLock.Refresh();
+        m_CvarChecker.Reset();
     }
 }
 
@@ -356,6 +359,7 @@ void QXPlugin::LevelInit(char const *pMapName)
 {
     m_bActive = qx_active.GetInt() != 0;
 
+    m_CvarChecker.Reset();
     m_PlayerRegistry.OnLevelChange();
     m_BanQueue.Clear();
     m_BanQueue.DetectSourceBans();
@@ -414,11 +418,13 @@ void QXPlugin::GameFrame(bool simulating)
     {
         m_BanQueue.ProcessQueue();
         m_PlayerRegistry.Tick();
+        m_CvarChecker.Tick();
     }
 }
 
 void QXPlugin::LevelShutdown()
 {
+    m_CvarChecker.Reset();
     m_PlayerRegistry.OnLevelChange();
     m_BanQueue.Clear();
     if (g_pGameEvents)
@@ -443,6 +449,7 @@ void QXPlugin::ClientDisconnect(edict_t *pEntity)
 {
     m_PlayerRegistry.OnClientDisconnect(pEntity);
     m_BanQueue.ForgetPlayer(pEntity);
+    m_CvarChecker.ForgetPlayer(pEntity);
 }
 
 void QXPlugin::ClientPutInServer(edict_t *pEntity, char const *playername)
@@ -522,6 +529,8 @@ PLUGIN_RESULT QXPlugin::NetworkIDValidated(const char *pszUserName, const char *
 void QXPlugin::OnQueryCvarValueFinished(QueryCvarCookie_t iCookie, edict_t *pPlayerEntity,
                                         EQueryCvarValueStatus eStatus, const char *pCvarName, const char *pCvarValue)
 {
+    if (m_bActive)
+        m_CvarChecker.OnQueryCvarValueFinished(iCookie, pPlayerEntity, eStatus, pCvarName, pCvarValue);
 }
 
 void QXPlugin::OnEdictAllocated(edict_t *edict)

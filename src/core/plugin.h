@@ -13,6 +13,7 @@
 #include "core/module_info.h"
 #include "core/server_tags.h"
 #include "logs/ban_queue.h"
+#include "players/cvar_checker.h"
 #include "players/player_registry.h"
 #include "serverlock/cvar_lock.h"
 
@@ -74,6 +75,7 @@ public:
     QXBanQueue m_BanQueue;
     QXServerTags m_ServerTags;
     QXCvarLock m_CvarLock;
+    QXCvarChecker m_CvarChecker;
     QXChangeDispatcher m_ChangeDispatcher;
     unsigned char m_bEventHookInstalled;
 

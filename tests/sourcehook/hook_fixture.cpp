@@ -105,13 +105,13 @@ std::vector<void *> Snapshot()
 const std::vector<void *> s_Pristine = Snapshot();
 } // namespace
 
-void HookTest::SetUp()
+void SourceHookTest::SetUp()
 {
     g_Trace.clear();
     g_PLID = 0;
 }
 
-void HookTest::TearDown()
+void SourceHookTest::TearDown()
 {
     g_PLID = 0;
     for (int plugin = 0; plugin < 3; ++plugin)

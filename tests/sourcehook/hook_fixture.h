@@ -81,7 +81,7 @@ public:
     void *m_SeenIface = nullptr;
 };
 
-class HookTest : public ::testing::Test
+class SourceHookTest : public ::testing::Test
 {
 protected:
     void SetUp() override;

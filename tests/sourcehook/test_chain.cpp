@@ -27,7 +27,7 @@ struct ChainCase
 constexpr bool kPre = false;
 constexpr bool kPost = true;
 
-class ChainResults : public HookTest, public ::testing::WithParamInterface<ChainCase>
+class ChainResults : public SourceHookTest, public ::testing::WithParamInterface<ChainCase>
 {
 };
 
@@ -46,7 +46,7 @@ TEST_P(ChainResults, RunsHandlersInOrderAndReturnsTheWinningValue)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Chains, ChainResults,
+    SourceHook, ChainResults,
     ::testing::Values(
         ChainCase{"PreIgnored", {{"pre", kPre, MRES_IGNORED, 7}}, {"pre", "orig"}, 40},
         ChainCase{"PreHandled", {{"pre", kPre, MRES_HANDLED, 7}}, {"pre", "orig"}, 40},
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                   8}),
     [](const ::testing::TestParamInfo<ChainCase> &info) { return std::string(info.param.label); });
 
-TEST_F(HookTest, HandlersSeeHighestResultSoFarAndThePreviousHandlersResult)
+TEST_F(SourceHookTest, HandlersSeeHighestResultSoFarAndThePreviousHandlersResult)
 {
     Recorder handled("handled", MRES_HANDLED), second("second"), third("third"), post("post");
     SH_ADD_HOOK(IWorker, Compute, m_Iface, SH_MEMBER(&handled, &Recorder::OnCompute), false);
@@ -131,7 +131,7 @@ struct OrigRetCase
     int seenOverride;
 };
 
-class PostSeesReturns : public HookTest, public ::testing::WithParamInterface<OrigRetCase>
+class PostSeesReturns : public SourceHookTest, public ::testing::WithParamInterface<OrigRetCase>
 {
 };
 
@@ -150,14 +150,14 @@ TEST_P(PostSeesReturns, OriginalAndOverrideValues)
     EXPECT_EQ(g_Seen.override, c.seenOverride);
 }
 
-INSTANTIATE_TEST_SUITE_P(Returns, PostSeesReturns,
+INSTANTIATE_TEST_SUITE_P(SourceHook, PostSeesReturns,
                          ::testing::Values(OrigRetCase{"Ignored", MRES_IGNORED, 40, -1},
                                            OrigRetCase{"Override", MRES_OVERRIDE, 40, 7},
                                            // The original did not run: its result is the superseding value.
                                            OrigRetCase{"Supercede", MRES_SUPERCEDE, 7, 7}),
                          [](const ::testing::TestParamInfo<OrigRetCase> &info) { return std::string(info.param.label); });
 
-TEST_F(HookTest, HandlerSeesTheInstanceBeingCalled)
+TEST_F(SourceHookTest, HandlerSeesTheInstanceBeingCalled)
 {
     Worker second("second");
     IWorker *other = Opaque<IWorker>(&second);
@@ -176,7 +176,7 @@ const char *SupercedeName()
     RETURN_META_VALUE(MRES_SUPERCEDE, "hooked");
 }
 
-TEST_F(HookTest, CallPastHooksReachesTheOriginalOnly)
+TEST_F(SourceHookTest, CallPastHooksReachesTheOriginalOnly)
 {
     Worker plain("plain");
     Recorder rec("rec", MRES_SUPERCEDE, 7);
@@ -193,7 +193,7 @@ TEST_F(HookTest, CallPastHooksReachesTheOriginalOnly)
     EXPECT_STREQ(m_Iface->Name(), "hooked");
 }
 
-TEST_F(HookTest, RemoveMatchesHandlerInstanceAndPhase)
+TEST_F(SourceHookTest, RemoveMatchesHandlerInstanceAndPhase)
 {
     Worker second;
     Recorder rec("rec"), stranger("stranger");
@@ -210,7 +210,7 @@ TEST_F(HookTest, RemoveMatchesHandlerInstanceAndPhase)
     EXPECT_EQ(g_Trace, (std::vector<std::string>{"orig"}));
 }
 
-TEST_F(HookTest, SameHandlerTwiceRunsTwiceAndRemovesOneAtATime)
+TEST_F(SourceHookTest, SameHandlerTwiceRunsTwiceAndRemovesOneAtATime)
 {
     Recorder rec("rec");
     SH_ADD_HOOK_MEMFUNC(IWorker, Compute, m_Iface, &rec, &Recorder::OnCompute, false);
@@ -224,7 +224,7 @@ TEST_F(HookTest, SameHandlerTwiceRunsTwiceAndRemovesOneAtATime)
     EXPECT_EQ(g_Trace, (std::vector<std::string>{"rec", "orig"}));
 }
 
-TEST_F(HookTest, RemoveById)
+TEST_F(SourceHookTest, RemoveById)
 {
     Recorder a("a"), b("b");
     int idA = SH_ADD_HOOK(IWorker, Compute, m_Iface, SH_MEMBER(&a, &Recorder::OnCompute), false);
@@ -240,7 +240,7 @@ TEST_F(HookTest, RemoveById)
     EXPECT_EQ(g_Trace, (std::vector<std::string>{"b", "orig"}));
 }
 
-TEST_F(HookTest, RemoveAllHooksTakesOnlyThatPluginsHooks)
+TEST_F(SourceHookTest, RemoveAllHooksTakesOnlyThatPluginsHooks)
 {
     Worker second;
     Recorder mine("mine"), theirs("theirs");
@@ -266,7 +266,7 @@ int StaticPre(int x)
     RETURN_META_VALUE(MRES_SUPERCEDE, x + 1);
 }
 
-TEST_F(HookTest, FreeFunctionHandlers)
+TEST_F(SourceHookTest, FreeFunctionHandlers)
 {
     ASSERT_NE(0, SH_ADD_HOOK_STATICFUNC(IWorker, Compute, m_Iface, StaticPre, false));
     EXPECT_EQ(m_Iface->Compute(4), 5);

@@ -36,7 +36,7 @@ void ExpectSameAs(const CInstanceMap &map, const std::map<uintptr_t, CHookChain 
     }
 }
 
-TEST(InstanceMap, MatchesAModelThroughInsertsAndErasures)
+TEST(SourceHookInstanceMap, MatchesAModelThroughInsertsAndErasures)
 {
     std::mt19937 rng(1234);
     for (int round = 0; round < 400; ++round)
@@ -70,7 +70,7 @@ TEST(InstanceMap, MatchesAModelThroughInsertsAndErasures)
     }
 }
 
-TEST(InstanceMap, SingleEntryAnswersBothHitAndMiss)
+TEST(SourceHookInstanceMap, SingleEntryAnswersBothHitAndMiss)
 {
     CInstanceMap map;
     ASSERT_TRUE(map.Insert(Key(1), Value(1)));

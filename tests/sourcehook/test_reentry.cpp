@@ -44,7 +44,7 @@ public:
     std::vector<PostSeen> m_Posts;
 };
 
-TEST_F(HookTest, NestedCallsEachKeepTheirOwnState)
+TEST_F(SourceHookTest, NestedCallsEachKeepTheirOwnState)
 {
     Worker second("second");
     IWorker *other = Opaque<IWorker>(&second);
@@ -77,7 +77,7 @@ public:
     bool m_Removed = false;
 };
 
-TEST_F(HookTest, HandlerRemovesItselfAndTheRestOfTheChainStillRuns)
+TEST_F(SourceHookTest, HandlerRemovesItselfAndTheRestOfTheChainStillRuns)
 {
     SelfRemover self;
     Recorder after("after");
@@ -90,7 +90,7 @@ TEST_F(HookTest, HandlerRemovesItselfAndTheRestOfTheChainStillRuns)
     EXPECT_EQ(g_Trace, (std::vector<std::string>{"self", "after", "orig", "after", "orig"}));
 }
 
-TEST_F(HookTest, LastHookRemovingItselfRestoresTheEntryWhenTheCallReturns)
+TEST_F(SourceHookTest, LastHookRemovingItselfRestoresTheEntryWhenTheCallReturns)
 {
     void *original = VtableEntry(&m_Worker, kComputeIndex);
     SelfRemover self;
@@ -154,7 +154,7 @@ public:
     bool m_Added = false;
 };
 
-TEST_F(HookTest, HookRemovedDuringTheCallDoesNotRunInIt)
+TEST_F(SourceHookTest, HookRemovedDuringTheCallDoesNotRunInIt)
 {
     Editor editor;
     Recorder victim("victim");
@@ -166,7 +166,7 @@ TEST_F(HookTest, HookRemovedDuringTheCallDoesNotRunInIt)
     EXPECT_EQ(g_Trace, (std::vector<std::string>{"editor", "orig"}));
 }
 
-TEST_F(HookTest, HooksAddedDuringTheCallRunFromTheNextCall)
+TEST_F(SourceHookTest, HooksAddedDuringTheCallRunFromTheNextCall)
 {
     Editor editor;
     Recorder late("late"), latePost("late post");
@@ -187,7 +187,7 @@ TEST_F(HookTest, HooksAddedDuringTheCallRunFromTheNextCall)
                                                  "orig"}));
 }
 
-TEST_F(HookTest, RemovingAllHooksDuringTheCallIncludingANestedOne)
+TEST_F(SourceHookTest, RemovingAllHooksDuringTheCallIncludingANestedOne)
 {
     void *original = VtableEntry(&m_Worker, kComputeIndex);
     Editor editor;
@@ -202,7 +202,7 @@ TEST_F(HookTest, RemovingAllHooksDuringTheCallIncludingANestedOne)
     EXPECT_EQ(VtableEntry(&m_Worker, kComputeIndex), original);
 }
 
-TEST_F(HookTest, HandlerRemovingAndReAddingItselfRunsOncePerCall)
+TEST_F(SourceHookTest, HandlerRemovingAndReAddingItselfRunsOncePerCall)
 {
     Editor editor;
     SH_ADD_HOOK(IWorker, Compute, m_Iface, SH_MEMBER(&editor, &Editor::ReAddSelf), false);

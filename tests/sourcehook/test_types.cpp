@@ -96,7 +96,7 @@ SH_DECL_HOOK0(IKitchen, Ref, const, 0, const Vector &);
 namespace
 {
 
-class TypesTest : public HookTest
+class SourceHookTypes : public SourceHookTest
 {
 protected:
     Kitchen m_Kitchen;
@@ -125,7 +125,7 @@ void ResetPost()
     RETURN_META(MRES_IGNORED);
 }
 
-TEST_F(TypesTest, VoidWithoutArguments)
+TEST_F(SourceHookTypes, VoidWithoutArguments)
 {
     g_Seen = {};
     SH_ADD_HOOK(IKitchen, Reset, m_K, SH_STATIC(ResetPre), false);
@@ -141,7 +141,7 @@ bool IsOpenPost()
     RETURN_META_VALUE(MRES_OVERRIDE, false);
 }
 
-TEST_F(TypesTest, BoolFromConstMember)
+TEST_F(SourceHookTypes, BoolFromConstMember)
 {
     g_Seen = {};
     SH_ADD_HOOK(IKitchen, IsOpen, m_K, SH_STATIC(IsOpenPost), true);
@@ -160,7 +160,7 @@ float ScalePost(float f, int n)
     RETURN_META_VALUE(MRES_SUPERCEDE, META_RESULT_ORIG_RET(float) + 0.25f);
 }
 
-TEST_F(TypesTest, FloatArgumentsAndResult)
+TEST_F(SourceHookTypes, FloatArgumentsAndResult)
 {
     g_Seen = {};
     SH_ADD_HOOK(IKitchen, Scale, m_K, SH_STATIC(ScalePre), false);
@@ -178,7 +178,7 @@ const char *LabelPre(const CCommand &cmd)
     RETURN_META_VALUE(MRES_IGNORED, nullptr);
 }
 
-TEST_F(TypesTest, ConstReferenceReachesHandlerAsTheSameObject)
+TEST_F(SourceHookTypes, ConstReferenceReachesHandlerAsTheSameObject)
 {
     SH_ADD_HOOK(IKitchen, Label, m_K, SH_STATIC(LabelPre), false);
     CCommand open{1, {"say", nullptr, nullptr, nullptr}};
@@ -195,7 +195,7 @@ Vector OriginPost()
     RETURN_META_VALUE(MRES_OVERRIDE, (Vector{orig.x * 10, orig.y * 10, orig.z * 10}));
 }
 
-TEST_F(TypesTest, StructReturnedByValue)
+TEST_F(SourceHookTypes, StructReturnedByValue)
 {
     SH_ADD_HOOK(IKitchen, Origin, m_K, SH_STATIC(OriginPost), true);
     EXPECT_EQ(m_K->Origin(), (Vector{10.0f, 20.0f, 30.0f}));
@@ -213,7 +213,7 @@ Vector OffsetPost(Vector base, const Vector &delta, float k)
     RETURN_META_VALUE(MRES_SUPERCEDE, (Vector{-1.0f, -2.0f, -3.0f}));
 }
 
-TEST_F(TypesTest, StructArgumentsByValueAndReference)
+TEST_F(SourceHookTypes, StructArgumentsByValueAndReference)
 {
     g_Seen = {};
     SH_ADD_HOOK(IKitchen, Offset, m_K, SH_STATIC(OffsetPre), false);
@@ -231,7 +231,7 @@ void *LookupPre(void *key)
     RETURN_META_VALUE(MRES_SUPERCEDE, key == g_Other ? nullptr : static_cast<void *>(g_Other));
 }
 
-TEST_F(TypesTest, Pointers)
+TEST_F(SourceHookTypes, Pointers)
 {
     char buffer[4];
     SH_ADD_HOOK(IKitchen, Lookup, m_K, SH_STATIC(LookupPre), false);
@@ -252,7 +252,7 @@ int Sum8Post(int, int, int, int, int, int, int, int)
     RETURN_META_VALUE(MRES_IGNORED, 0);
 }
 
-TEST_F(TypesTest, EightArguments)
+TEST_F(SourceHookTypes, EightArguments)
 {
     g_Seen = {};
     SH_ADD_HOOK(IKitchen, Sum8, m_K, SH_STATIC(Sum8Pre), false);
@@ -270,7 +270,7 @@ double PrecisePre(double d)
     RETURN_META_VALUE(d < 0 ? MRES_SUPERCEDE : MRES_IGNORED, -d);
 }
 
-TEST_F(TypesTest, SixtyFourBitIntegerAndDouble)
+TEST_F(SourceHookTypes, SixtyFourBitIntegerAndDouble)
 {
     SH_ADD_HOOK(IKitchen, Wide, m_K, SH_STATIC(WidePost), true);
     SH_ADD_HOOK(IKitchen, Precise, m_K, SH_STATIC(PrecisePre), false);
@@ -286,7 +286,7 @@ const Vector &RefPost()
     RETURN_META_VALUE(MRES_SUPERCEDE, g_Replacement);
 }
 
-TEST_F(TypesTest, ReferenceReturnKeepsIdentity)
+TEST_F(SourceHookTypes, ReferenceReturnKeepsIdentity)
 {
     g_Seen = {};
     SH_ADD_HOOK(IKitchen, Ref, m_K, SH_STATIC(RefPost), true);

@@ -52,7 +52,7 @@ constexpr int kComputeIndex = 0;
 constexpr int kNameIndex = 1;
 constexpr int kTouchIndex = 2;
 
-TEST_F(HookTest, OtherInstancesOfTheClassCallStraightThrough)
+TEST_F(SourceHookTest, OtherInstancesOfTheClassCallStraightThrough)
 {
     Worker second("second");
     IWorker *other = Opaque<IWorker>(&second);
@@ -67,7 +67,7 @@ TEST_F(HookTest, OtherInstancesOfTheClassCallStraightThrough)
     EXPECT_EQ(m_Iface->Compute(3), 7);
 }
 
-TEST_F(HookTest, ManyInstancesEachKeepTheirOwnChain)
+TEST_F(SourceHookTest, ManyInstancesEachKeepTheirOwnChain)
 {
     // Enough instances to spread over a grown hash table, hooked and unhooked interleaved.
     std::vector<Worker> workers(64);
@@ -104,7 +104,7 @@ TEST_F(HookTest, ManyInstancesEachKeepTheirOwnChain)
         EXPECT_EQ(Opaque<IWorker>(&workers[i])->Compute(1000), i % 4 == 0 ? 10000 : static_cast<int>(i));
 }
 
-TEST_F(HookTest, OneDeclarationInTwoClassesCallsEachClassesOriginal)
+TEST_F(SourceHookTest, OneDeclarationInTwoClassesCallsEachClassesOriginal)
 {
     OtherWorker other;
     IWorker *otherIface = Opaque<IWorker>(&other);
@@ -118,7 +118,7 @@ TEST_F(HookTest, OneDeclarationInTwoClassesCallsEachClassesOriginal)
     EXPECT_EQ(rec.m_SeenIface, static_cast<IWorker *>(&other));
 }
 
-TEST_F(HookTest, SeveralDeclarationsOnOneVtableStayIndependent)
+TEST_F(SourceHookTest, SeveralDeclarationsOnOneVtableStayIndependent)
 {
     void *touchBefore = VtableEntry(&m_Worker, kTouchIndex);
     Recorder compute("compute"), touch("touch");
@@ -136,7 +136,7 @@ TEST_F(HookTest, SeveralDeclarationsOnOneVtableStayIndependent)
     EXPECT_EQ(g_Trace, (std::vector<std::string>{"compute", "orig"}));
 }
 
-TEST_F(HookTest, ReadOnlyVtablePageIsWrittenAndProtectedAgain)
+TEST_F(SourceHookTest, ReadOnlyVtablePageIsWrittenAndProtectedAgain)
 {
     const void *entry = &(*reinterpret_cast<void ***>(&m_Worker))[kComputeIndex];
     const std::string before = MappingPerms(entry);
@@ -160,7 +160,7 @@ enum class Removal
     AllOfPlugin
 };
 
-class LastHookRestoresEntry : public HookTest, public ::testing::WithParamInterface<Removal>
+class LastHookRestoresEntry : public SourceHookTest, public ::testing::WithParamInterface<Removal>
 {
 protected:
     bool Remove(IWorker *iface, Recorder &rec, int id)
@@ -202,7 +202,7 @@ TEST_P(LastHookRestoresEntry, OnlyWhenNoInstanceIsHookedAnyMore)
     EXPECT_EQ(g_SHPtr->HookCount(-1), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Removals, LastHookRestoresEntry,
+INSTANTIATE_TEST_SUITE_P(SourceHook, LastHookRestoresEntry,
                          ::testing::Values(Removal::ByHandler, Removal::ById, Removal::AllOfPlugin),
                          [](const ::testing::TestParamInfo<Removal> &info) {
                              switch (info.param)
@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(Removals, LastHookRestoresEntry,
                              return "";
                          });
 
-TEST_F(HookTest, InterfaceAtAnOffsetInsideTheObject)
+TEST_F(SourceHookTest, InterfaceAtAnOffsetInsideTheObject)
 {
     Dual dual;
     IWorker *asWorker = Opaque<IWorker>(&dual);
@@ -242,7 +242,7 @@ int AnyIntHandler(int)
     RETURN_META_VALUE(MRES_IGNORED, 0);
 }
 
-TEST_F(HookTest, AddFailsWithoutAUsableTarget)
+TEST_F(SourceHookTest, AddFailsWithoutAUsableTarget)
 {
     IPlain plain;
     EXPECT_EQ(0, SH_ADD_HOOK(IPlain, NotVirtual, &plain, SH_STATIC(AnyIntHandler), false));
@@ -263,7 +263,7 @@ float FloatHandler()
     RETURN_META_VALUE(MRES_IGNORED, 0.0f);
 }
 
-TEST_F(HookTest, ManualHookByIndexAndCallPastIt)
+TEST_F(SourceHookTest, ManualHookByIndexAndCallPastIt)
 {
     Recorder rec("manual", MRES_SUPERCEDE, 9);
     ASSERT_NE(0, SH_ADD_MANUALHOOK(ManualCompute, &m_Worker, SH_MEMBER(&rec, &Recorder::OnCompute), false));
@@ -275,7 +275,7 @@ TEST_F(HookTest, ManualHookByIndexAndCallPastIt)
     EXPECT_TRUE(SH_REMOVE_MANUALHOOK(ManualCompute, &m_Worker, SH_MEMBER(&rec, &Recorder::OnCompute), false));
 }
 
-TEST_F(HookTest, ManualAndDeclaredHooksOnOneEntryShareTheChain)
+TEST_F(SourceHookTest, ManualAndDeclaredHooksOnOneEntryShareTheChain)
 {
     Recorder declared("declared"), manual("manual");
     SH_ADD_HOOK(IWorker, Compute, m_Iface, SH_MEMBER(&declared, &Recorder::OnCompute), false);
@@ -287,7 +287,7 @@ TEST_F(HookTest, ManualAndDeclaredHooksOnOneEntryShareTheChain)
     EXPECT_EQ(0, SH_ADD_MANUALHOOK(WrongShape, &m_Worker, SH_STATIC(FloatHandler), false));
 }
 
-TEST_F(HookTest, ReconfiguredManualHookMovesToTheNewIndex)
+TEST_F(SourceHookTest, ReconfiguredManualHookMovesToTheNewIndex)
 {
     Recorder rec("late");
     // As loaded from a game data file at run time: unknown until configured.

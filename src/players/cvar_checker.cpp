@@ -1,0 +1,480 @@
+#include "players/cvar_checker.h"
+
+#include <dlfcn.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "core/interfaces.h"
+#include "core/plugin.h"
+#include "core/switches.h"
+#include "edict.h"
+#include "eiface.h"
+#include "engine/messaging.h"
+#include "filesystem.h"
+#include "game/server/iplayerinfo.h"
+#include "icvar.h"
+#include "inetchannelinfo.h"
+#include "logs/log_file.h"
+#include "tier1/convar.h"
+#include "tier1/strtools.h"
+
+namespace
+{
+bool CheatsOn()
+{
+    ConVar *pCheats = g_ServerCvars.sv_cheats;
+    return pCheats && pCheats->GetInt() != 0;
+}
+
+int SlotOfEdict(edict_t *pPlayer)
+{
+    if (!g_pEngine || !pPlayer)
+        return -1;
+    int iSlot = g_pEngine->IndexOfEdict(pPlayer) - 1;
+    return (iSlot >= 0 && iSlot < 64) ? iSlot : -1;
+}
+
+int MaxClients()
+{
+    if (!gpGlobals)
+        return 0;
+    return gpGlobals->maxClients > 64 ? 64 : gpGlobals->maxClients;
+}
+
+// One search path of the file system, "a;b;c", grown until it fits; null when memory ran out.
+char *ReadSearchPath(const char *pszPathId)
+{
+    int iSize = 1024;
+    for (;;)
+    {
+        char *pszBuffer = (char *)malloc((size_t)iSize);
+        if (!pszBuffer)
+            return nullptr;
+        pszBuffer[0] = '\0';
+        int iLen = g_pFileSystem->GetSearchPath(pszPathId, true, pszBuffer, iSize);
+        if (iLen < iSize)
+            return pszBuffer;
+        free(pszBuffer);
+        iSize += 1024;
+    }
+}
+
+bool SearchPathHolds(const char *pszPathId, const char *pszDirectory)
+{
+    char *pszPaths = ReadSearchPath(pszPathId);
+    if (!pszPaths)
+        return false;
+    bool bFound = false;
+    char *pszSave = nullptr;
+    for (char *pszEntry = strtok_r(pszPaths, ";", &pszSave); pszEntry && !bFound;
+         pszEntry = strtok_r(nullptr, ";", &pszSave))
+    {
+        V_StripTrailingSlash(pszEntry);
+        bFound = V_stricmp(pszEntry, pszDirectory) == 0;
+    }
+    free(pszPaths);
+    return bFound;
+}
+} // namespace
+
+const char *QXCvarQuery::GetName() const
+{
+    if (pRule)
+        return pRule->m_szName;
+    if (pVar)
+        return pVar->GetName();
+    return "";
+}
+
+QXCvarChecker::QXCvarChecker()
+    : m_flNextSend(0.0f), m_flNextTimeout(0.0f), m_ppReplicated(nullptr), m_iReplicated(0), m_iReplicatedCapacity(0)
+{
+    memset(m_Players, 0, sizeof(m_Players));
+}
+
+QXCvarChecker::~QXCvarChecker()
+{
+    free(m_ppReplicated);
+}
+
+void QXCvarChecker::Shutdown()
+{
+    Reset();
+    m_Rules.Clear();
+    free(m_ppReplicated);
+    m_ppReplicated = nullptr;
+    m_iReplicated = 0;
+    m_iReplicatedCapacity = 0;
+}
+
+void QXCvarChecker::Init(const char *pszModuleDir)
+{
+    Shutdown();
+    if (!BuildDefaultRules(m_Rules))
+        LogMessage(true, "[Qorvex] Out of memory building the client cvar rules\n");
+
+    if (pszModuleDir && pszModuleDir[0])
+    {
+        char szPath[1024];
+        V_snprintf(szPath, sizeof(szPath), "%s%s", pszModuleDir, QX_RULES_FILE);
+        bool bFound = false;
+        char szError[256];
+        // A broken file must not leave the server half-checked: it is rejected as a whole.
+        if (!ApplyRulesFile(m_Rules, szPath, &bFound, szError, sizeof(szError)))
+            LogMessage(true, "[Qorvex] Ignoring %s (%s), the built-in client cvar rules stay in force\n",
+                       QX_RULES_FILE, szError);
+        else if (bFound)
+            LogMessage(true, "[Qorvex] Client cvar rules read from %s (%d rules)\n", QX_RULES_FILE, m_Rules.Count());
+    }
+
+    BuildReplicatedList();
+}
+
+bool QXCvarChecker::AddReplicated(ConVar *pVar)
+{
+    if (m_iReplicated == m_iReplicatedCapacity)
+    {
+        int iNew = m_iReplicatedCapacity ? m_iReplicatedCapacity * 2 : 64;
+        ConVar **ppNew = (ConVar **)realloc(m_ppReplicated, (size_t)iNew * sizeof(ConVar *));
+        if (!ppNew)
+            return false;
+        m_ppReplicated = ppNew;
+        m_iReplicatedCapacity = iNew;
+    }
+    m_ppReplicated[m_iReplicated++] = pVar;
+    g_QXPlugin.m_ChangeDispatcher.AddCallback(pVar, OnReplicatedChanged);
+    return true;
+}
+
+void QXCvarChecker::BuildReplicatedList()
+{
+    // The module test costs a dladdr and two search-path reads; variables come in few modules.
+    struct ModuleAnswer
+    {
+        CVarDLLIdentifier_t id;
+        bool bEngine;
+    };
+    ModuleAnswer answers[32];
+    int iAnswers = 0;
+
+    for (ConCommandBase *pBase = g_pCVar ? g_pCVar->GetCommands() : nullptr; pBase; pBase = pBase->GetNext())
+    {
+        if (pBase->IsCommand() || !pBase->IsFlagSet(FCVAR_REPLICATED) || strstr(pBase->GetName(), "steamworks"))
+            continue;
+        CVarDLLIdentifier_t id = pBase->GetDLLIdentifier();
+        int i = 0;
+        while (i < iAnswers && answers[i].id != id)
+            i++;
+        bool bEngine;
+        if (i < iAnswers)
+            bEngine = answers[i].bEngine;
+        else
+        {
+            // The object may live on its owner's heap; its virtual table is always in the
+            // module whose code defines it, so the first slot is the code address to test.
+            bEngine = IsEngineModule(**(void ***)pBase);
+            if (iAnswers < 32)
+            {
+                answers[iAnswers].id = id;
+                answers[iAnswers].bEngine = bEngine;
+                iAnswers++;
+            }
+        }
+        if (bEngine)
+            AddReplicated(static_cast<ConVar *>(pBase));
+    }
+    if (m_iReplicated == 0)
+        LogMessage(true, "[Qorvex] Failed to retrieve replicated cvars\n");
+}
+
+bool QXCvarChecker::IsEngineModule(const void *pAddress)
+{
+    Dl_info info;
+    if (!g_pFileSystem || !dladdr(pAddress, &info) || !info.dli_fname || !info.dli_fname[0])
+        return false;
+    size_t uLen = strlen(info.dli_fname);
+    char *pszDirectory = (char *)malloc(uLen + 1);
+    if (!pszDirectory)
+        return false;
+    memcpy(pszDirectory, info.dli_fname, uLen + 1);
+    V_StripFilename(pszDirectory);
+    bool bEngine = SearchPathHolds("EXECUTABLE_PATH", pszDirectory) || SearchPathHolds("GAMEBIN", pszDirectory);
+    free(pszDirectory);
+    return bEngine;
+}
+
+bool QXCvarChecker::IsRunning() const
+{
+    return g_QXPlugin.m_bActive && !CheatsOn();
+}
+
+void QXCvarChecker::ClearPlayer(QXCheckerPlayer &player)
+{
+    player.iNextRule = 0;
+    player.iNextReplicated = 0;
+    player.iRulesSinceReplicated = 0;
+    player.iOutstanding = 0;
+}
+
+void QXCvarChecker::ForgetPlayer(edict_t *pPlayer)
+{
+    int iSlot = SlotOfEdict(pPlayer);
+    if (iSlot >= 0)
+        ClearPlayer(m_Players[iSlot]);
+}
+
+void QXCvarChecker::Reset()
+{
+    m_flNextSend = 0.0f;
+    m_flNextTimeout = 0.0f;
+    for (QXCheckerPlayer &player : m_Players)
+        ClearPlayer(player);
+}
+
+void QXCvarChecker::RemoveAt(QXCheckerPlayer &player, int i)
+{
+    for (int j = i + 1; j < player.iOutstanding; j++)
+        player.Outstanding[j - 1] = player.Outstanding[j];
+    player.iOutstanding--;
+}
+
+void QXCvarChecker::CancelQueriesFor(const ConVar *pVar)
+{
+    int iMax = MaxClients();
+    for (int k = 1; k <= iMax; k++)
+    {
+        QXCheckerPlayer &player = m_Players[k - 1];
+        int i = 0;
+        while (i < player.iOutstanding)
+        {
+            if (player.Outstanding[i].pVar == pVar)
+                RemoveAt(player, i);
+            else
+                i++;
+        }
+    }
+}
+
+void QXCvarChecker::OnReplicatedChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
+{
+    QXCvarChecker &checker = g_QXPlugin.m_CvarChecker;
+    if (!checker.IsRunning())
+        return;
+    // The dispatcher only calls us for variables of the replicated list, all ConVars.
+    ConVar *pConVar = static_cast<ConVar *>(pVar);
+    if (pConVar->GetFloat() != flOldValue)
+        checker.CancelQueriesFor(pConVar);
+}
+
+bool QXCvarChecker::Send(QXCvarQuery &query, float flNow)
+{
+    if (!query.pPlayer || query.pPlayer->IsFree())
+        return false;
+    IPlayerInfo *pInfo = g_pPlayerInfoManager ? g_pPlayerInfoManager->GetPlayerInfo(query.pPlayer) : nullptr;
+    if (pInfo && !pInfo->IsConnected())
+        return false;
+    query.flDeadline = flNow + QX_CHECKER_ANSWER_TIME;
+    query.bSentWithCheats = CheatsOn();
+    if (!query.pRule && !query.pVar)
+        return false;
+    query.iCookie = g_pHelpers ? g_pHelpers->StartQueryCvarValue(query.pPlayer, query.GetName())
+                               : InvalidQueryCvarCookie;
+    return query.iCookie != InvalidQueryCvarCookie;
+}
+
+void QXCvarChecker::Tick()
+{
+    if (!IsRunning() || !gpGlobals || !g_pEngine)
+        return;
+    float flNow = gpGlobals->curtime;
+    if (flNow >= m_flNextTimeout)
+    {
+        m_flNextTimeout = flNow + QX_CHECKER_TIMEOUT_INTERVAL;
+        TimeoutPass(flNow);
+    }
+    if (flNow >= m_flNextSend)
+    {
+        m_flNextSend = flNow + QX_CHECKER_SEND_INTERVAL;
+        SendPass(flNow);
+    }
+}
+
+void QXCvarChecker::TimeoutPass(float flNow)
+{
+    int iMax = MaxClients();
+    for (int k = 1; k <= iMax; k++)
+    {
+        QXCheckerPlayer &player = m_Players[k - 1];
+        int i = 0;
+        while (i < player.iOutstanding)
+        {
+            QXCvarQuery &query = player.Outstanding[i];
+            if (!(query.flDeadline < flNow))
+            {
+                i++;
+                continue;
+            }
+            INetChannelInfo *pChannel = g_pEngine->GetPlayerNetInfo(k);
+            if (pChannel && pChannel->GetTimeSinceLastReceived() > QX_CHECKER_SILENCE)
+            {
+                Send(query, flNow);
+                i++;
+            }
+            else if (query.iRetries <= QX_CHECKER_MAX_RETRIES)
+            {
+                query.iRetries++;
+                Send(query, flNow);
+                i++;
+            }
+            else
+            {
+                g_QXPlugin.m_BanQueue.Kick(query.pPlayer, "[Qorvex] Not responding to cvar queries");
+                RemoveAt(player, i);
+            }
+        }
+    }
+}
+
+void QXCvarChecker::SendPass(float flNow)
+{
+    int iMax = MaxClients();
+    for (int k = 1; k <= iMax; k++)
+    {
+        edict_t *pPlayer = g_pEngine->PEntityOfEntIndex(k);
+        QXCheckerPlayer &player = m_Players[k - 1];
+        if (!IsConnectedHuman(pPlayer) || player.iOutstanding >= QX_CHECKER_MAX_OUTSTANDING)
+            continue;
+
+        QXCvarQuery query;
+        memset(&query, 0, sizeof(query));
+        query.iCookie = InvalidQueryCvarCookie;
+        query.pPlayer = pPlayer;
+        query.iPlayerIndex = k;
+
+        // Without replicated variables (reported at load) every turn goes to the rules.
+        bool bRuleTurn = player.iRulesSinceReplicated < QX_CHECKER_RULES_PER_REPLICATED || m_iReplicated == 0;
+        if (bRuleTurn)
+        {
+            if (m_Rules.Count() == 0)
+                continue;
+            if (player.iNextRule >= m_Rules.Count())
+                player.iNextRule = 0;
+            query.pRule = m_Rules.Get(player.iNextRule);
+            query.iKind = query.pRule->m_bCheat ? QX_QUERY_CHEAT_RULE : QX_QUERY_RULE;
+            player.iNextRule = (player.iNextRule + 1) % m_Rules.Count();
+        }
+        else
+        {
+            player.iRulesSinceReplicated = 0;
+            if (player.iNextReplicated >= m_iReplicated)
+                player.iNextReplicated = 0;
+            query.pVar = m_ppReplicated[player.iNextReplicated];
+            query.iKind = QX_QUERY_REPLICATED;
+            player.iNextReplicated = (player.iNextReplicated + 1) % m_iReplicated;
+        }
+
+        if (!Send(query, flNow))
+            continue;
+        player.Outstanding[player.iOutstanding++] = query;
+        if (query.pRule)
+            player.iRulesSinceReplicated++;
+    }
+}
+
+void QXCvarChecker::CompareReplicated(const QXCvarQuery &query, edict_t *pPlayer, const char *pszValue,
+                                      float flNumber)
+{
+    const char *pszServer = CvarText(query.pVar);
+    float flServer = (float)atof(pszServer);
+    // "!(a == b)": a NaN on either side is a difference.
+    if ((flNumber == flServer) || strcmp(pszValue, pszServer) == 0)
+        return;
+    if (g_QXPlugin.m_BanQueue.IsQueued(pPlayer))
+        return;
+    char szReason[200];
+    V_snprintf(szReason, sizeof(szReason), "[Qorvex] Cvar value does not match server \"%s %.2f\" (%s)",
+               query.pVar->GetName(), (double)flNumber, pszServer);
+    g_QXPlugin.m_BanQueue.Kick(pPlayer, szReason);
+
+    const char *pszName = g_pEngine->GetClientConVarValue(g_pEngine->IndexOfEdict(pPlayer), "name");
+    char szChat[256];
+    V_snprintf(szChat, sizeof(szChat), "\x03[Qorvex]\x04 %s - Kicked for cvar mismatch \"%s %.2f\"\n",
+               pszName ? pszName : "", query.pVar->GetName(), (double)flNumber);
+    ChatToAll(szChat);
+}
+
+void QXCvarChecker::OnQueryCvarValueFinished(QueryCvarCookie_t iCookie, edict_t *pPlayer,
+                                             EQueryCvarValueStatus eStatus, const char *pszName,
+                                             const char *pszValue)
+{
+    int iSlot = SlotOfEdict(pPlayer);
+    if (iSlot < 0)
+        return;
+    QXCheckerPlayer &player = m_Players[iSlot];
+    int i = 0;
+    while (i < player.iOutstanding && player.Outstanding[i].iCookie != iCookie)
+        i++;
+    // Late answers (to a question asked again since) and foreign ones end here.
+    if (i == player.iOutstanding)
+        return;
+    QXCvarQuery query = player.Outstanding[i];
+    RemoveAt(player, i);
+
+    if (!IsConnectedHuman(pPlayer))
+        return;
+    if (!pszName)
+        pszName = "";
+    if (!pszValue)
+        pszValue = "";
+    QXBanQueue &queue = g_QXPlugin.m_BanQueue;
+
+    if (strcmp(query.GetName(), pszName) != 0)
+    {
+        if (!queue.IsQueued(pPlayer))
+            queue.Kick(pPlayer, "[Qorvex] Corrupted cvar responses. Please restart your game (Code 1)");
+        return;
+    }
+
+    // With cheats on, the cheat variables and the replicated ones may legally differ.
+    if (query.iKind != QX_QUERY_RULE && (query.bSentWithCheats || CheatsOn()))
+        return;
+
+    switch (eStatus)
+    {
+    case eQueryCvarValueStatus_CvarNotFound:
+        if (queue.IsQueued(pPlayer))
+            break;
+        if (query.pRule)
+        {
+            if (query.pRule->m_bRequired)
+                queue.Kick(pPlayer,
+                           "[Qorvex] Corrupted cvar responses. Please restart your game or update plugin (Code 2b)");
+        }
+        else
+        {
+            char szLog[200];
+            V_snprintf(szLog, sizeof(szLog), "Client missing cvar: \"%s\"", query.GetName());
+            queue.KickWithLog(pPlayer,
+                              "[Qorvex] Corrupted cvar responses. Please restart your game or update plugin (Code 2a)",
+                              szLog);
+        }
+        break;
+    case eQueryCvarValueStatus_NotACvar:
+    case eQueryCvarValueStatus_CvarProtected:
+        if (!queue.IsQueued(pPlayer))
+            queue.Kick(pPlayer,
+                       "[Qorvex] Corrupted cvar responses. Please restart your game or update plugin (Code 3)");
+        break;
+    case eQueryCvarValueStatus_ValueIntact:
+    {
+        float flNumber = (float)atof(pszValue);
+        if (query.pRule)
+            Evaluate(query.pRule, pPlayer, pszValue, flNumber);
+        else
+            CompareReplicated(query, pPlayer, pszValue, flNumber);
+        break;
+    }
+    default:
+        break;
+    }
+}

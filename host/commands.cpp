@@ -596,6 +596,15 @@ void Cmd_Cvarlist(const CCommand &args)
     ConPrintf("--------------\n%d total convars/concommands\n", n);
 }
 
+// The engine's "path": every search path with its ID, in search order.
+void Cmd_Path(const CCommand &)
+{
+    ConPrintf("---------------\nPaths:\n");
+    for (const CSimFileSystem::SearchPath &p : S().m_FileSystem.m_Paths)
+        ConPrintf("\"%s\" \"%s\"\n", p.path.c_str(), p.id.c_str());
+    ConPrintf("---------------\n");
+}
+
 struct CmdDef
 {
     const char *name;
@@ -637,6 +646,7 @@ const CmdDef kCmds[] = {
     {"plugin_unpause", Cmd_Plugin_Unpause, "plugin_unpause <index> : unpauses a disabled plugin", 0},
     {"plugin_print", Cmd_Plugin_Print, "Prints details about loaded plugins", 0},
     {"cvarlist", Cmd_Cvarlist, "Show the list of convars/concommands.", 0},
+    {"path", Cmd_Path, "Show the engine filesystem path.", 0},
 };
 
 // Announces notify variables to the console and fires the game's "server_cvar" event, as

@@ -91,30 +91,67 @@ typedescription_t MakeField(fieldtype_t type, const char *name, int offset)
     return t;
 }
 
-typedescription_t g_EntityFields[5];
+// Shaped as the game presents them: a player's map (CCSPlayer) chains through CBasePlayer and
+// CBaseCombatCharacter to CBaseEntity, and some fields are embedded objects with maps of
+// their own whose offsets count from the embedded object, not from the entity.
+typedescription_t g_CollisionFields[2];
+datamap_t g_CollisionMap;
+typedescription_t g_EntityFields[7];
 datamap_t g_EntityMap;
-typedescription_t g_PlayerFields[2];
+typedescription_t g_CombatFields[1];
+datamap_t g_CombatMap;
+typedescription_t g_PlayerLocalFields[2];
+datamap_t g_PlayerLocalMap;
+typedescription_t g_BasePlayerFields[3];
+datamap_t g_BasePlayerMap;
+typedescription_t g_PlayerFields[1];
 datamap_t g_PlayerMap;
+
+typedescription_t MakeEmbedded(const char *name, int offset, datamap_t *map)
+{
+    typedescription_t t = MakeField(FIELD_EMBEDDED, name, offset);
+    t.td = map;
+    return t;
+}
+
+void SetMap(datamap_t &map, typedescription_t *fields, int count, const char *className, datamap_t *base)
+{
+    map.dataDesc = fields;
+    map.dataNumFields = count;
+    map.dataClassName = className;
+    map.baseMap = base;
+}
 
 void BuildDataMaps()
 {
+    g_CollisionFields[0] = MakeField(FIELD_VECTOR, "m_vecMins", 4);
+    g_CollisionFields[1] = MakeField(FIELD_VECTOR, "m_vecMaxs", 16);
+    SetMap(g_CollisionMap, g_CollisionFields, 2, "CCollisionProperty", 0);
+
     // A nameless field first: the plugin's search must step over it.
     g_EntityFields[0] = MakeField(FIELD_VOID, 0, 0);
-    g_EntityFields[1] = MakeField(FIELD_POSITION_VECTOR, "m_vecAbsOrigin", offsetof(SimGameObject, m_vecAbsOrigin));
-    g_EntityFields[2] = MakeField(FIELD_EHANDLE, "m_hMoveChild", offsetof(SimGameObject, m_hMoveChild));
-    g_EntityFields[3] = MakeField(FIELD_EHANDLE, "m_hMovePeer", offsetof(SimGameObject, m_hMovePeer));
-    g_EntityFields[4] = MakeField(FIELD_VECTOR, "m_angRotation", offsetof(SimGameObject, m_angRotation));
-    g_EntityMap.dataDesc = g_EntityFields;
-    g_EntityMap.dataNumFields = 5;
-    g_EntityMap.dataClassName = "CBaseEntity";
-    g_EntityMap.baseMap = 0;
+    g_EntityFields[1] = MakeEmbedded("m_Collision", offsetof(SimGameObject, m_iTeamNum), &g_CollisionMap);
+    g_EntityFields[2] = MakeField(FIELD_POSITION_VECTOR, "m_vecAbsOrigin", offsetof(SimGameObject, m_vecAbsOrigin));
+    g_EntityFields[3] = MakeField(FIELD_EHANDLE, "m_hMoveChild", offsetof(SimGameObject, m_hMoveChild));
+    g_EntityFields[4] = MakeField(FIELD_EHANDLE, "m_hMovePeer", offsetof(SimGameObject, m_hMovePeer));
+    g_EntityFields[5] = MakeField(FIELD_VECTOR, "m_angRotation", offsetof(SimGameObject, m_angRotation));
+    g_EntityFields[6] = MakeField(FIELD_INTEGER, "m_iTeamNum", offsetof(SimGameObject, m_iTeamNum));
+    SetMap(g_EntityMap, g_EntityFields, 7, "CBaseEntity", 0);
 
-    g_PlayerFields[0] = MakeField(FIELD_FLOAT, "m_fLerpTime", offsetof(SimGameObject, m_fLerpTime));
-    g_PlayerFields[1] = MakeField(FIELD_INTEGER, "m_iAccount", offsetof(SimGameObject, m_iAccount));
-    g_PlayerMap.dataDesc = g_PlayerFields;
-    g_PlayerMap.dataNumFields = 2;
-    g_PlayerMap.dataClassName = "CCSPlayer";
-    g_PlayerMap.baseMap = &g_EntityMap;
+    g_CombatFields[0] = MakeField(FIELD_TIME, "m_flNextAttack", 0);
+    SetMap(g_CombatMap, g_CombatFields, 1, "CBaseCombatCharacter", &g_EntityMap);
+
+    g_PlayerLocalFields[0] = MakeField(FIELD_INTEGER, "m_iHideHUD", 8);
+    g_PlayerLocalFields[1] = MakeField(FIELD_VECTOR, "m_vecPunchAngle", 12);
+    SetMap(g_PlayerLocalMap, g_PlayerLocalFields, 2, "CPlayerLocalData", 0);
+
+    g_BasePlayerFields[0] = MakeEmbedded("m_Local", offsetof(SimGameObject, m_vecForce), &g_PlayerLocalMap);
+    g_BasePlayerFields[1] = MakeField(FIELD_INTEGER, "m_fFlags", offsetof(SimGameObject, m_fFlags));
+    g_BasePlayerFields[2] = MakeField(FIELD_FLOAT, "m_fLerpTime", offsetof(SimGameObject, m_fLerpTime));
+    SetMap(g_BasePlayerMap, g_BasePlayerFields, 3, "CBasePlayer", &g_CombatMap);
+
+    g_PlayerFields[0] = MakeField(FIELD_INTEGER, "m_iAccount", offsetof(SimGameObject, m_iAccount));
+    SetMap(g_PlayerMap, g_PlayerFields, 1, "CCSPlayer", &g_BasePlayerMap);
 }
 
 // ---- the virtual table of game objects --------------------------------------------
@@ -199,6 +236,49 @@ struct Init
 } g_Init;
 
 } // namespace
+
+bool SimRemoveProp(const std::string &what)
+{
+    size_t dot = what.find('.');
+    std::string cls = what.substr(0, dot);
+    ServerClass *prev = 0;
+    ServerClass *found = 0;
+    for (ServerClass *c = &g_Classes[0]; c; prev = c, c = c->m_pNext)
+        if (cls == c->m_pNetworkName)
+        {
+            found = c;
+            break;
+        }
+    if (!found)
+        return false;
+    if (dot == std::string::npos)
+    {
+        // The chain starts with g_Classes[0], which is CWorld; only later classes are removed.
+        if (!prev)
+            return false;
+        prev->m_pNext = found->m_pNext;
+        return true;
+    }
+    std::string prop = what.substr(dot + 1);
+    // Depth first, as the game's own tables are walked; the property leaves the table that
+    // holds it, and with it every class that shares that table.
+    std::function<bool(SendTable *)> remove = [&](SendTable *t) {
+        for (int i = 0; t && i < t->m_nProps; i++)
+        {
+            if (t->m_pProps[i].m_pVarName && prop == t->m_pProps[i].m_pVarName)
+            {
+                for (int j = i + 1; j < t->m_nProps; j++)
+                    t->m_pProps[j - 1] = t->m_pProps[j];
+                t->m_nProps--;
+                return true;
+            }
+            if (remove(t->m_pProps[i].m_pDataTable))
+                return true;
+        }
+        return false;
+    };
+    return remove(found->m_pTable);
+}
 
 ServerClass *SimServerClasses()
 {

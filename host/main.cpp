@@ -30,7 +30,8 @@ void Usage()
 {
     fputs("usage: simds [-game DIR] [-tickrate N] [-maxplayers N] [-insecure] [-listen] [-notv]\n"
           "             [-withhold NAME]... [-ifaceversion NAME=NNN]... [-gamedesc TEXT]\n"
-          "             [-removecvar NAME]... [-ip ADDR] [-port N] [-console] [-script FILE]\n"
+          "             [-removecvar NAME]... [-removeprop CLASS[.PROP]]... [-ip ADDR] [-port N]\n"
+          "             [-console] [-script FILE]\n"
           "             [+command args]...\n"
           "       simds -prepare DIR -plugin PATH\n",
           stderr);
@@ -127,6 +128,16 @@ bool CSimServer::ParseCommandLine(int argc, char **argv)
             if (!value(v))
                 return false;
             m_RemovedCvars.insert(v);
+        }
+        else if (a == "-removeprop")
+        {
+            if (!value(v))
+                return false;
+            if (!SimRemoveProp(v))
+            {
+                fprintf(stderr, "simds: -removeprop: no server class or property %s\n", v.c_str());
+                return false;
+            }
         }
         else if (a == "-ip")
         {

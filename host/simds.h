@@ -643,6 +643,9 @@ int CommandLinePureLevel();
 ServerClass *SimServerClasses();
 datamap_t *SimPlayerDataMap();
 datamap_t *SimEntityDataMap();
+// Takes a server class ("CCSRagdoll") or one property of its send table, nested tables
+// included ("CCSPlayer.m_iAccount"), out of the game; false when there is no such thing.
+bool SimRemoveProp(const std::string &what);
 void SimInitGameObject(SimEntity *ent, bool player);
 
 // Map headers written by -prepare and sim_mkmap.

@@ -173,6 +173,7 @@ bool QXPlugin::Load(CreateInterfaceFn interfaceFactory, CreateInterfaceFn gameSe
     }
 
     m_iPureLevel = QXReadPureLevel();
+    LoadGameData(m_ModuleInfo.GetDirectory());
 
     if (!g_ServerCvars.FindAll())
     {
@@ -199,6 +200,12 @@ bool QXPlugin::Load(CreateInterfaceFn interfaceFactory, CreateInterfaceFn gameSe
     if (!IsTickRateSupported(false))
     {
         LogMessage(true, "[Qorvex] This server has been modified in a way which is not supported (Unloading)\n");
+        return false;
+    }
+
+    if (!m_Offsets.RetrieveOffsets())
+    {
+        LogMessage(true, "[Qorvex] Unable to retrieve required offsets (Unloading)\n");
         return false;
     }
 

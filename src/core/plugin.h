@@ -12,6 +12,7 @@
 #include "core/change_dispatcher.h"
 #include "core/module_info.h"
 #include "core/server_tags.h"
+#include "engine/game_data.h"
 #include "logs/ban_queue.h"
 #include "players/cvar_checker.h"
 #include "players/player_registry.h"
@@ -75,6 +76,7 @@ public:
     QXBanQueue m_BanQueue;
     QXServerTags m_ServerTags;
     QXCvarLock m_CvarLock;
+    QXOffsets m_Offsets;
     QXCvarChecker m_CvarChecker;
     QXChangeDispatcher m_ChangeDispatcher;
     unsigned char m_bEventHookInstalled;

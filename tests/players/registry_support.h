@@ -1,0 +1,91 @@
+#ifndef QX_TESTS_PLAYERS_REGISTRY_SUPPORT_H
+#define QX_TESTS_PLAYERS_REGISTRY_SUPPORT_H
+
+// The plugin's registry and ban queue in front of a fake engine, with the name variables and
+// sv_lan at known values for every test.
+
+#include <map>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "../support/fake_engine.h"
+#include "../support/test_env.h"
+#include "core/interfaces.h"
+#include "core/plugin.h"
+#include "igameevents.h"
+#include "players/name_guard.h"
+#include "tier1/convar.h"
+
+class FakeEvent : public IGameEvent
+{
+public:
+    explicit FakeEvent(const char *name) : m_Name(name) {}
+    const char *GetName() const override { return m_Name.c_str(); }
+    bool IsReliable() const override { return true; }
+    bool IsLocal() const override { return false; }
+    bool IsEmpty(const char *) override { return m_Values.empty(); }
+    bool GetBool(const char *k, bool d) override { return m_Values.count(k) ? m_Values[k] != 0 : d; }
+    int GetInt(const char *k, int d) override { return m_Values.count(k) ? m_Values[k] : d; }
+    float GetFloat(const char *k, float d) override { return m_Values.count(k) ? (float)m_Values[k] : d; }
+    const char *GetString(const char *, const char *d) override { return d; }
+    void SetBool(const char *k, bool v) override { m_Values[k] = v ? 1 : 0; }
+    void SetInt(const char *k, int v) override { m_Values[k] = v; }
+    void SetFloat(const char *k, float v) override { m_Values[k] = (int)v; }
+    void SetString(const char *, const char *) override {}
+
+private:
+    std::string m_Name;
+    std::map<std::string, int> m_Values;
+};
+
+class RegistryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        engine.Install();
+        m_pSavedLan = g_ServerCvars.sv_lan;
+        g_ServerCvars.sv_lan = cvars.AddServerVar("sv_lan", "0");
+        qx_maxnamechanges.SetValue(3);
+        qx_namechangeperiod.SetValue(300);
+        qx_kicknamethieves.SetValue(0);
+        g_QXPlugin.m_bActive = true;
+        g_QXPlugin.m_BanQueue.Clear();
+        // The rules reach the registry through the plugin object; start each test from a new one.
+        registry = QXPlayerRegistry();
+        engine.globals.curtime = 100.0f;
+    }
+    void TearDown() override
+    {
+        registry.OnLevelChange();
+        g_QXPlugin.m_BanQueue.Clear();
+        g_ServerCvars.sv_lan = m_pSavedLan;
+        FakeEngine::Uninstall();
+    }
+
+    // A human who has become active, as the engine's ClientActive would announce him.
+    edict_t *Join(const std::string &name, const std::string &id, const std::string &ip = "10.0.0.1")
+    {
+        edict_t *e = engine.AddHuman(name, id, ip);
+        registry.OnClientActive(e);
+        return e;
+    }
+    void Leave(edict_t *e)
+    {
+        registry.OnClientDisconnect(e);
+        engine.Disconnect(e);
+    }
+    bool Kicked(edict_t *e) const { return g_QXPlugin.m_BanQueue.IsQueued(e); }
+
+    ConsoleCapture console;
+    ScratchModuleDir module;
+    CvarEnv cvars;
+    FakeEngine engine;
+    QXPlayerRegistry &registry = g_QXPlugin.m_PlayerRegistry;
+
+private:
+    ConVar *m_pSavedLan = nullptr;
+};
+
+#endif

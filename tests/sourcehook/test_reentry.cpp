@@ -64,6 +64,24 @@ TEST_F(SourceHookTest, NestedCallsEachKeepTheirOwnState)
     EXPECT_EQ(CCallContext::s_Current, nullptr);
 }
 
+int DoubleTheOriginal(int x)
+{
+    Trace("double");
+    int orig = SH_CALL(META_IFACEPTR(IWorker), &IWorker::Compute)(x);
+    // Calling past the hooks opened no frame of its own: this call's state is untouched.
+    EXPECT_EQ(META_RESULT_STATUS, MRES_IGNORED);
+    RETURN_META_VALUE(MRES_SUPERCEDE, orig * 2);
+}
+
+TEST_F(SourceHookTest, HandlerCallsTheOriginalPastItsOwnHook)
+{
+    Recorder post("post");
+    SH_ADD_HOOK(IWorker, Compute, m_Iface, SH_STATIC(DoubleTheOriginal), false);
+    SH_ADD_HOOK(IWorker, Compute, m_Iface, SH_MEMBER(&post, &Recorder::OnCompute), true);
+    EXPECT_EQ(m_Iface->Compute(3), 60);
+    EXPECT_EQ(g_Trace, (std::vector<std::string>{"double", "orig", "post"}));
+}
+
 // Removes its own hook from inside the call it is running in.
 class SelfRemover
 {

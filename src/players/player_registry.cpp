@@ -31,13 +31,6 @@ float CurTime()
     return gpGlobals ? gpGlobals->curtime : 0.0f;
 }
 
-// The illegal-character check, then the lerp rule. SEAM: the client rules are being written
-// alongside; until they land this does nothing.
-void RunClientRules(edict_t *pPlayer)
-{
-    (void)pPlayer;
-}
-
 // LAN ids say nothing about the person, so rows of LAN players (and rows whose id could not be
 // read) are told apart by address instead.
 bool SamePlayer(const QXRecentDisconnect &newRow, const QXRecentDisconnect &oldRow)
@@ -296,6 +289,7 @@ void QXPlayerRegistry::AddRecentDisconnect(edict_t *pPlayer, const QXPlayerRecor
 
 void QXPlayerRegistry::RunSettingsChecks(edict_t *pPlayer)
 {
-    RunClientRules(pPlayer);
+    CheckIllegalCharacters(pPlayer);
+    CheckLerp(pPlayer);
     ApplyIgnorerad(pPlayer);
 }

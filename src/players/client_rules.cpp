@@ -11,6 +11,7 @@
 #include "core/plugin.h"
 #include "core/switches.h"
 #include "eiface.h"
+#include "engine/game_data.h"
 #include "engine/messaging.h"
 #include "game/server/iplayerinfo.h"
 #include "logs/log_file.h"
@@ -716,9 +717,12 @@ void ConfigurationViolation(const QXCvarRule *pRule, edict_t *pPlayer, QXRuleVio
 // The player's current m_fLerpTime; false while its place in the entity is unknown.
 bool ReadLerpTime(edict_t *pPlayer, float *pflLerp)
 {
-    (void)pPlayer;
-    (void)pflLerp;
-    return false;
+    CBaseEntity *pEntity = EntityOfEdict(pPlayer);
+    float *pflField = pEntity ? g_QXPlugin.m_Offsets.LerpTime(pEntity) : nullptr;
+    if (!pflField)
+        return false;
+    *pflLerp = *pflField;
+    return true;
 }
 
 bool IsAlive(edict_t *pPlayer)

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "core/interfaces.h"
+#include "core/status.h"
 #include "core/switches.h"
 #include "tier1/convar.h"
 #include "eiface.h"
@@ -509,6 +510,21 @@ PLUGIN_RESULT QXPlugin::ClientCommand(edict_t *pEntity, const CCommand &args)
         return PLUGIN_CONTINUE;
 
     const char *pszCommand = args.ArgC() > 0 ? args.Arg(0) : "";
+    if (V_stricmp(pszCommand, "qx_status") == 0)
+    {
+        PrintStatus(pEntity);
+        return PLUGIN_STOP;
+    }
+    if (V_stricmp(pszCommand, "qx_netinfo") == 0)
+    {
+        PrintNetInfo(pEntity);
+        return PLUGIN_STOP;
+    }
+    if (V_stricmp(pszCommand, "qx_warnings") == 0)
+    {
+        PrintWarnings(pEntity);
+        return PLUGIN_STOP;
+    }
     if (V_stricmp(pszCommand, "spec_mode") == 0 || V_stricmp(pszCommand, "spec_next") == 0 ||
         V_stricmp(pszCommand, "spec_prev") == 0)
     {

@@ -4,6 +4,7 @@
 
 #include "core/interfaces.h"
 #include "core/plugin.h"
+#include "core/status.h"
 #include "core/switches.h"
 #include "eiface.h"
 #include "engine/messaging.h"
@@ -20,13 +21,6 @@ void NameChangePeriodChanged(IConVar *pVar, const char *pszOldValue, float flOld
 // Names are at most 32 bytes in the engine; a connecting client's may be longer, and a longer
 // stripped name simply compares on its first bytes.
 const size_t QX_STRIPPED_NAME = 128;
-
-// SEAM: the connect banner and warnings are being written alongside; until they land a
-// validated player is only taken off the pending list.
-void ShowValidatedPlayer(edict_t *pPlayer)
-{
-    (void)pPlayer;
-}
 
 float CurTime()
 {
@@ -214,7 +208,7 @@ bool AuthenticationStep(const QXPendingAuth &entry)
         bool bLan = g_ServerCvars.sv_lan && g_ServerCvars.sv_lan->GetInt() != 0;
         if (!bLan && IsUnvalidatedId(g_pEngine->GetPlayerNetworkIDString(pPlayer)))
             return true;
-        ShowValidatedPlayer(pPlayer);
+        ShowConnectBanner(pPlayer);
         return false;
     }
 

@@ -356,7 +356,8 @@ TEST_F(BannerTest, WarModeWithCriticalIssue)
     EXPECT_NE(console.find(" \n\n==============================================================\nThis server is protected "
                            "by Qorvex 4.73 Server Plugin\n\nRecognised Console Commands: 'qx_status' / 'qx_netinfo' / "
                            "'qx_players' / 'qx_warnings' / 'qx_teamcash'\n\nServer Tickrate: 66\n\nQorvex Status (1)"),
-              std::string::npos);
+              std::string::npos)
+        << console;
     EXPECT_EQ(console.substr(console.size() - 64),
               "==============================================================\n\n");
     EXPECT_TRUE(b.console.empty());

@@ -151,7 +151,7 @@ struct DefaultRule
 };
 
 // Values are the stock client's. The configuration rules come first so that a player with a
-// misconfigured client hears about it before any cheat question is asked. docs/client-rules.md
+// misconfigured client hears about it before any cheat question is asked. The README
 // says why each variable is here.
 const DefaultRule s_DefaultRules[] = {
     {KIND_VALUE, "cl_predictweapons", "1", nullptr, 0.0f, false},

@@ -16,17 +16,6 @@ char* CopySpan(const char* p, int len)
     return pCopy;
 }
 
-int FloatToInt(float f)
-{
-    if (f != f)
-        return 0;
-    if (f >= 2147483648.0f)
-        return INT_MAX;
-    if (f < -2147483648.0f)
-        return INT_MIN;
-    return (int)f;
-}
-
 bool IsBlank(char c)
 {
     return c != '\0' && (unsigned char)c <= ' ';
@@ -580,7 +569,7 @@ int KeyValues::GetInt(const char* keyName, int defaultValue)
     case TYPE_INT:
         return pKey->m_iValue;
     case TYPE_FLOAT:
-        return FloatToInt(pKey->m_flValue);
+        return V_FloatToInt(pKey->m_flValue);
     default:
         return defaultValue;
     }

@@ -31,19 +31,6 @@ public:
 
 CDefaultAccessor s_DefaultAccessor;
 
-// A float-to-int cast of NaN or of a number outside int's range is undefined; values come
-// from the console and from other players, so saturate instead.
-int FloatToInt(float f)
-{
-    if (f != f)
-        return 0;
-    if (f >= 2147483648.0f)
-        return INT_MAX;
-    if (f < -2147483648.0f)
-        return INT_MIN;
-    return (int)f;
-}
-
 char* CopyString(const char* pText)
 {
     size_t len = strlen(pText);
@@ -454,7 +441,7 @@ void ConVar::Create(const char* pName, const char* pDefaultValue, int flags, con
     m_pszDefaultValue = pDefaultValue ? pDefaultValue : "";
     m_pszString = CopyString(m_pszDefaultValue);
     m_fValue = (float)atof(m_pszString);
-    m_nValue = FloatToInt(m_fValue);
+    m_nValue = V_FloatToInt(m_fValue);
     m_bHasMin = bMin;
     m_fMinVal = fMin;
     m_bHasMax = bMax;
@@ -536,7 +523,7 @@ void ConVar::SetValue(const char* value)
         V_snprintf(szClamped, sizeof(szClamped), "%f", flValue);
         value = szClamped;
     }
-    ChangeValue(value, flValue, FloatToInt(flValue));
+    ChangeValue(value, flValue, V_FloatToInt(flValue));
 }
 
 void ConVar::SetValue(float value)
@@ -546,7 +533,7 @@ void ConVar::SetValue(float value)
         return;
     char szValue[64];
     V_snprintf(szValue, sizeof(szValue), "%f", value);
-    ChangeValue(szValue, value, FloatToInt(value));
+    ChangeValue(szValue, value, V_FloatToInt(value));
 }
 
 void ConVar::SetValue(int value)
@@ -555,7 +542,7 @@ void ConVar::SetValue(int value)
     char szValue[64];
     if (ClampValue(flValue))
     {
-        value = FloatToInt(flValue);
+        value = V_FloatToInt(flValue);
         V_snprintf(szValue, sizeof(szValue), "%f", flValue);
     }
     else

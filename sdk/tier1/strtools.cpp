@@ -1,5 +1,6 @@
 #include <tier1/strtools.h>
 
+#include <limits.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -274,4 +275,15 @@ void V_ComposeFileName(const char* path, const char* filename, char* dest, int d
     V_AppendSlash(dest, destSize);
     if (destSize > 0)
         V_strncat(dest, filename, (size_t)destSize);
+}
+
+int V_FloatToInt(float f)
+{
+    if (f != f)
+        return 0;
+    if (f >= 2147483648.0f)
+        return INT_MAX;
+    if (f < -2147483648.0f)
+        return INT_MIN;
+    return (int)f;
 }

@@ -37,6 +37,9 @@ char* V_stristr(char* pStr, const char* pSearch);
 // last '.' places the decimal point; they stop at the first other character.
 int V_atoi(const char* str);
 float V_atof(const char* str);
+// float to int without the undefined behaviour of the cast: NaN gives 0, values outside the
+// int range saturate. Values come from consoles and players.
+int V_FloatToInt(float f);
 
 // Cuts the last path component and the separator before it: "a/b/c.txt" -> "a/b",
 // "a/b/" -> "a/b". A path without a separator, or whose only separator is the first

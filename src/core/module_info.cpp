@@ -5,20 +5,11 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "core/heap_text.h"
 #include "tier1/checksum_md5.h"
 
 namespace
 {
-char *CopyText(const char *pszText, size_t uLen)
-{
-    char *pszCopy = (char *)malloc(uLen + 1);
-    if (!pszCopy)
-        return nullptr;
-    memcpy(pszCopy, pszText, uLen);
-    pszCopy[uLen] = '\0';
-    return pszCopy;
-}
-
 // Anchor for dladdr: any function of this module will do.
 void ModuleAnchor() {}
 } // namespace
@@ -102,9 +93,9 @@ bool QXModuleInfo::FillFromPath(const char *pszPath)
         return false;
 
     size_t uDirLen = (size_t)(pszSlash - pszPath) + 1;
-    m_pszPath = CopyText(pszPath, strlen(pszPath));
-    m_pszDirectory = CopyText(pszPath, uDirLen);
-    m_pszFileName = CopyText(pszSlash + 1, strlen(pszSlash + 1));
+    m_pszPath = QXCopyText(pszPath, strlen(pszPath));
+    m_pszDirectory = QXCopyText(pszPath, uDirLen);
+    m_pszFileName = QXCopyText(pszSlash + 1, strlen(pszSlash + 1));
     if (!m_pszPath || !m_pszDirectory || !m_pszFileName || !QXComputeFileMD5(pszPath, m_szMD5))
     {
         Clear();

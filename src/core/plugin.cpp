@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "core/heap_text.h"
 #include "core/interfaces.h"
 #include "core/status.h"
 #include "core/switches.h"
@@ -59,15 +60,6 @@ ConCommandBase *FindEngineCommand(const char *pszName)
     return nullptr;
 }
 
-char *CopyString(const char *pszText, size_t uLen)
-{
-    char *pszCopy = (char *)malloc(uLen + 1);
-    if (!pszCopy)
-        return nullptr;
-    memcpy(pszCopy, pszText, uLen);
-    pszCopy[uLen] = '\0';
-    return pszCopy;
-}
 } // namespace
 
 int QXReadPureLevel()
@@ -573,12 +565,12 @@ void QXPlugin::OnServerSpawn(IGameEvent *event)
 
     const char *pszPort = event->GetString("port", nullptr);
     if (pszPort && pszPort[0])
-        m_pszServerPort = CopyString(pszPort, strlen(pszPort));
+        m_pszServerPort = QXCopyText(pszPort, strlen(pszPort));
 
     const char *pszAddress = event->GetString("address", nullptr);
     if (!pszAddress || !pszAddress[0])
         return;
-    m_pszServerIP = CopyString(pszAddress, strlen(pszAddress));
+    m_pszServerIP = QXCopyText(pszAddress, strlen(pszAddress));
 
     // "host:port" with a host that fits a dotted quad keeps the host alone.
     const char *pszColon = strchr(pszAddress, ':');
@@ -586,7 +578,7 @@ void QXPlugin::OnServerSpawn(IGameEvent *event)
     {
         free(m_pszServerIP);
         size_t uHostLen = (size_t)(pszColon - pszAddress);
-        m_pszServerIP = uHostLen ? CopyString(pszAddress, uHostLen) : nullptr;
+        m_pszServerIP = uHostLen ? QXCopyText(pszAddress, uHostLen) : nullptr;
     }
 }
 

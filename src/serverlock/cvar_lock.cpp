@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "core/heap_text.h"
 #include "core/interfaces.h"
 #include "core/plugin.h"
 #include "core/switches.h"
@@ -177,11 +178,9 @@ bool QXCvarLock::ModeHolds(int iMode)
 
 void QXCvarLock::SetRestore(QXLockedCvar &record, const char *pszValue)
 {
-    size_t uLen = strlen(pszValue);
-    char *pszCopy = (char *)malloc(uLen + 1);
+    char *pszCopy = QXCopyText(pszValue, strlen(pszValue));
     if (!pszCopy)
         return;
-    memcpy(pszCopy, pszValue, uLen + 1);
     free(record.pszRestore);
     record.pszRestore = pszCopy;
 }

@@ -812,22 +812,13 @@ bool CSimServer::ExecuteConfig(const std::string &file, bool quiet)
     if (name.size() < 4 || name.compare(name.size() - 4, 4, ".cfg") != 0)
         name += ".cfg";
     std::string path = GamePath("cfg/" + name);
-    FILE *f = fopen(path.c_str(), "rb");
-    struct stat st;
-    if (!f || fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode))
+    std::string text;
+    if (!simtext::ReadWholeFile(path, text))
     {
-        if (f)
-            fclose(f);
         if (!quiet)
             ConPrintf("exec: couldn't exec %s\n", file.c_str());
         return false;
     }
-    std::string text;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        text.append(buf, n);
-    fclose(f);
     if (!quiet)
         ConPrintf("execing %s\n", name.c_str());
     AddCommandText(text, true);

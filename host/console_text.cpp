@@ -2,6 +2,7 @@
 
 #include <fnmatch.h>
 #include <stdio.h>
+#include <sys/stat.h>
 
 namespace simtext
 {
@@ -175,3 +176,23 @@ bool GlobMatch(const char *pattern, const char *name)
 }
 
 } // namespace simtext
+
+bool simtext::ReadWholeFile(const std::string &path, std::string &out)
+{
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode))
+    {
+        fclose(f);
+        return false;
+    }
+    out.clear();
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        out.append(buf, n);
+    fclose(f);
+    return true;
+}

@@ -33,6 +33,9 @@ int CountOccurrences(const std::string &hay, const std::string &needle);
 // Shell-style pattern with '*', '?' and [...] classes, matched against a whole file name.
 bool GlobMatch(const char *pattern, const char *name);
 
+// The whole content of a regular file; false when it cannot be opened or is a directory.
+bool ReadWholeFile(const std::string &path, std::string &out);
+
 } // namespace simtext
 
 #endif

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "console_text.h"
 #include "simds.h"
 #include "tier1/KeyValues.h"
 
@@ -359,15 +360,9 @@ KeyValues *CSimFileSystem::LoadKeyValues(KeyValuesPreloadType_t type, char const
     std::string p = ResolveExisting(filename, pPathID);
     if (p.empty())
         return 0;
-    FILE *f = fopen(p.c_str(), "rb");
-    if (!f)
-        return 0;
     std::string text;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        text.append(buf, n);
-    fclose(f);
+    if (!simtext::ReadWholeFile(p, text))
+        return 0;
     KeyValues *kv = new KeyValues(filename);
     if (!kv->LoadFromBuffer(filename, text.c_str()))
     {

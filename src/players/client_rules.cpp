@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "core/heap_text.h"
 #include "core/interfaces.h"
 #include "core/plugin.h"
 #include "core/switches.h"
@@ -38,11 +39,9 @@ QXCvarRule::~QXCvarRule()
 
 bool QXCvarRule::SetExpected(const char *pszText)
 {
-    size_t uLen = strlen(pszText);
-    char *pszCopy = (char *)malloc(uLen + 1);
+    char *pszCopy = QXCopyText(pszText, strlen(pszText));
     if (!pszCopy)
         return false;
-    memcpy(pszCopy, pszText, uLen + 1);
     free(m_pszExpected);
     m_pszExpected = pszCopy;
     m_flExpected = (float)atof(pszCopy);

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "core/heap_text.h"
 #include "core/interfaces.h"
 #include "core/plugin.h"
 #include "core/switches.h"
@@ -192,11 +193,9 @@ bool QXCvarChecker::IsEngineModule(const void *pAddress)
     Dl_info info;
     if (!g_pFileSystem || !dladdr(pAddress, &info) || !info.dli_fname || !info.dli_fname[0])
         return false;
-    size_t uLen = strlen(info.dli_fname);
-    char *pszDirectory = (char *)malloc(uLen + 1);
+    char *pszDirectory = QXCopyText(info.dli_fname, strlen(info.dli_fname));
     if (!pszDirectory)
         return false;
-    memcpy(pszDirectory, info.dli_fname, uLen + 1);
     V_StripFilename(pszDirectory);
     bool bEngine = SearchPathHolds("EXECUTABLE_PATH", pszDirectory) || SearchPathHolds("GAMEBIN", pszDirectory);
     free(pszDirectory);

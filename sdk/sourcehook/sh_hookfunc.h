@@ -32,6 +32,13 @@ private:
     // saves and frame set-up a chain needs.
     static __attribute__((noinline)) Ret RunChain(const CVTableSlot *slot, const CHookChain *chain, char *self,
                                                   Args... args);
+    // The usual chain, a single pre hook. With nothing to loop over, no chain or count stays
+    // live across the calls and the results stay in registers, which leaves fewer of them to
+    // save and fewer loads from the frame.
+    static __attribute__((noinline)) Ret RunOnePre(const CVTableSlot *slot, const HookEntry *entry, char *self,
+                                                   Args... args);
+    static void Enter(Frame &frame, char *self);
+    static void Leave(Frame &frame);
 };
 
 template <class Tag, class Ret, class... Args>
@@ -72,9 +79,11 @@ template <class Tag, class Ret, class... Args> Ret CHookFunc<Tag, Ret(Args...)>:
     char *self = reinterpret_cast<char *>(this);
     const CVTableSlot *slot = decl.FindSlot(*reinterpret_cast<void ***>(self + decl.VtblOffs()));
     const CHookChain *chain = slot->FindChain(self);
-    if (chain)
-        return RunChain(slot, chain, self, args...);
-    return CallMemberFn<Ret, Args...>(slot->Original(), self, args...);
+    if (!chain)
+        return CallMemberFn<Ret, Args...>(slot->Original(), self, args...);
+    if (chain->Count(false) == 1 && chain->Count(true) == 0)
+        return RunOnePre(slot, chain->Entries(false), self, args...);
+    return RunChain(slot, chain, self, args...);
 }
 
 template <class Tag, class Ret, class... Args>
@@ -82,11 +91,7 @@ Ret CHookFunc<Tag, Ret(Args...)>::RunChain(const CVTableSlot *slot, const CHookC
                                            Args... args)
 {
     Frame frame;
-    frame.m_Prev = CCallContext::s_Current;
-    frame.m_Iface = self - Tag::s_Decl.ThisPtrOffs();
-    frame.m_Status = MRES_IGNORED;
-    frame.m_PrevRes = MRES_IGNORED;
-    CCallContext::s_Current = &frame;
+    Enter(frame, self);
 
     // Hooks added by a handler start with the next call; removed ones stay in place until the
     // outermost call ends, so the counts taken here stay valid.
@@ -112,12 +117,78 @@ Ret CHookFunc<Tag, Ret(Args...)>::RunChain(const CVTableSlot *slot, const CHookC
         RunHandlers(chain, true, numPost, frame, args...);
     }
 
-    CCallContext::s_Current = frame.m_Prev;
-    if (CCallContext::s_CleanupPending && !frame.m_Prev)
-        CCallContext::RunCleanup();
+    Leave(frame);
 
     if constexpr (!kVoid)
         return frame.m_Status >= MRES_OVERRIDE ? frame.m_Override.Get() : frame.m_Orig.Get();
+}
+
+template <class Tag, class Ret, class... Args>
+inline __attribute__((always_inline)) void CHookFunc<Tag, Ret(Args...)>::Enter(Frame &frame, char *self)
+{
+    frame.m_Prev = CCallContext::s_Current;
+    frame.m_Iface = self - Tag::s_Decl.ThisPtrOffs();
+    frame.m_Status = MRES_IGNORED;
+    frame.m_PrevRes = MRES_IGNORED;
+    CCallContext::s_Current = &frame;
+}
+
+template <class Tag, class Ret, class... Args>
+inline __attribute__((always_inline)) void CHookFunc<Tag, Ret(Args...)>::Leave(Frame &frame)
+{
+    CCallContext::s_Current = frame.m_Prev;
+    if (CCallContext::s_CleanupPending && !frame.m_Prev)
+        CCallContext::RunCleanup();
+}
+
+template <class Tag, class Ret, class... Args>
+Ret CHookFunc<Tag, Ret(Args...)>::RunOnePre(const CVTableSlot *slot, const HookEntry *entry, char *self,
+                                            Args... args)
+{
+    Frame frame;
+    Enter(frame, self);
+
+    // Same steps as RunChain with one pre hook and no post hook. The handler can reach the
+    // frame, so what it set is read back once; the status before it is known to be
+    // MRES_IGNORED. Nothing of the entry is read after the call.
+    META_RES status = MRES_IGNORED;
+    if (Thunk thunk = reinterpret_cast<Thunk>(entry->m_Thunk))
+    {
+        frame.m_CurRes = MRES_IGNORED;
+        META_RES res;
+        if constexpr (kVoid)
+        {
+            thunk(entry->m_Object, args...);
+            res = frame.m_CurRes;
+        }
+        else
+        {
+            Ret value = thunk(entry->m_Object, args...);
+            res = frame.m_CurRes;
+            if (res >= MRES_OVERRIDE)
+                frame.m_Override.Set(value);
+        }
+        frame.m_PrevRes = res;
+        if (res > status)
+        {
+            status = res;
+            frame.m_Status = res;
+        }
+    }
+
+    if constexpr (kVoid)
+    {
+        if (status != MRES_SUPERCEDE)
+            CallMemberFn<Ret, Args...>(slot->Original(), self, args...);
+        Leave(frame);
+    }
+    else
+    {
+        if (status != MRES_SUPERCEDE)
+            frame.m_Orig.Set(CallMemberFn<Ret, Args...>(slot->Original(), self, args...));
+        Leave(frame);
+        return status >= MRES_OVERRIDE ? frame.m_Override.Get() : frame.m_Orig.Get();
+    }
 }
 } // namespace SourceHook
 

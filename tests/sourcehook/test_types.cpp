@@ -135,6 +135,39 @@ TEST_F(SourceHookTypes, VoidWithoutArguments)
     EXPECT_EQ(g_Seen.args, (std::vector<std::string>{"reset pre", "reset post"}));
 }
 
+// A void function hooked by a pre hook alone: only a superseding result keeps the original
+// from running.
+META_RES g_ResetPreResult = MRES_IGNORED;
+void ResetPreWithResult()
+{
+    Note("reset pre");
+    RETURN_META(g_ResetPreResult);
+}
+
+struct VoidPreCase
+{
+    META_RES res;
+    bool originalRuns;
+};
+
+class VoidPreOnly : public SourceHookTypes, public ::testing::WithParamInterface<VoidPreCase>
+{
+};
+
+TEST_P(VoidPreOnly, OriginalRunsUnlessSuperseded)
+{
+    g_Seen = {};
+    g_ResetPreResult = GetParam().res;
+    SH_ADD_HOOK(IKitchen, Reset, m_K, SH_STATIC(ResetPreWithResult), false);
+    m_K->Reset();
+    EXPECT_EQ(g_Seen.args, (std::vector<std::string>{"reset pre"}));
+    EXPECT_EQ(g_Trace, GetParam().originalRuns ? std::vector<std::string>{"reset"} : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(SourceHook, VoidPreOnly,
+                         ::testing::Values(VoidPreCase{MRES_IGNORED, true}, VoidPreCase{MRES_HANDLED, true},
+                                           VoidPreCase{MRES_OVERRIDE, true}, VoidPreCase{MRES_SUPERCEDE, false}));
+
 bool IsOpenPost()
 {
     Note(META_RESULT_ORIG_RET(bool) ? "was open" : "was closed");

@@ -371,16 +371,9 @@ void CSimServer::StartLevel(const std::string &map)
                               "{\n\"classname\" \"prop_physics_multiplayer\"\n\"model\" \"models/props_junk/wood_pallet001a.mdl\"\n}\n"
                               "{\n\"classname\" \"prop_physics_multiplayer\"\n\"model\" \"models/props/cs_office/trash_can.mdl\"\n}\n"
                               "{\n\"classname\" \"prop_physics_multiplayer\"\n\"model\" \"models/props_c17/oildrum001.mdl\"\n}\n");
-    FILE *ef = fopen(GamePath("maps/" + map + ".ent").c_str(), "rb");
-    if (ef)
-    {
-        m_MapEntities.clear();
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, ef)) > 0)
-            m_MapEntities.append(buf, n);
-        fclose(ef);
-    }
+    std::string entities;
+    if (simtext::ReadWholeFile(GamePath("maps/" + map + ".ent"), entities))
+        m_MapEntities = entities;
     ConPrintf("---- Host_NewGame ----\n");
     // The game runs the server's configuration at every level start.
     AddCommandText("exec server.cfg", false);

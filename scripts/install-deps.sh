@@ -18,6 +18,7 @@ packages=(
     googletest libgtest-dev libbenchmark-dev
     lib32asan8 lib32ubsan1
     clang libclang-rt-14-dev
+    qemu-user
 )
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then

@@ -2,6 +2,7 @@
 // messages and ban lists.
 #include <dirent.h>
 #include <dlfcn.h>
+#include <errno.h>
 #include <limits.h>
 #include <math.h>
 #include <stdio.h>
@@ -185,15 +186,29 @@ void CSimServer::LoadPluginsFromAddons()
 {
     std::vector<std::string> vdfs;
     std::string dir = GamePath("addons/");
+    // A directory that cannot be read is said, not passed over: an unreadable addons/ (or a
+    // 32-bit readdir that overflows) would otherwise leave the server without its plugins.
     if (DIR *d = opendir(dir.c_str()))
     {
-        while (dirent *e = readdir(d))
+        for (;;)
         {
+            errno = 0;
+            dirent *e = readdir(d);
+            if (!e)
+            {
+                if (errno != 0)
+                    ConPrintf("Unable to read plugin directory %s (%s)\n", dir.c_str(), strerror(errno));
+                break;
+            }
             std::string n = e->d_name;
             if (n.size() > 4 && n.compare(n.size() - 4, 4, ".vdf") == 0)
                 vdfs.push_back(n);
         }
         closedir(d);
+    }
+    else if (errno != ENOENT)
+    {
+        ConPrintf("Unable to read plugin directory %s (%s)\n", dir.c_str(), strerror(errno));
     }
     std::sort(vdfs.begin(), vdfs.end());
     for (const std::string &v : vdfs)

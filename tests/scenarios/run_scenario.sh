@@ -7,6 +7,8 @@
 # where <args> are the words of every line that starts with "//!" (quoted words allowed).
 # "-nomap" among them drops the default "+map de_dust2". The exit status is simds's: 0 when
 # every expectation held. KEEP_SCENARIO_DIR=1 keeps the game directory for a look afterwards.
+# QX_EMULATOR, when set (e.g. "qemu-i386 -L /"), is the command simds is started under: the
+# i386 tree sets it on machines that cannot run 32-bit programs.
 set -euo pipefail
 
 if [ $# -ne 3 ]; then
@@ -14,6 +16,8 @@ if [ $# -ne 3 ]; then
     exit 2
 fi
 simds=$(readlink -f "$1")
+# Split on spaces on purpose: the emulator text is a command with its arguments.
+read -r -a emulator <<<"${QX_EMULATOR:-}"
 plugin=$(readlink -f "$2")
 scn=$(readlink -f "$3")
 
@@ -25,7 +29,7 @@ else
 fi
 game="$work/cstrike"
 
-"$simds" -prepare "$game" -plugin "$plugin" >/dev/null
+"${emulator[@]+"${emulator[@]}"}" "$simds" -prepare "$game" -plugin "$plugin" >/dev/null
 
 extra_dir="${scn%.scn}.files"
 if [ -d "$extra_dir" ]; then
@@ -50,4 +54,4 @@ for a in "${args[@]+"${args[@]}"}"; do
 done
 
 cd "$work"
-exec "$simds" -game "$game" "${map[@]+"${map[@]}"}" "${final[@]+"${final[@]}"}" -script "$scn" </dev/null
+exec "${emulator[@]+"${emulator[@]}"}" "$simds" -game "$game" "${map[@]+"${map[@]}"}" "${final[@]+"${final[@]}"}" -script "$scn" </dev/null

@@ -116,5 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{QX_ACTION_KICK, true, true, QX_ACTION_KICK}, OutcomeCase{QX_ACTION_BAN, true, false, QX_ACTION_BAN},
         OutcomeCase{QX_ACTION_BAN, false, false, QX_ACTION_BAN}, OutcomeCase{QX_ACTION_LOG, true, true, QX_ACTION_LOG},
         OutcomeCase{QX_ACTION_LOG, false, false, QX_ACTION_LOG},
-        OutcomeCase{QX_ACTION_OFF, true, true, QX_ACTION_OFF}));
+        OutcomeCase{QX_ACTION_OFF, true, true, QX_ACTION_OFF}),
+    [](const ::testing::TestParamInfo<OutcomeCase> &info) {
+        return std::string(RuleActionName(info.param.eRule)) + (info.param.bCheat ? "_cheat" : "_config") +
+               (info.param.bBanCheaters ? "_bancheaters" : "_kickcheaters");
+    });
 } // namespace

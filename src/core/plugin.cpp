@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "core/default_config.h"
 #include "core/heap_text.h"
 #include "core/interfaces.h"
 #include "core/status.h"
@@ -206,6 +207,13 @@ bool QXPlugin::Load(CreateInterfaceFn interfaceFactory, CreateInterfaceFn gameSe
     m_ServerTags.UpdateServerTags();
 
     LogMessage(true, "[Qorvex] Plugin Successfully Loaded!\n");
+    // A new server gets a file that shows every setting, ready for the exec below.
+    char szConfigError[256];
+    QXConfigResult eConfig = WriteDefaultConfig(szConfigError, sizeof(szConfigError));
+    if (eConfig == QX_CONFIG_WRITTEN)
+        LogMessage(true, "[Qorvex] Wrote %s with the default settings\n", QX_CONFIG_FILE);
+    else if (eConfig == QX_CONFIG_FAILED)
+        LogMessage(true, "[Qorvex] Could not write the default %s (%s)\n", QX_CONFIG_FILE, szConfigError);
     g_pEngine->ServerCommand("exec qorvex.cfg\n");
     return true;
 }

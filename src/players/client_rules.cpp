@@ -27,7 +27,8 @@ extern ConVar qx_bancheaters;
 
 QXCvarRule::QXCvarRule()
     : m_bHasMin(false), m_flMin(0.0f), m_bHasMax(false), m_flMax(0.0f), m_pszExpected(nullptr), m_flExpected(0.0f),
-      m_bHasCheck(false), m_pfnCheck(nullptr), m_bExact(false), m_bRequired(false), m_bCheat(false)
+      m_bHasCheck(false), m_pfnCheck(nullptr), m_bExact(false), m_bRequired(false), m_bCheat(false),
+      m_eAction(QX_ACTION_DEFAULT)
 {
     m_szName[0] = '\0';
 }
@@ -271,6 +272,56 @@ bool BuildDefaultRules(QXCvarRuleList &list)
     return true;
 }
 
+// ---- what a broken rule leads to ----
+
+namespace
+{
+struct ActionName
+{
+    const char *pszName;
+    QXRuleAction eAction;
+};
+
+const ActionName s_ActionNames[] = {
+    {"off", QX_ACTION_OFF},
+    {"log", QX_ACTION_LOG},
+    {"kick", QX_ACTION_KICK},
+    {"ban", QX_ACTION_BAN},
+};
+} // namespace
+
+bool ParseRuleAction(const char *pszText, QXRuleAction *peOut)
+{
+    for (const ActionName &a : s_ActionNames)
+    {
+        if (V_stricmp(a.pszName, pszText) == 0)
+        {
+            *peOut = a.eAction;
+            return true;
+        }
+    }
+    return false;
+}
+
+const char *RuleActionName(QXRuleAction eAction)
+{
+    for (const ActionName &a : s_ActionNames)
+    {
+        if (a.eAction == eAction)
+            return a.pszName;
+    }
+    return "default";
+}
+
+QXRuleAction EffectiveRuleAction(QXRuleAction eRuleAction, bool bCheatViolation, bool bBanCheaters)
+{
+    if (eRuleAction != QX_ACTION_DEFAULT)
+        return eRuleAction;
+    if (bCheatViolation && bBanCheaters)
+        return QX_ACTION_BAN;
+    return QX_ACTION_KICK;
+}
+
 // ---- the rules file ----
 
 namespace
@@ -339,7 +390,7 @@ QXCvarRule *RuleFromEntry(KeyValues *pEntry, char *pszError, int iErrorSize)
     {
         const char *k = pKey->GetName();
         if (V_stricmp(k, "kind") && V_stricmp(k, "expected") && V_stricmp(k, "min") && V_stricmp(k, "max") &&
-            V_stricmp(k, "routine") && V_stricmp(k, "required"))
+            V_stricmp(k, "routine") && V_stricmp(k, "required") && V_stricmp(k, "action"))
         {
             V_snprintf(pszError, iErrorSize, "\"%s\": unknown key \"%s\"", pszName, k);
             return nullptr;
@@ -439,11 +490,34 @@ QXCvarRule *RuleFromEntry(KeyValues *pEntry, char *pszError, int iErrorSize)
         delete pRule;
         return nullptr;
     }
+    // An unknown action keeps the rule's default; ApplyRulesText reports it once the file is accepted.
+    KeyValues *pAction = pEntry->FindKey("action");
+    if (pAction)
+        ParseRuleAction(pAction->GetString(), &pRule->m_eAction);
     return pRule;
+}
+
+// One line per entry whose action is not understood, so the administrator learns that the
+// rule does what its kind does and not what he meant.
+void ReportUnknownActions(KeyValues *pRoot, QXRulesNoteFn pfnNote, void *pContext)
+{
+    QXRuleAction eIgnored;
+    for (KeyValues *pEntry = pRoot->GetFirstSubKey(); pEntry; pEntry = pEntry->GetNextKey())
+    {
+        KeyValues *pAction = pEntry->FindKey("action");
+        if (!pAction || ParseRuleAction(pAction->GetString(), &eIgnored))
+            continue;
+        char szNote[256];
+        V_snprintf(szNote, sizeof(szNote),
+                   "[Qorvex] %s: \"%s\" has unknown action \"%s\" (off, log, kick or ban), its default action stays\n",
+                   QX_RULES_FILE, pEntry->GetName(), pAction->GetString());
+        pfnNote(szNote, pContext);
+    }
 }
 } // namespace
 
-bool ApplyRulesText(QXCvarRuleList &list, const char *pszText, char *pszError, int iErrorSize)
+bool ApplyRulesText(QXCvarRuleList &list, const char *pszText, char *pszError, int iErrorSize, QXRulesNoteFn pfnNote,
+                    void *pNoteContext)
 {
     KeyValues *pRoot = new (std::nothrow) KeyValues("rules");
     if (!pRoot)
@@ -485,6 +559,8 @@ bool ApplyRulesText(QXCvarRuleList &list, const char *pszText, char *pszError, i
             bOk = false;
         }
     }
+    if (bOk && pfnNote)
+        ReportUnknownActions(pRoot, pfnNote, pNoteContext);
     pRoot->deleteThis();
     if (!bOk)
         return false;
@@ -510,7 +586,8 @@ bool ApplyRulesText(QXCvarRuleList &list, const char *pszText, char *pszError, i
     return true;
 }
 
-bool ApplyRulesFile(QXCvarRuleList &list, const char *pszPath, bool *pbFound, char *pszError, int iErrorSize)
+bool ApplyRulesFile(QXCvarRuleList &list, const char *pszPath, bool *pbFound, char *pszError, int iErrorSize,
+                    QXRulesNoteFn pfnNote, void *pNoteContext)
 {
     *pbFound = false;
     FILE *pFile = fopen(pszPath, "rb");
@@ -544,7 +621,7 @@ bool ApplyRulesFile(QXCvarRuleList &list, const char *pszPath, bool *pbFound, ch
         V_snprintf(pszError, iErrorSize, "cannot be read or holds a zero byte");
         return false;
     }
-    bool bResult = ApplyRulesText(list, pszText, pszError, iErrorSize);
+    bool bResult = ApplyRulesText(list, pszText, pszError, iErrorSize, pfnNote, pNoteContext);
     free(pszText);
     return bResult;
 }
@@ -652,35 +729,67 @@ QXBanQueue &Queue()
     return g_QXPlugin.m_BanQueue;
 }
 
-void AnnounceRemoval(edict_t *pPlayer, const char *pszRule, float flNumber)
+QXRuleAction ActionFor(const QXCvarRule *pRule, bool bCheat)
+{
+    return EffectiveRuleAction(pRule->m_eAction, bCheat, qx_bancheaters.GetInt() != 0);
+}
+
+// True when the rule's action leaves the player on the server (after the log line for "log").
+bool KeepsPlayer(const QXCvarRule *pRule, edict_t *pPlayer, QXRuleAction eAction, float flNumber)
+{
+    if (eAction == QX_ACTION_OFF)
+        return true;
+    if (eAction != QX_ACTION_LOG)
+        return false;
+    char szWhat[128];
+    V_snprintf(szWhat, sizeof(szWhat), "cvar violation \"%s %.2f\"", pRule->m_szName, (double)flNumber);
+    LogRuleViolation(pRule, pPlayer, szWhat);
+    return true;
+}
+
+const char *RemovalWord(QXRuleAction eAction)
+{
+    return eAction == QX_ACTION_BAN ? "Banned" : "Removed";
+}
+
+// A ban is written to the ban log and forwarded; a kick for a cheat goes to the main log.
+void Remove(edict_t *pPlayer, QXRuleAction eAction, const char *pszReason, bool bLogKick)
+{
+    if (eAction == QX_ACTION_BAN)
+        Queue().Ban(pPlayer, true, pszReason, pszReason);
+    else if (bLogKick)
+        Queue().KickWithLog(pPlayer, pszReason, pszReason);
+    else
+        Queue().Kick(pPlayer, pszReason);
+}
+
+void AnnounceRemoval(edict_t *pPlayer, const char *pszWord, const char *pszRule, float flNumber)
 {
     char szChat[256];
-    V_snprintf(szChat, sizeof(szChat), "\x03[Qorvex]\x04 %s - Removed for cvar violation \"%s %.2f\"\n",
-               PlayerName(pPlayer), pszRule, (double)flNumber);
+    V_snprintf(szChat, sizeof(szChat), "\x03[Qorvex]\x04 %s - %s for cvar violation \"%s %.2f\"\n",
+               PlayerName(pPlayer), pszWord, pszRule, (double)flNumber);
     ChatToAll(szChat);
 }
 
 void CheatViolation(const QXCvarRule *pRule, edict_t *pPlayer, float flNumber)
 {
-    bool bBan = qx_bancheaters.GetInt() != 0;
-    const char *pszWord = bBan ? "Banned" : "Removed";
+    QXRuleAction eAction = ActionFor(pRule, true);
+    if (KeepsPlayer(pRule, pPlayer, eAction, flNumber))
+        return;
+    const char *pszWord = RemovalWord(eAction);
     char szReason[200];
     V_snprintf(szReason, sizeof(szReason), "[Qorvex] %s for cvar violation \"%s %.2f\"", pszWord, pRule->m_szName,
                (double)flNumber);
-    if (bBan)
-        Queue().Ban(pPlayer, true, szReason, szReason);
-    else
-        Queue().KickWithLog(pPlayer, szReason, szReason);
-
-    char szChat[256];
-    V_snprintf(szChat, sizeof(szChat), "\x03[Qorvex]\x04 %s - %s for cvar violation \"%s %.2f\"\n",
-               PlayerName(pPlayer), pszWord, pRule->m_szName, (double)flNumber);
-    ChatToAll(szChat);
+    Remove(pPlayer, eAction, szReason, true);
+    AnnounceRemoval(pPlayer, pszWord, pRule->m_szName, flNumber);
 }
 
 void ConfigurationViolation(const QXCvarRule *pRule, edict_t *pPlayer, QXRuleViolation eCode, float flNumber)
 {
     if (Queue().IsQueued(pPlayer))
+        return;
+    QXRuleAction eAction = ActionFor(pRule, false);
+    if (KeepsPlayer(pRule, pPlayer, eAction, flNumber))
         return;
     char szMessage[150];
     const char *pszName = pRule->m_szName;
@@ -709,8 +818,8 @@ void ConfigurationViolation(const QXCvarRule *pRule, edict_t *pPlayer, QXRuleVio
                    "Qorvex - \"%s\" value \"%.2f\" below acceptable limit: to play on this server set the value to "
                    "at least \"%.2f\"",
                    pszName, dValue, (double)pRule->m_flMin);
-    Queue().Kick(pPlayer, szMessage);
-    AnnounceRemoval(pPlayer, pszName, flNumber);
+    Remove(pPlayer, eAction, szMessage, false);
+    AnnounceRemoval(pPlayer, RemovalWord(eAction), pszName, flNumber);
 }
 
 // The player's current m_fLerpTime; false while its place in the entity is unknown.
@@ -730,6 +839,13 @@ bool IsAlive(edict_t *pPlayer)
     return pInfo && pInfo->IsPlayer() && !pInfo->IsObserver() && !pInfo->IsDead();
 }
 } // namespace
+
+void LogRuleViolation(const QXCvarRule *pRule, edict_t *pPlayer, const char *pszWhat)
+{
+    const char *pszId = g_pEngine ? g_pEngine->GetPlayerNetworkIDString(pPlayer) : nullptr;
+    LogMessage(true, "[Qorvex] Kept \"%s\" (%s) by the \"log\" action of rule \"%s\": %s\n", PlayerName(pPlayer),
+               pszId ? pszId : "", pRule->m_szName, pszWhat);
+}
 
 void Evaluate(const QXCvarRule *pRule, edict_t *pPlayer, const char *pszText, float flNumber)
 {
@@ -752,19 +868,25 @@ void CheckFpsMax(const QXCvarRule *pRule, edict_t *pPlayer, const char *pszText,
 {
     if (Queue().IsQueued(pPlayer) || !FpsMaxViolates(flNumber))
         return;
-    AnnounceRemoval(pPlayer, pRule->m_szName, flNumber);
+    QXRuleAction eAction = ActionFor(pRule, false);
+    if (KeepsPlayer(pRule, pPlayer, eAction, flNumber))
+        return;
+    AnnounceRemoval(pPlayer, RemovalWord(eAction), pRule->m_szName, flNumber);
     char szReason[128];
     V_snprintf(szReason, sizeof(szReason), "[Qorvex] fps_max (%.1f) must be set to at least \"66\"\n",
                (double)flNumber);
-    Queue().Kick(pPlayer, szReason);
+    Remove(pPlayer, eAction, szReason, false);
 }
 
 void CheckNetGraph(const QXCvarRule *pRule, edict_t *pPlayer, const char *pszText, float flNumber)
 {
     if (Queue().IsQueued(pPlayer) || !NetGraphViolates(flNumber, IsWarMode()))
         return;
-    AnnounceRemoval(pPlayer, pRule->m_szName, flNumber);
-    Queue().Kick(pPlayer, "[Qorvex] net_graph must be set to \"0\" or \"1\" in Warmode");
+    QXRuleAction eAction = ActionFor(pRule, false);
+    if (KeepsPlayer(pRule, pPlayer, eAction, flNumber))
+        return;
+    AnnounceRemoval(pPlayer, RemovalWord(eAction), pRule->m_szName, flNumber);
+    Remove(pPlayer, eAction, "[Qorvex] net_graph must be set to \"0\" or \"1\" in Warmode", false);
 }
 
 void CheckDirectXLevel(const QXCvarRule *pRule, edict_t *pPlayer, const char *pszText, float flNumber)
@@ -779,12 +901,17 @@ void CheckDirectXLevel(const QXCvarRule *pRule, edict_t *pPlayer, const char *ps
     int iForceDx = qx_force_dx.GetInt();
     if (!DirectXViolates(iLevel, iForceDx, IsWarMode()))
         return;
+    QXRuleAction eAction = ActionFor(pRule, false);
+    if (KeepsPlayer(pRule, pPlayer, eAction, flNumber))
+        return;
     char szChat[256];
-    V_snprintf(szChat, sizeof(szChat), "\x03[Qorvex]\x04 %s - Removed due to illegal DirectX level value\n",
-               PlayerName(pPlayer));
+    V_snprintf(szChat, sizeof(szChat), "\x03[Qorvex]\x04 %s - %s due to illegal DirectX level value\n",
+               PlayerName(pPlayer), RemovalWord(eAction));
     ChatToAll(szChat);
-    Queue().Kick(pPlayer, iForceDx == 1 ? "[Qorvex] This server requires players use a DirectX level of 9"
-                                        : "[Qorvex] This server requires players use a DirectX level of 8");
+    Remove(pPlayer, eAction,
+           iForceDx == 1 ? "[Qorvex] This server requires players use a DirectX level of 9"
+                         : "[Qorvex] This server requires players use a DirectX level of 8",
+           false);
 }
 
 void CheckLitMapZero(const QXCvarRule *pRule, edict_t *pPlayer, const char *pszText, float flNumber)

@@ -13,6 +13,17 @@ class QXCvarRule;
 
 typedef void (*QXCvarCheckFn)(const QXCvarRule *pRule, edict_t *pPlayer, const char *pszText, float flNumber);
 
+// What breaking a rule leads to. The administrator may set it per rule in the rules file;
+// QX_ACTION_DEFAULT keeps the rule kind's own outcome (cheats by qx_bancheaters, the rest kicked).
+enum QXRuleAction
+{
+    QX_ACTION_DEFAULT = 0,
+    QX_ACTION_OFF,  // the variable is never asked
+    QX_ACTION_LOG,  // the violation is logged and the player stays
+    QX_ACTION_KICK,
+    QX_ACTION_BAN,
+};
+
 class QXCvarRule
 {
 public:
@@ -36,6 +47,7 @@ public:
     bool m_bExact;
     bool m_bRequired;
     bool m_bCheat;
+    QXRuleAction m_eAction;
 
 private:
     QXCvarRule(const QXCvarRule &);
@@ -76,12 +88,29 @@ bool BuildDefaultRules(QXCvarRuleList &list);
 // File in the plugin's directory that overrides or extends the built-in table.
 #define QX_RULES_FILE "qx_rules.txt"
 
+// Problems that do not reject the file (an unknown action: the rule keeps its default one)
+// are handed over one line at a time.
+typedef void (*QXRulesNoteFn)(const char *pszNote, void *pContext);
+
 // Reads a rules file text: every entry must be well formed, else nothing is changed and the
 // first problem is written to pszError. An entry naming a variable already in the list takes
 // that rule's place; a new one is appended.
-bool ApplyRulesText(QXCvarRuleList &list, const char *pszText, char *pszError, int iErrorSize);
+bool ApplyRulesText(QXCvarRuleList &list, const char *pszText, char *pszError, int iErrorSize,
+                    QXRulesNoteFn pfnNote = nullptr, void *pNoteContext = nullptr);
 // Same for a file; a missing file is no error and changes nothing (*pbFound tells).
-bool ApplyRulesFile(QXCvarRuleList &list, const char *pszPath, bool *pbFound, char *pszError, int iErrorSize);
+bool ApplyRulesFile(QXCvarRuleList &list, const char *pszPath, bool *pbFound, char *pszError, int iErrorSize,
+                    QXRulesNoteFn pfnNote = nullptr, void *pNoteContext = nullptr);
+
+// "off", "log", "kick" or "ban" (any case); false for anything else.
+bool ParseRuleAction(const char *pszText, QXRuleAction *peOut);
+const char *RuleActionName(QXRuleAction eAction);
+// The outcome of a broken rule: its own action, else kick or ban by qx_bancheaters for a cheat
+// and kick for the rest. Never QX_ACTION_DEFAULT.
+QXRuleAction EffectiveRuleAction(QXRuleAction eRuleAction, bool bCheatViolation, bool bBanCheaters);
+
+// The line written (main log and console) when a rule with the "log" action is broken;
+// pszWhat says how.
+void LogRuleViolation(const QXCvarRule *pRule, edict_t *pPlayer, const char *pszWhat);
 
 // Judges an intact answer to a rule query.
 void Evaluate(const QXCvarRule *pRule, edict_t *pPlayer, const char *pszText, float flNumber);

@@ -21,6 +21,11 @@
 
 namespace
 {
+void LogRulesNote(const char *pszNote, void *)
+{
+    LogMessage(true, "%s", pszNote);
+}
+
 bool CheatsOn()
 {
     ConVar *pCheats = g_ServerCvars.sv_cheats;
@@ -121,7 +126,7 @@ void QXCvarChecker::Init(const char *pszModuleDir)
         bool bFound = false;
         char szError[256];
         // A broken file must not leave the server half-checked: it is rejected as a whole.
-        if (!ApplyRulesFile(m_Rules, szPath, &bFound, szError, sizeof(szError)))
+        if (!ApplyRulesFile(m_Rules, szPath, &bFound, szError, sizeof(szError), LogRulesNote, nullptr))
             LogMessage(true, "[Qorvex] Ignoring %s (%s), the built-in client cvar rules stay in force\n",
                        QX_RULES_FILE, szError);
         else if (bFound)
@@ -354,13 +359,12 @@ void QXCvarChecker::SendPass(float flNow)
         bool bRuleTurn = player.iRulesSinceReplicated < QX_CHECKER_RULES_PER_REPLICATED || m_iReplicated == 0;
         if (bRuleTurn)
         {
-            if (m_Rules.Count() == 0)
+            int iRule = NextAskedRule(player.iNextRule);
+            if (iRule < 0)
                 continue;
-            if (player.iNextRule >= m_Rules.Count())
-                player.iNextRule = 0;
-            query.pRule = m_Rules.Get(player.iNextRule);
+            query.pRule = m_Rules.Get(iRule);
             query.iKind = query.pRule->m_bCheat ? QX_QUERY_CHEAT_RULE : QX_QUERY_RULE;
-            player.iNextRule = (player.iNextRule + 1) % m_Rules.Count();
+            player.iNextRule = (iRule + 1) % m_Rules.Count();
         }
         else
         {
@@ -378,6 +382,21 @@ void QXCvarChecker::SendPass(float flNow)
         if (query.pRule)
             player.iRulesSinceReplicated++;
     }
+}
+
+int QXCvarChecker::NextAskedRule(int iFrom) const
+{
+    int iCount = m_Rules.Count();
+    if (iFrom < 0 || iFrom >= iCount)
+        iFrom = 0;
+    // Rules the administrator switched off keep their place in the list but are passed over.
+    for (int n = 0; n < iCount; n++)
+    {
+        int i = (iFrom + n) % iCount;
+        if (m_Rules.Get(i)->m_eAction != QX_ACTION_OFF)
+            return i;
+    }
+    return -1;
 }
 
 void QXCvarChecker::CompareReplicated(const QXCvarQuery &query, edict_t *pPlayer, const char *pszValue,
@@ -445,7 +464,15 @@ void QXCvarChecker::OnQueryCvarValueFinished(QueryCvarCookie_t iCookie, edict_t 
             break;
         if (query.pRule)
         {
-            if (query.pRule->m_bRequired)
+            if (!query.pRule->m_bRequired)
+                break;
+            if (query.pRule->m_eAction == QX_ACTION_LOG)
+            {
+                char szWhat[128];
+                V_snprintf(szWhat, sizeof(szWhat), "client missing cvar \"%s\"", query.GetName());
+                LogRuleViolation(query.pRule, pPlayer, szWhat);
+            }
+            else
                 queue.Kick(pPlayer,
                            "[Qorvex] Corrupted cvar responses. Please restart your game or update plugin (Code 2b)");
         }

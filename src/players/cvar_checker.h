@@ -98,6 +98,8 @@ private:
     void SendPass(float flNow);
     bool Send(QXCvarQuery &query, float flNow);
     void RemoveAt(QXCheckerPlayer &player, int i);
+    // The first rule from iFrom on (wrapping) that is asked at all, or -1 when none is.
+    int NextAskedRule(int iFrom) const;
     void ClearPlayer(QXCheckerPlayer &player);
     void CompareReplicated(const QXCvarQuery &query, edict_t *pPlayer, const char *pszValue, float flNumber);
 

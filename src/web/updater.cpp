@@ -94,16 +94,20 @@ void QXUpdater::Configure(const char *pszModuleDir, const char *pszModuleFile, c
     }
 }
 
-int QXUpdater::RateLimitRemaining(bool bManual) const
+QXUpdater::RateLimit QXUpdater::CheckRateLimit(bool bManual, int *pRemaining) const
 {
+    *pRemaining = 0;
     time_t tNow = QXWallClockNow();
     if (tNow == 0)
-        return -1;
+        return QX_RATE_NO_CLOCK;
     if (m_tLastCheck == 0)
-        return 0;
+        return QX_RATE_ALLOWED;
     long long llElapsed = (long long)(tNow - m_tLastCheck);
     int iInterval = bManual ? QX_UPDATE_MANUAL_INTERVAL : QX_UPDATE_AUTO_INTERVAL;
-    return llElapsed > iInterval ? 0 : (int)(iInterval - llElapsed);
+    if (llElapsed > iInterval)
+        return QX_RATE_ALLOWED;
+    *pRemaining = (int)(iInterval - llElapsed);
+    return QX_RATE_TOO_SOON;
 }
 
 void QXUpdater::Reset()
@@ -137,12 +141,13 @@ void QXUpdater::CheckForUpdate(QXHttpMode eMode, edict_t *pRequester, bool bBeta
     }
     if (bManual)
     {
-        int iRemaining = RateLimitRemaining(true);
-        if (iRemaining == 0)
+        int iRemaining = 0;
+        RateLimit eLimit = CheckRateLimit(true, &iRemaining);
+        if (eLimit == QX_RATE_ALLOWED)
         {
             Msg("[Qorvex] Checking for update...\n");
         }
-        else if (iRemaining > 0)
+        else if (eLimit == QX_RATE_TOO_SOON)
         {
             Msg("[Qorvex] Insufficient time between update queries, please try again later\n");
             Msg("[Qorvex] %i minutes %i seconds remain...\n", iRemaining / 60, iRemaining % 60);
@@ -582,8 +587,9 @@ void QXUpdater::Tick(bool bSimulating)
             return;
         m_flNextAutoCheck = flNow + QX_UPDATE_AUTO_CHECK_INTERVAL;
     }
+    int iRemaining = 0;
     if (m_iState != QX_UPDATER_CHECKING && m_iState != QX_UPDATER_DOWNLOADING && IsConfigured() &&
-        RateLimitRemaining(false) == 0)
+        CheckRateLimit(false, &iRemaining) == QX_RATE_ALLOWED)
         CheckForUpdate(QX_HTTP_NONBLOCKING, nullptr, false, false);
 }
 

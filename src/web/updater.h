@@ -59,8 +59,13 @@ private:
     void UpdateLoaderFiles(const char *pszDigits);
     bool RewriteLoaderFile(const char *pszName, const char *pszDigits);
     bool WriteOldModuleNote();
-    // Remaining seconds before another check may start; 0 = allowed, -1 = no clock.
-    int RateLimitRemaining(bool bManual) const;
+    enum RateLimit
+    {
+        QX_RATE_ALLOWED,
+        QX_RATE_TOO_SOON, // *pRemaining seconds are left
+        QX_RATE_NO_CLOCK,
+    };
+    RateLimit CheckRateLimit(bool bManual, int *pRemaining) const;
     bool ConnectedPlayers() const;
     void Reset();
     void TellRequester(const char *pszText);

@@ -345,6 +345,7 @@ int CSimServer::Run()
 int main(int argc, char **argv)
 {
     setvbuf(stdout, 0, _IOLBF, 0);
+    SimHttpPrepareCommandLine(argc, argv);
     CommandLine()->CreateCmdLine(argc, argv);
     CSimServer *server = new CSimServer();
     if (!server->ParseCommandLine(argc, argv))

@@ -191,7 +191,13 @@ bool CSimServer::SimCommand(const std::vector<std::string> &w, const std::string
         return c;
     };
 
-    if (cmd == "sim_connect")
+    if (cmd == "sim_http" || cmd == "sim_http_file" || cmd == "sim_wait_real")
+    {
+        std::string error;
+        if (!SimHttpCommand(this, w, error))
+            ScenarioError(error + ": " + raw);
+    }
+    else if (cmd == "sim_connect")
     {
         if (need(2))
             Connect(w[1], KeyValuesOf(w, 2), false, false);

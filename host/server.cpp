@@ -259,7 +259,10 @@ bool CSimServer::LoadPlugin(const std::string &relPath)
         return false;
     }
     m_CallbackDepth++;
+    // A plugin may wait on the web pages while it loads; they answer from their own thread then.
+    SimHttpBlockingCall(true);
     bool ok = cb->Load(&CSimServer::EngineFactory, &CSimServer::GameFactory);
+    SimHttpBlockingCall(false);
     m_CallbackDepth--;
     if (!ok)
     {
@@ -507,6 +510,7 @@ void CSimServer::UpdateClock()
 
 void CSimServer::RunFrame()
 {
+    SimHttpPoll(m_Records);
     ExecuteBuffer();
     ProcessPendingLevel();
     if (!m_LevelRunning || m_Quit)

@@ -648,6 +648,12 @@ datamap_t *SimEntityDataMap();
 bool SimRemoveProp(const std::string &what);
 void SimInitGameObject(SimEntity *ent, bool player);
 
+// The loopback web pages of host/http_scenario.cpp.
+void SimHttpPrepareCommandLine(int argc, char **argv);
+void SimHttpPoll(CRecords &records);
+void SimHttpBlockingCall(bool starting);
+bool SimHttpCommand(CSimServer *sim, const std::vector<std::string> &words, std::string &error);
+
 // Map headers written by -prepare and sim_mkmap.
 bool WriteBspFile(const std::string &path, const std::string &kind, int version);
 

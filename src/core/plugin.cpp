@@ -120,6 +120,9 @@ bool QXPlugin::Load(CreateInterfaceFn interfaceFactory, CreateInterfaceFn gameSe
 
     LogMessage(true, "[Qorvex] Attempting to load plugin\n");
 
+    m_Updater.Configure(m_ModuleInfo.GetDirectory(), m_ModuleInfo.GetFileName(), m_ModuleInfo.GetMD5());
+    bool bUpdated = m_Updater.LoadTimeUpdate();
+
     g_pEngine = (IVEngineServer *)FindInterface("VEngineServer%03d", 21, interfaceFactory);
     if (!g_pEngine)
     {
@@ -168,6 +171,7 @@ bool QXPlugin::Load(CreateInterfaceFn interfaceFactory, CreateInterfaceFn gameSe
 
     m_iPureLevel = QXReadPureLevel();
     LoadGameData(m_ModuleInfo.GetDirectory());
+    m_AuthHosts.LoadKnownHosts(m_ModuleInfo.GetDirectory());
 
     if (!g_ServerCvars.FindAll())
     {
@@ -205,6 +209,9 @@ bool QXPlugin::Load(CreateInterfaceFn interfaceFactory, CreateInterfaceFn gameSe
 
     ConVar_Register(0, nullptr);
     m_ServerTags.UpdateServerTags();
+
+    if (!bUpdated && m_Updater.CompleteOldVersionRemoval())
+        LogMessage(true, "[Qorvex] Completed update by removing old Qorvex version files\n");
 
     LogMessage(true, "[Qorvex] Plugin Successfully Loaded!\n");
     // A new server gets a file that shows every setting, ready for the exec below.
@@ -367,6 +374,8 @@ void QXPlugin::LevelInit(char const *pMapName)
 {
     m_bActive = qx_active.GetInt() != 0;
 
+    m_AuthHosts.Reset();
+    m_Updater.ResetTimers();
     m_CvarChecker.Reset();
     m_PlayerRegistry.OnLevelChange();
     m_BanQueue.Clear();
@@ -426,12 +435,16 @@ void QXPlugin::GameFrame(bool simulating)
     {
         m_BanQueue.ProcessQueue();
         m_PlayerRegistry.Tick();
+        m_AuthHosts.Tick();
         m_CvarChecker.Tick();
     }
+    m_Updater.Tick(simulating);
 }
 
 void QXPlugin::LevelShutdown()
 {
+    m_Updater.ResetTimers();
+    m_AuthHosts.Reset();
     m_CvarChecker.Reset();
     m_PlayerRegistry.OnLevelChange();
     m_BanQueue.Clear();
@@ -456,8 +469,10 @@ void QXPlugin::ClientActive(edict_t *pEntity)
 void QXPlugin::ClientDisconnect(edict_t *pEntity)
 {
     m_PlayerRegistry.OnClientDisconnect(pEntity);
+    m_AuthHosts.RemovePlayer(pEntity);
     m_BanQueue.ForgetPlayer(pEntity);
     m_CvarChecker.ForgetPlayer(pEntity);
+    m_Updater.OnClientDisconnect();
 }
 
 void QXPlugin::ClientPutInServer(edict_t *pEntity, char const *playername)
@@ -523,6 +538,11 @@ PLUGIN_RESULT QXPlugin::ClientCommand(edict_t *pEntity, const CCommand &args)
     if (V_stricmp(pszCommand, "qx_warnings") == 0)
     {
         PrintWarnings(pEntity);
+        return PLUGIN_STOP;
+    }
+    if (V_stricmp(pszCommand, "qx_players") == 0)
+    {
+        m_AuthHosts.PrintPlayers(pEntity);
         return PLUGIN_STOP;
     }
     if (V_stricmp(pszCommand, "spec_mode") == 0 || V_stricmp(pszCommand, "spec_next") == 0 ||

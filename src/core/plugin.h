@@ -17,6 +17,8 @@
 #include "players/cvar_checker.h"
 #include "players/player_registry.h"
 #include "serverlock/cvar_lock.h"
+#include "web/auth_host.h"
+#include "web/updater.h"
 
 #define QX_VERSION "4.73"
 #define QX_DESCRIPTION "Qorvex Server Plugin [" QX_VERSION "]"
@@ -77,6 +79,8 @@ public:
     QXServerTags m_ServerTags;
     QXCvarLock m_CvarLock;
     QXOffsets m_Offsets;
+    QXAuthHostManager m_AuthHosts;
+    QXUpdater m_Updater;
     QXCvarChecker m_CvarChecker;
     QXChangeDispatcher m_ChangeDispatcher;
     unsigned char m_bEventHookInstalled;

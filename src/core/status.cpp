@@ -229,8 +229,17 @@ void PrintStatus(edict_t *pPlayer)
                FindCvarText("qx_fadetoblack"), FindCvarText("qx_startmoney"), szMatchConfig);
     ConsoleToPlayer(pPlayer, szText);
 
-    // The auth-host manager reports its configured host here once it is part of the plugin.
-    ConsoleToPlayer(pPlayer, " qx_authhost: NONE\n");
+    const QXAuthHost *pHost = g_QXPlugin.m_AuthHosts.CurrentHost();
+    if (pHost)
+    {
+        V_snprintf(szText, sizeof(szText), " qx_authhost: \"%s\" (%s)\n", pHost->DisplayName(),
+                   pHost->IsKnown() ? "Known" : "UNKNOWN");
+        ConsoleToPlayer(pPlayer, szText);
+    }
+    else
+    {
+        ConsoleToPlayer(pPlayer, " qx_authhost: NONE\n");
+    }
 }
 
 void PrintWarnings(edict_t *pPlayer)
@@ -326,12 +335,18 @@ void ShowConnectBanner(edict_t *pPlayer)
 
     if (IsWarMode())
     {
-        // With an auth host configured the auth host announces the player instead; that
-        // manager is not part of the plugin yet, so the announcement is always ours.
-        char szAnnounce[1024];
-        V_snprintf(szAnnounce, sizeof(szAnnounce), "\x03Qorvex %s [\x04 %s - %s \x03]\n", QX_VERSION,
-                   ClientCvar(pPlayer, "name"), ShortSteamId(NetworkId(pPlayer)));
-        ChatToAll(szAnnounce);
+        // With an auth host configured, the auth host announces the player with its answer.
+        if (g_QXPlugin.m_AuthHosts.CurrentHost())
+        {
+            g_QXPlugin.m_AuthHosts.QueuePlayer(pPlayer);
+        }
+        else
+        {
+            char szAnnounce[1024];
+            V_snprintf(szAnnounce, sizeof(szAnnounce), "\x03Qorvex %s [\x04 %s - %s \x03]\n", QX_VERSION,
+                       ClientCvar(pPlayer, "name"), ShortSteamId(NetworkId(pPlayer)));
+            ChatToAll(szAnnounce);
+        }
         ShowConnectWarning(pPlayer);
     }
     else if (g_iQXStatus == 8)

@@ -1,0 +1,230 @@
+#include "web/update_answer.h"
+
+#include <ctype.h>
+#include <openssl/evp.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "web/auth_answer.h"
+#include "web/base64.h"
+
+namespace
+{
+bool CopyPiece(const char *pStart, size_t uLen, char *pszOut, size_t uSize)
+{
+    if (uLen >= uSize)
+    {
+        pszOut[0] = '\0';
+        return false;
+    }
+    memcpy(pszOut, pStart, uLen);
+    pszOut[uLen] = '\0';
+    return true;
+}
+
+bool IsHex(const char *pszText, size_t uLen)
+{
+    for (size_t i = 0; i < uLen; i++)
+        if (!isxdigit((unsigned char)pszText[i]))
+            return false;
+    return true;
+}
+} // namespace
+
+void QXParseUpdateAnswer(const char *pszBody, size_t uLen, QXUpdateAnswer *pAnswer)
+{
+    memset(pAnswer, 0, sizeof(*pAnswer));
+    if (!pszBody)
+    {
+        pAnswer->eKind = QX_UPDATE_NO_BODY;
+        return;
+    }
+    uLen = strnlen(pszBody, uLen);
+    if (QXContainsHtml(pszBody, uLen))
+    {
+        pAnswer->eKind = QX_UPDATE_PAGE_GONE;
+        return;
+    }
+    if (uLen == 1 && pszBody[0] == 'N')
+    {
+        pAnswer->eKind = QX_UPDATE_CURRENT;
+        return;
+    }
+    const char *pStart[5];
+    size_t uPiece[5];
+    int iPieces = QXSplitPieces(pszBody, uLen, pStart, uPiece, 5);
+    if (iPieces < 4)
+    {
+        pAnswer->eKind = QX_UPDATE_INVALID;
+        return;
+    }
+    if (uPiece[0] != 1 || pStart[0][0] != '1')
+    {
+        pAnswer->eKind = QX_UPDATE_ODD;
+        return;
+    }
+    pAnswer->eKind = QX_UPDATE_OFFER;
+    pAnswer->bIdFits = CopyPiece(pStart[1], uPiece[1], pAnswer->szId, sizeof(pAnswer->szId));
+    pAnswer->bVersionSafe = CopyPiece(pStart[2], uPiece[2], pAnswer->szVersion, sizeof(pAnswer->szVersion)) &&
+                            QXIsSafeVersion(pAnswer->szVersion);
+    pAnswer->bMD5Valid = uPiece[3] == 32 && IsHex(pStart[3], 32) &&
+                         CopyPiece(pStart[3], uPiece[3], pAnswer->szMD5, sizeof(pAnswer->szMD5));
+    if (iPieces >= 5 && uPiece[4] < 128)
+    {
+        unsigned char decoded[QX_ED25519_SIGNATURE_SIZE + 8];
+        int iLen = QXBase64Decode(pStart[4], uPiece[4], decoded, sizeof(decoded));
+        if (iLen == QX_ED25519_SIGNATURE_SIZE)
+        {
+            memcpy(pAnswer->signature, decoded, QX_ED25519_SIGNATURE_SIZE);
+            pAnswer->bHasSignature = true;
+        }
+    }
+}
+
+bool QXIsSafeVersion(const char *pszVersion)
+{
+    size_t uLen = strlen(pszVersion);
+    if (uLen < 1 || uLen > 31)
+        return false;
+    for (size_t i = 0; i < uLen; i++)
+    {
+        char c = pszVersion[i];
+        if (!isalnum((unsigned char)c) && c != '.' && c != '_' && c != '-')
+            return false;
+    }
+    return true;
+}
+
+bool QXVersionDigits(const char *pszVersion, char *pszOut, size_t uSize)
+{
+    size_t uOut = 0;
+    for (const char *p = pszVersion; *p; p++)
+    {
+        if (*p == '.')
+            continue;
+        if (uOut + 1 >= uSize)
+            return false;
+        pszOut[uOut++] = (char)tolower((unsigned char)*p);
+    }
+    pszOut[uOut] = '\0';
+    return uOut > 0;
+}
+
+int QXCompareVersions(const char *pszA, const char *pszB)
+{
+    while (*pszA || *pszB)
+    {
+        // Each part's leading digits are its number; anything else in a part counts nothing.
+        unsigned long long a = 0, b = 0;
+        for (; isdigit((unsigned char)*pszA); pszA++)
+            a = a < 100000000000ull ? a * 10 + (unsigned)(*pszA - '0') : a;
+        for (; isdigit((unsigned char)*pszB); pszB++)
+            b = b < 100000000000ull ? b * 10 + (unsigned)(*pszB - '0') : b;
+        if (a != b)
+            return a < b ? -1 : 1;
+        while (*pszA && *pszA != '.')
+            pszA++;
+        while (*pszB && *pszB != '.')
+            pszB++;
+        if (*pszA == '.')
+            pszA++;
+        if (*pszB == '.')
+            pszB++;
+    }
+    return 0;
+}
+
+bool QXRewriteLoaderLine(const char *pszLine, const char *pszDigits, char *pszOut, size_t uSize)
+{
+    size_t uLineLen = strlen(pszLine);
+    const char *pszKey = strstr(pszLine, "\"file\"");
+    const char *pszOpen = pszKey && pszKey[6] ? strchr(pszKey + 7, '"') : nullptr;
+    const char *pszClose = pszOpen ? strchr(pszOpen + 1, '"') : nullptr;
+    // The last "qorvex" inside the value: a directory of that name may come before it.
+    const char *pszName = nullptr;
+    for (const char *p = pszOpen ? strstr(pszOpen + 1, "qorvex") : nullptr; p && pszClose && p + 6 <= pszClose;
+         p = strstr(p + 1, "qorvex"))
+        pszName = p;
+    if (!pszName || !pszName[6])
+    {
+        if (uLineLen >= uSize)
+            return false;
+        memcpy(pszOut, pszLine, uLineLen + 1);
+        return false;
+    }
+    size_t uHead = (size_t)(pszName + 6 - pszLine);
+    size_t uDigits = strlen(pszDigits);
+    size_t uTail = strlen(pszClose);
+    if (uHead + uDigits + uTail >= uSize)
+    {
+        if (uLineLen < uSize)
+            memcpy(pszOut, pszLine, uLineLen + 1);
+        else
+            pszOut[0] = '\0';
+        return false;
+    }
+    memcpy(pszOut, pszLine, uHead);
+    memcpy(pszOut + uHead, pszDigits, uDigits);
+    memcpy(pszOut + uHead + uDigits, pszClose, uTail + 1);
+    return true;
+}
+
+bool QXIsOldModuleName(const char *pszName)
+{
+    size_t uLen = strlen(pszName);
+    return uLen >= 9 && uLen <= 20 && !strstr(pszName, "..") && !strchr(pszName, '/') && !strchr(pszName, '\\') &&
+           strncmp(pszName, "qorvex", 6) == 0 && strcmp(pszName + uLen - 3, ".so") == 0;
+}
+
+bool QXUrlEncode(const char *pszIn, char *pszOut, size_t uSize)
+{
+    static const char s_Hex[] = "0123456789ABCDEF";
+    size_t uOut = 0;
+    for (const unsigned char *p = (const unsigned char *)pszIn; *p; p++)
+    {
+        bool bPlain = isalnum(*p) || *p == '-' || *p == '_' || *p == '.' || *p == '~';
+        size_t uNeed = bPlain ? 1 : 3;
+        if (uOut + uNeed >= uSize)
+            return false;
+        if (bPlain)
+        {
+            pszOut[uOut++] = (char)*p;
+        }
+        else
+        {
+            pszOut[uOut++] = '%';
+            pszOut[uOut++] = s_Hex[*p >> 4];
+            pszOut[uOut++] = s_Hex[*p & 15];
+        }
+    }
+    if (uSize == 0)
+        return false;
+    pszOut[uOut] = '\0';
+    return true;
+}
+
+bool QXParseHexKey(const char *pszHex, unsigned char key[QX_ED25519_KEY_SIZE])
+{
+    if (!pszHex || strlen(pszHex) != QX_ED25519_KEY_SIZE * 2 || !IsHex(pszHex, QX_ED25519_KEY_SIZE * 2))
+        return false;
+    for (int i = 0; i < QX_ED25519_KEY_SIZE; i++)
+    {
+        char byte[3] = {pszHex[i * 2], pszHex[i * 2 + 1], 0};
+        key[i] = (unsigned char)strtoul(byte, nullptr, 16);
+    }
+    return true;
+}
+
+bool QXVerifyEd25519(const unsigned char key[QX_ED25519_KEY_SIZE],
+                     const unsigned char signature[QX_ED25519_SIGNATURE_SIZE], const unsigned char *pData, size_t uLen)
+{
+    EVP_PKEY *pKey = EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key, QX_ED25519_KEY_SIZE);
+    if (!pKey)
+        return false;
+    EVP_MD_CTX *pCtx = EVP_MD_CTX_new();
+    bool bOk = pCtx && EVP_DigestVerifyInit(pCtx, nullptr, nullptr, nullptr, pKey) == 1 &&
+               EVP_DigestVerify(pCtx, signature, QX_ED25519_SIGNATURE_SIZE, pData, uLen) == 1;
+    EVP_MD_CTX_free(pCtx);
+    EVP_PKEY_free(pKey);
+    return bOk;
+}

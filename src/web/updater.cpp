@@ -1,0 +1,669 @@
+#include "web/updater.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "core/interfaces.h"
+#include "core/module_info.h"
+#include "core/plugin.h"
+#include "core/switches.h"
+#include "edict.h"
+#include "eiface.h"
+#include "engine/messaging.h"
+#include "game/server/iplayerinfo.h"
+#include "logs/log_file.h"
+#include "tier0/dbg.h"
+#include "tier0/icommandline.h"
+#include "tier1/convar.h"
+#include "tier1/strtools.h"
+#include "web/auth_host.h"
+#include "web/web_clock.h"
+
+namespace
+{
+const char *const s_LoaderFiles[] = {"qorvex.vdf", "qorvex_css.vdf", "qorvex_dods.vdf", "qorvex_tf2.vdf",
+                                     "qorvex_hl2mp.vdf"};
+const char s_szOldNote[] = "qorvexold.txt";
+const float QX_UPDATE_AUTO_CHECK_INTERVAL = 10.0f;
+
+void AutoUpdateChangedCallback(IConVar *pVar, const char *pszOldValue, float flOldValue);
+void UpdateCommandCallback(const CCommand &args);
+
+// A file replaced only once its successor is complete: the rename is atomic on one disk.
+bool ReplaceFile(const char *pszTemp, const char *pszPath)
+{
+    if (rename(pszTemp, pszPath) == 0)
+        return true;
+    remove(pszTemp);
+    return false;
+}
+} // namespace
+
+ConVar qx_autoupdate("qx_autoupdate", "1", FCVAR_UNLOGGED, "Enable/Disable Qorvex plugin auto-updating", true, 0.0f,
+                     true, 1.0f, AutoUpdateChangedCallback);
+ConCommand qx_update("qx_update", UpdateCommandCallback, "Manually checks for an update to the Qorvex plugin", 0);
+
+QXUpdater::QXUpdater()
+    : m_Transfer("QXUpdater"), m_flNextPoll(0.0f), m_flNextAutoCheck(0.0f), m_tLastCheck(0), m_iStoredAutoUpdate(1),
+      m_iState(QX_UPDATER_IDLE), m_bHasKey(false), m_pszModuleDir(nullptr), m_pszModuleFile(nullptr),
+      m_pszModuleMD5(nullptr), m_pRequester(nullptr), m_bManual(false)
+{
+    m_szBaseUrl[0] = '\0';
+    m_szDownloadUrl[0] = '\0';
+    m_szNewVersion[0] = '\0';
+    m_szNewMD5[0] = '\0';
+    m_szTempPath[0] = '\0';
+    m_szTargetPath[0] = '\0';
+    memset(m_Key, 0, sizeof(m_Key));
+    memset(m_Signature, 0, sizeof(m_Signature));
+}
+
+void QXUpdater::Configure(const char *pszModuleDir, const char *pszModuleFile, const char *pszModuleMD5)
+{
+    m_pszModuleDir = pszModuleDir;
+    m_pszModuleFile = pszModuleFile;
+    m_pszModuleMD5 = pszModuleMD5;
+    m_szBaseUrl[0] = '\0';
+    m_bHasKey = false;
+
+    ICommandLine *pCmd = CommandLine();
+    const char *pszUrl = pCmd ? pCmd->ParmValue("-qx_update_url", (const char *)nullptr) : nullptr;
+    if (pszUrl && pszUrl[0])
+    {
+        bool bWeb = V_strnicmp(pszUrl, "http://", 7) == 0 || V_strnicmp(pszUrl, "https://", 8) == 0;
+        if (!bWeb || strlen(pszUrl) >= sizeof(m_szBaseUrl))
+        {
+            LogMessage(true, "[Qorvex] -qx_update_url must be an http:// or https:// address under %u characters\n",
+                       (unsigned int)sizeof(m_szBaseUrl));
+        }
+        else
+        {
+            V_strncpy(m_szBaseUrl, pszUrl, sizeof(m_szBaseUrl));
+            size_t uLen = strlen(m_szBaseUrl);
+            while (uLen > 0 && m_szBaseUrl[uLen - 1] == '/')
+                m_szBaseUrl[--uLen] = '\0';
+        }
+    }
+    const char *pszKey = pCmd ? pCmd->ParmValue("-qx_update_key", (const char *)nullptr) : nullptr;
+    if (pszKey && pszKey[0])
+    {
+        m_bHasKey = QXParseHexKey(pszKey, m_Key);
+        if (!m_bHasKey)
+            LogMessage(true, "[Qorvex] -qx_update_key is not 64 hexadecimal digits, updates will not be installed\n");
+    }
+}
+
+QXUpdater::RateLimit QXUpdater::CheckRateLimit(bool bManual, int *pRemaining) const
+{
+    *pRemaining = 0;
+    time_t tNow = QXWallClockNow();
+    if (tNow == 0)
+        return QX_RATE_NO_CLOCK;
+    if (m_tLastCheck == 0)
+        return QX_RATE_ALLOWED;
+    long long llElapsed = (long long)(tNow - m_tLastCheck);
+    int iInterval = bManual ? QX_UPDATE_MANUAL_INTERVAL : QX_UPDATE_AUTO_INTERVAL;
+    if (llElapsed > iInterval)
+        return QX_RATE_ALLOWED;
+    *pRemaining = (int)(iInterval - llElapsed);
+    return QX_RATE_TOO_SOON;
+}
+
+void QXUpdater::Reset()
+{
+    if (m_iState == QX_UPDATER_DOWNLOADING && m_szTempPath[0])
+    {
+        m_Transfer.Abort();
+        remove(m_szTempPath);
+    }
+    m_Transfer.Abort();
+    m_iState = QX_UPDATER_IDLE;
+    m_pRequester = nullptr;
+    m_bManual = false;
+}
+
+void QXUpdater::TellRequester(const char *pszText)
+{
+    if (m_pRequester && IsConnectedHuman(m_pRequester))
+        ChatToPlayer(m_pRequester, pszText);
+}
+
+void QXUpdater::CheckForUpdate(QXHttpMode eMode, edict_t *pRequester, bool bBeta, bool bManual)
+{
+    m_pRequester = pRequester;
+    m_bManual = bManual;
+    if (!IsConfigured())
+    {
+        if (bManual)
+            Msg("[Qorvex] No update service is configured (start the server with -qx_update_url)\n");
+        return;
+    }
+    if (bManual)
+    {
+        int iRemaining = 0;
+        RateLimit eLimit = CheckRateLimit(true, &iRemaining);
+        if (eLimit == QX_RATE_ALLOWED)
+        {
+            Msg("[Qorvex] Checking for update...\n");
+        }
+        else if (eLimit == QX_RATE_TOO_SOON)
+        {
+            Msg("[Qorvex] Insufficient time between update queries, please try again later\n");
+            Msg("[Qorvex] %i minutes %i seconds remain...\n", iRemaining / 60, iRemaining % 60);
+            return;
+        }
+        else
+        {
+            Msg("[Qorvex] Note: Unable to retrieve the time, please try again later\n");
+            return;
+        }
+    }
+    m_tLastCheck = QXWallClockNow();
+
+    char szUrl[1024];
+    V_snprintf(szUrl, sizeof(szUrl), "%s/io/update.php?MD5=%s%s", m_szBaseUrl, m_pszModuleMD5 ? m_pszModuleMD5 : "",
+               bBeta ? "&beta=1" : "");
+    int iPrevious = m_iState;
+    m_iState = QX_UPDATER_CHECKING;
+    m_Transfer.SetTimeout(QXHttpTimeoutSetting());
+    QXHttpResult eResult = m_Transfer.Begin("CheckForUpdate", szUrl, nullptr, QX_HTTP_TO_MEMORY, nullptr, eMode);
+    switch (eResult)
+    {
+    case QX_HTTP_RUNNING:
+        break;
+    case QX_HTTP_SETUP_FAILED:
+        m_iState = iPrevious;
+        break;
+    case QX_HTTP_SUCCEEDED:
+        ParseCheckAnswer(m_Transfer.HasResponse() ? m_Transfer.Response() : nullptr, m_Transfer.ResponseLength());
+        m_Transfer.Abort();
+        break;
+    case QX_HTTP_FAILED:
+        SetStatus(7);
+        m_Transfer.Abort();
+        m_iState = QX_UPDATER_IDLE;
+        break;
+    default:
+        Reset();
+        break;
+    }
+}
+
+void QXUpdater::ParseCheckAnswer(const char *pszBody, size_t uLen)
+{
+    m_iState = QX_UPDATER_IDLE;
+    QXUpdateAnswer answer;
+    QXParseUpdateAnswer(pszBody, uLen, &answer);
+    switch (answer.eKind)
+    {
+    case QX_UPDATE_NO_BODY:
+        SetStatus(7);
+        LogMessage(true, "[Qorvex] Failed to read response from update server\n[Qorvex] Update Failed\n");
+        return;
+    case QX_UPDATE_PAGE_GONE:
+        LogMessage(true, "[Qorvex] Looks like the update page has disappeared, please search for a Qorvex update :(\n");
+        return;
+    case QX_UPDATE_CURRENT:
+        LogMessage(true, "[Qorvex] Your plugin version is up-to-date\n");
+        SetStatus(1);
+        TellRequester("\x03[Qorvex]\x04 Your plugin version is up-to-date\n");
+        return;
+    case QX_UPDATE_INVALID:
+        SetStatus(7);
+        LogMessage(true, "[Qorvex] Invalid response from update server\n[Qorvex] Update Failed\n");
+        return;
+    case QX_UPDATE_ODD:
+        SetStatus(7);
+        LogMessage(true, "[Qorvex] ERROR: Odd update response, there appears to be no update available (Update "
+                         "Failed)\n");
+        return;
+    case QX_UPDATE_OFFER:
+        break;
+    }
+
+    if (!answer.bIdFits || !answer.bVersionSafe || !answer.bMD5Valid)
+    {
+        SetStatus(7);
+        LogMessage(true, "[Qorvex] Update refused: the offered download id, version text or MD5 is unusable\n"
+                         "[Qorvex] Update Failed\n");
+        return;
+    }
+    if (!answer.bHasSignature)
+    {
+        SetStatus(7);
+        LogMessage(true, "[Qorvex] Update refused: the answer carries no Ed25519 signature\n[Qorvex] Update Failed\n");
+        return;
+    }
+    if (QXCompareVersions(answer.szVersion, QX_VERSION) <= 0)
+    {
+        LogMessage(true, "[Qorvex] Update refused: version %s is not newer than the running version %s\n",
+                   answer.szVersion, QX_VERSION);
+        return;
+    }
+    if (m_szNewMD5[0] && V_stricmp(answer.szMD5, m_szNewMD5) == 0)
+    {
+        m_iState = QX_UPDATER_UPDATED;
+        return;
+    }
+
+    char szId[QX_UPDATE_ID_SIZE * 3];
+    if (!QXUrlEncode(answer.szId, szId, sizeof(szId)))
+    {
+        SetStatus(7);
+        LogMessage(true, "[Qorvex] Invalid response from update server\n[Qorvex] Update Failed\n");
+        return;
+    }
+    V_snprintf(m_szDownloadUrl, sizeof(m_szDownloadUrl), "%s/io/download.php?id=%s&ext=so", m_szBaseUrl, szId);
+    V_strncpy(m_szNewVersion, answer.szVersion, sizeof(m_szNewVersion));
+    V_strncpy(m_szNewMD5, answer.szMD5, sizeof(m_szNewMD5));
+    memcpy(m_Signature, answer.signature, sizeof(m_Signature));
+    SetStatus(2);
+    m_iState = QX_UPDATER_FOUND;
+    LogMessage(true, "[Qorvex] An update was found! (Version: %s)\n", m_szNewVersion);
+    if (!m_bHasKey)
+        LogMessage(true, "[Qorvex] No update key is configured (-qx_update_key): the update is reported, never "
+                         "installed\n");
+    char szText[256];
+    V_snprintf(szText, sizeof(szText),
+               "\x03[Qorvex]\x04 An update is available for the plugin (Version: \x03%s\x04) [\x01qx_update\x04]\n",
+               m_szNewVersion);
+    TellRequester(szText);
+}
+
+void QXUpdater::DownloadUpdate(QXHttpMode eMode)
+{
+    if (m_iState != QX_UPDATER_FOUND)
+        return;
+    if (!m_bHasKey)
+    {
+        LogMessage(true, "[Qorvex] No update key is configured (-qx_update_key): the update is reported, never "
+                         "installed\n");
+        return;
+    }
+    if (!m_szDownloadUrl[0] || !m_szNewVersion[0] || !m_szNewMD5[0])
+    {
+        LogMessage(true, "[Qorvex] Unable to update, download details are invalid\n");
+        Reset();
+        return;
+    }
+    if (!m_pszModuleDir || !m_pszModuleDir[0])
+    {
+        LogMessage(true, "[Qorvex] File download failed, unable to locate the current installation of Qorvex\n");
+        Reset();
+        return;
+    }
+    char szDigits[32];
+    if (!QXVersionDigits(m_szNewVersion, szDigits, sizeof(szDigits)))
+    {
+        LogMessage(true, "[Qorvex] Failed parsing the version number\n");
+        Reset();
+        return;
+    }
+    V_snprintf(m_szTargetPath, sizeof(m_szTargetPath), "%sqorvex%s.so", m_pszModuleDir, szDigits);
+    V_snprintf(m_szTempPath, sizeof(m_szTempPath), "%sqorvex%s.so.part", m_pszModuleDir, szDigits);
+
+    m_iState = QX_UPDATER_DOWNLOADING;
+    SetStatus(3);
+    m_Transfer.SetTimeout(QXHttpTimeoutSetting());
+    QXHttpResult eResult =
+        m_Transfer.Begin("DownloadUpdate", m_szDownloadUrl, nullptr, QX_HTTP_TO_FILE, m_szTempPath, eMode);
+    switch (eResult)
+    {
+    case QX_HTTP_RUNNING:
+        break;
+    case QX_HTTP_SETUP_FAILED:
+        m_iState = QX_UPDATER_FOUND;
+        break;
+    case QX_HTTP_SUCCEEDED:
+        VerifyDownload();
+        break;
+    default:
+        Reset();
+        break;
+    }
+}
+
+void QXUpdater::VerifyDownload()
+{
+    if (m_iState != QX_UPDATER_DOWNLOADING)
+        return;
+    m_Transfer.CloseTarget();
+    m_Transfer.Abort();
+
+    char szMD5[33];
+    bool bDigestOk = QXComputeFileMD5(m_szTempPath, szMD5) && V_stricmp(szMD5, m_szNewMD5) == 0;
+    bool bSigned = false;
+    if (bDigestOk)
+    {
+        // The whole module is read for the signature: Ed25519 signs the message itself, and
+        // the download is capped, so this is at most 64 MiB once per update.
+        FILE *pFile = fopen(m_szTempPath, "rb");
+        if (pFile)
+        {
+            fseek(pFile, 0, SEEK_END);
+            long lSize = ftell(pFile);
+            fseek(pFile, 0, SEEK_SET);
+            unsigned char *pData = lSize >= 0 && (size_t)lSize <= QX_HTTP_FILE_CAP ? (unsigned char *)malloc((size_t)lSize + 1)
+                                                                                     : nullptr;
+            if (pData && fread(pData, 1, (size_t)lSize, pFile) == (size_t)lSize)
+                bSigned = QXVerifyEd25519(m_Key, m_Signature, pData, (size_t)lSize);
+            free(pData);
+            fclose(pFile);
+        }
+    }
+
+    if (!bDigestOk || !bSigned)
+    {
+        if (remove(m_szTempPath) == 0)
+            LogMessage(true, "[Qorvex] Removed a corrupted download\n");
+        if (!bDigestOk)
+            LogMessage(true, "[Qorvex] Error downloading update, file appears corrupted\n");
+        else
+            LogMessage(true, "[Qorvex] Error downloading update, the signature does not verify\n");
+        m_iState = QX_UPDATER_IDLE;
+        return;
+    }
+    if (!ReplaceFile(m_szTempPath, m_szTargetPath))
+    {
+        LogMessage(true, "[Qorvex] Error downloading update, unable to put \"%s\" in place\n", m_szTargetPath);
+        m_iState = QX_UPDATER_IDLE;
+        return;
+    }
+    LogMessage(true, "[Qorvex] Update Successfully Downloaded\n");
+    SetStatus(4);
+    char szDigits[32];
+    if (!QXVersionDigits(m_szNewVersion, szDigits, sizeof(szDigits)))
+    {
+        LogMessage(true, "[Qorvex] Failed parsing the version number\n");
+        m_iState = QX_UPDATER_IDLE;
+        return;
+    }
+    UpdateLoaderFiles(szDigits);
+}
+
+void QXUpdater::UpdateLoaderFiles(const char *pszDigits)
+{
+    if (!m_pszModuleDir)
+    {
+        m_iState = QX_UPDATER_IDLE;
+        return;
+    }
+    LogMessage(true, "[Qorvex] Updating VDF files...\n");
+    bool bAny = false;
+    for (const char *pszName : s_LoaderFiles)
+        bAny = RewriteLoaderFile(pszName, pszDigits) || bAny;
+    if (!bAny)
+    {
+        LogMessage(true, "[Qorvex] There was an error updating the plugin vdf file\n[Qorvex] Please re-download the "
+                         "Qorvex vdf file and place in the same directory as the plugin module\n");
+        m_iState = QX_UPDATER_IDLE;
+        return;
+    }
+    LogMessage(true, "[Qorvex] VDF files successfully updated following download of update!\n");
+    if (m_pszModuleFile && m_pszModuleFile[0] && !WriteOldModuleNote())
+        LogMessage(true, "[Qorvex] Error: Unable to save old filename...\n");
+    LogMessage(true, "[Qorvex] Updating Finished. Restart the game-server to complete the update!\n");
+    m_iState = QX_UPDATER_UPDATED;
+}
+
+bool QXUpdater::RewriteLoaderFile(const char *pszName, const char *pszDigits)
+{
+    char szPath[1024], szTemp[1040];
+    V_snprintf(szPath, sizeof(szPath), "%s%s", m_pszModuleDir, pszName);
+    V_snprintf(szTemp, sizeof(szTemp), "%s.tmp", szPath);
+    FILE *pIn = fopen(szPath, "r");
+    if (!pIn)
+    {
+        LogMessage(false, "[Qorvex] Unable to open \"%s\" for reading\n", pszName);
+        return false;
+    }
+    FILE *pOut = fopen(szTemp, "w");
+    if (!pOut)
+    {
+        fclose(pIn);
+        LogMessage(true, "[Qorvex] Unable to open \"%s\" for writing\n", pszName);
+        return false;
+    }
+    char szLine[1024], szNew[1100];
+    bool bChanged = false, bWriteOk = true, bAnyLine = false;
+    while (fgets(szLine, sizeof(szLine), pIn))
+    {
+        bAnyLine = true;
+        bChanged = QXRewriteLoaderLine(szLine, pszDigits, szNew, sizeof(szNew)) || bChanged;
+        bWriteOk = fputs(szNew, pOut) >= 0 && bWriteOk;
+    }
+    fclose(pIn);
+    bWriteOk = fclose(pOut) == 0 && bWriteOk;
+    if (!bAnyLine || !bChanged || !bWriteOk)
+    {
+        remove(szTemp);
+        if (!bWriteOk)
+            LogMessage(true, "[Qorvex] Unable to open \"%s\" for writing\n", pszName);
+        return false;
+    }
+    if (!ReplaceFile(szTemp, szPath))
+    {
+        LogMessage(true, "[Qorvex] Unable to open \"%s\" for writing\n", pszName);
+        return false;
+    }
+    LogMessage(true, "[Qorvex] \"%s\" successfully updated\n", pszName);
+    return true;
+}
+
+bool QXUpdater::WriteOldModuleNote()
+{
+    char szPath[1024], szTemp[1040];
+    V_snprintf(szPath, sizeof(szPath), "%s%s", m_pszModuleDir, s_szOldNote);
+    V_snprintf(szTemp, sizeof(szTemp), "%s.tmp", szPath);
+    FILE *pFile = fopen(szTemp, "w");
+    if (!pFile)
+        return false;
+    bool bOk = fputs(m_pszModuleFile, pFile) >= 0;
+    bOk = fclose(pFile) == 0 && bOk;
+    if (!bOk)
+    {
+        remove(szTemp);
+        return false;
+    }
+    return ReplaceFile(szTemp, szPath);
+}
+
+bool QXUpdater::CompleteOldVersionRemoval()
+{
+    if (!m_pszModuleDir || !m_pszModuleDir[0])
+        return false;
+    char szPath[1024];
+    V_snprintf(szPath, sizeof(szPath), "%s%s", m_pszModuleDir, s_szOldNote);
+    FILE *pFile = fopen(szPath, "r");
+    if (!pFile)
+        return false;
+    char szName[1024] = "";
+    bool bRemoved = false;
+    if (fgets(szName, sizeof(szName), pFile))
+    {
+        szName[strcspn(szName, "\r\n")] = '\0';
+        // Never the module that is running now, whatever the note says.
+        if (QXIsOldModuleName(szName) && !(m_pszModuleFile && strcmp(szName, m_pszModuleFile) == 0))
+        {
+            char szOld[1100];
+            V_snprintf(szOld, sizeof(szOld), "%s%s", m_pszModuleDir, szName);
+            bRemoved = remove(szOld) == 0;
+        }
+    }
+    fclose(pFile);
+    remove(szPath);
+    return bRemoved;
+}
+
+bool QXUpdater::LoadTimeUpdate()
+{
+    if (!IsConfigured())
+    {
+        LogMessage(true, "[Qorvex] No update service is configured (-qx_update_url), the updater stays idle\n");
+        return false;
+    }
+    Msg("[Qorvex] Performing update check\n");
+    CheckForUpdate(QX_HTTP_SYNCHRONOUS, nullptr, false, false);
+    if (m_iState == QX_UPDATER_FOUND && m_bHasKey)
+    {
+        Msg("[Qorvex] Downloading update\n");
+        DownloadUpdate(QX_HTTP_SYNCHRONOUS);
+    }
+    return m_iState == QX_UPDATER_UPDATED;
+}
+
+bool QXUpdater::ConnectedPlayers() const
+{
+    if (!g_pEngine || !gpGlobals || !g_pPlayerInfoManager)
+        return false;
+    for (int i = 1; i <= gpGlobals->maxClients; i++)
+    {
+        edict_t *pEdict = g_pEngine->PEntityOfEntIndex(i);
+        if (!pEdict || pEdict->IsFree())
+            continue;
+        IPlayerInfo *pInfo = g_pPlayerInfoManager->GetPlayerInfo(pEdict);
+        if (pInfo && pInfo->IsConnected() && !pInfo->IsHLTV())
+            return true;
+    }
+    return false;
+}
+
+void QXUpdater::Tick(bool bSimulating)
+{
+    float flNow = gpGlobals ? gpGlobals->curtime : 0.0f;
+    if (bSimulating)
+    {
+        if (flNow < m_flNextPoll && flNow > 0.0f)
+            return;
+        m_flNextPoll = flNow + QX_HTTP_POLL_INTERVAL;
+    }
+
+    if (m_Transfer.IsInTransfer())
+    {
+        if (m_iState != QX_UPDATER_CHECKING && m_iState != QX_UPDATER_DOWNLOADING)
+        {
+            m_Transfer.Abort();
+        }
+        else
+        {
+            QXHttpResult eResult = m_Transfer.Poll();
+            if (eResult == QX_HTTP_RUNNING)
+                return;
+            bool bCheck = m_iState == QX_UPDATER_CHECKING;
+            if (eResult == QX_HTTP_SUCCEEDED && bCheck)
+            {
+                ParseCheckAnswer(m_Transfer.Response(), m_Transfer.ResponseLength());
+                m_Transfer.Abort();
+            }
+            else if (eResult == QX_HTTP_SUCCEEDED)
+            {
+                VerifyDownload();
+            }
+            else if (bCheck)
+            {
+                if (eResult != QX_HTTP_NO_COMPLETION)
+                    SetStatus(7);
+                m_Transfer.Abort();
+                m_iState = QX_UPDATER_IDLE;
+            }
+            else
+            {
+                Reset();
+            }
+        }
+    }
+
+    if (m_iState == QX_UPDATER_FOUND)
+    {
+        if ((qx_autoupdate.GetInt() != 0 || m_bManual) && (!ConnectedPlayers() || m_bManual) && m_bHasKey)
+            DownloadUpdate(QX_HTTP_NONBLOCKING);
+        return;
+    }
+
+    if (bSimulating)
+    {
+        if (flNow < m_flNextAutoCheck && flNow > 0.0f)
+            return;
+        m_flNextAutoCheck = flNow + QX_UPDATE_AUTO_CHECK_INTERVAL;
+    }
+    int iRemaining = 0;
+    if (m_iState != QX_UPDATER_CHECKING && m_iState != QX_UPDATER_DOWNLOADING && IsConfigured() &&
+        CheckRateLimit(false, &iRemaining) == QX_RATE_ALLOWED)
+        CheckForUpdate(QX_HTTP_NONBLOCKING, nullptr, false, false);
+}
+
+void QXUpdater::ResetTimers()
+{
+    m_flNextPoll = 0.0f;
+    m_flNextAutoCheck = 0.0f;
+}
+
+void QXUpdater::OnClientDisconnect()
+{
+    if (m_iState == QX_UPDATER_FOUND && !ConnectedPlayers() && m_bHasKey)
+        DownloadUpdate(QX_HTTP_NONBLOCKING);
+}
+
+void QXUpdater::UpdateCommand(edict_t *pRequester, bool bBeta)
+{
+    if (!g_QXPlugin.m_bActive)
+    {
+        Msg("[Qorvex] This command is only available whilst the plugin is active!\n");
+        return;
+    }
+    if (!IsConfigured())
+    {
+        Msg("[Qorvex] No update service is configured (start the server with -qx_update_url)\n");
+        return;
+    }
+    if (m_iState == QX_UPDATER_CHECKING)
+    {
+        Msg("[Qorvex] Currently checking for an update, try again later\n");
+        return;
+    }
+    if (m_iState == QX_UPDATER_DOWNLOADING)
+    {
+        Msg("[Qorvex] Already downloading an update\n");
+        return;
+    }
+    m_pRequester = pRequester;
+    if (m_iState == QX_UPDATER_FOUND)
+    {
+        m_bManual = true;
+        DownloadUpdate(QX_HTTP_NONBLOCKING);
+        return;
+    }
+    CheckForUpdate(QX_HTTP_NONBLOCKING, pRequester, bBeta, true);
+}
+
+void QXUpdater::AutoUpdateChanged(int iNewValue, int iOldValue)
+{
+    bool bRunning = gpGlobals && (gpGlobals->curtime > 0.0f || gpGlobals->framecount > 0);
+    if (!bRunning)
+    {
+        m_iStoredAutoUpdate = iNewValue;
+        return;
+    }
+    if (iNewValue != m_iStoredAutoUpdate)
+    {
+        qx_autoupdate.SetValue(m_iStoredAutoUpdate);
+        Msg("[Qorvex] This cvar may not be changed whilst the server is active (in game)\n");
+    }
+}
+
+namespace
+{
+void AutoUpdateChangedCallback(IConVar *pVar, const char *pszOldValue, float flOldValue)
+{
+    g_QXPlugin.m_Updater.AutoUpdateChanged(qx_autoupdate.GetInt(), (int)flOldValue);
+}
+
+void UpdateCommandCallback(const CCommand &args)
+{
+    int iClient = g_QXPlugin.m_iCommandClient;
+    edict_t *pRequester = (iClient >= 0 && g_pEngine) ? g_pEngine->PEntityOfEntIndex(iClient + 1) : nullptr;
+    bool bBeta = args.ArgC() == 2 && V_stricmp(args.Arg(1), "beta") == 0;
+    g_QXPlugin.m_Updater.UpdateCommand(pRequester, bBeta);
+}
+} // namespace

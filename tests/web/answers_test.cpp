@@ -1,0 +1,224 @@
+#include <openssl/evp.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "web/auth_answer.h"
+#include "web/base64.h"
+#include "web/update_answer.h"
+
+namespace
+{
+QXAuthAnswer ParseAuth(const std::string &body)
+{
+    static QXAuthAnswer answer;
+    QXParseAuthAnswer(body.c_str(), body.size(), &answer);
+    return answer;
+}
+
+TEST(AuthAnswer, grammar_at_its_boundaries)
+{
+    struct Case
+    {
+        const char *body;
+        QXAuthAnswerKind kind;
+        int lines;
+    };
+    const Case cases[] = {
+        {"QUJD", QX_AUTH_ACCEPTED, 1},
+        {"QQ==,Qg==,Qw==,RA==,RQ==,Rg==", QX_AUTH_ACCEPTED, 6},
+        {"QQ,Qg,Qw,RA,RQ,Rg,Rw", QX_AUTH_INVALID, 0},
+        {",,QUJD,,", QX_AUTH_ACCEPTED, 1},
+        {"", QX_AUTH_INVALID, 0},
+        {",,,", QX_AUTH_INVALID, 0},
+        {"0", QX_AUTH_INVALID, 0},
+        {"1", QX_AUTH_ACCEPTED, 1}, // "1" decodes to nothing: one empty line
+        {"00", QX_AUTH_ACCEPTED, 1},
+        {"<HTML><body>404</body>", QX_AUTH_OFFLINE, 0},
+        {"QUJD,<hTmL", QX_AUTH_OFFLINE, 0},
+        {"1,", QX_AUTH_REFUSED, 0},
+    };
+    for (const Case &c : cases)
+    {
+        QXAuthAnswer a = ParseAuth(c.body);
+        EXPECT_EQ(a.eKind, c.kind) << c.body;
+        EXPECT_EQ(a.iLines, c.lines) << c.body;
+    }
+    QXAuthAnswer six = ParseAuth("QQ==,Qg==,Qw==,RA==,RQ==,Rg==");
+    EXPECT_STREQ(six.szLines[0], "A");
+    EXPECT_STREQ(six.szLines[5], "F");
+}
+
+TEST(AuthAnswer, refusal_reason_is_the_decoded_piece_between_commas)
+{
+    QXAuthAnswer a = ParseAuth("1,QmFubmVkIGJ5IHRoZSBsZWFndWU=,");
+    EXPECT_EQ(a.eKind, QX_AUTH_REFUSED);
+    EXPECT_TRUE(a.bHasReason);
+    EXPECT_STREQ(a.szReason, "Banned by the league");
+    // Without a closing comma the reason is not shown; the refusal still stands.
+    a = ParseAuth("1,QmFubmVk");
+    EXPECT_EQ(a.eKind, QX_AUTH_REFUSED);
+    EXPECT_FALSE(a.bHasReason);
+}
+
+TEST(AuthAnswer, a_piece_of_512_characters_or_more_is_left_out)
+{
+    std::string longPiece(512, 'Q');
+    QXAuthAnswer a = ParseAuth("QUJD," + longPiece + "," + std::string(511, 'Q'));
+    EXPECT_EQ(a.eKind, QX_AUTH_ACCEPTED);
+    EXPECT_EQ(a.iLines, 2);
+    EXPECT_EQ(a.iTooLong, 1);
+}
+
+TEST(Base64, skips_foreign_characters_and_refuses_what_does_not_fit)
+{
+    unsigned char out[16];
+    EXPECT_EQ(QXBase64Decode("SGV sbG8=\n", 10, out, sizeof out), 5);
+    EXPECT_STREQ((const char *)out, "Hello");
+    EXPECT_EQ(QXBase64Decode("%%%", 3, out, sizeof out), 0);
+    EXPECT_EQ(QXBase64Decode("QUJDREVGR0hJSktMTU5PUA==", 24, out, sizeof out), -1); // 16 bytes + NUL
+}
+
+TEST(UpdateAnswer, kinds_and_the_checks_on_an_offer)
+{
+    struct Case
+    {
+        const char *body;
+        QXUpdateAnswerKind kind;
+    };
+    const Case cases[] = {
+        {"N", QX_UPDATE_CURRENT},
+        {"N,", QX_UPDATE_INVALID},
+        {"<html>gone", QX_UPDATE_PAGE_GONE},
+        {"1,2,3", QX_UPDATE_INVALID},
+        {"", QX_UPDATE_INVALID},
+        {"0,a,4.80,0123456789abcdef0123456789abcdef", QX_UPDATE_ODD},
+        {"11,a,4.80,0123456789abcdef0123456789abcdef", QX_UPDATE_ODD},
+        {"1,a,4.80,0123456789abcdef0123456789abcdef", QX_UPDATE_OFFER},
+    };
+    for (const Case &c : cases)
+    {
+        QXUpdateAnswer a;
+        QXParseUpdateAnswer(c.body, strlen(c.body), &a);
+        EXPECT_EQ(a.eKind, c.kind) << c.body;
+    }
+    QXUpdateAnswer a;
+    QXParseUpdateAnswer(nullptr, 0, &a);
+    EXPECT_EQ(a.eKind, QX_UPDATE_NO_BODY);
+
+    const char *unsafe = "1,a,../../x,0123456789abcdef0123456789abcdef,AAAA";
+    QXParseUpdateAnswer(unsafe, strlen(unsafe), &a);
+    EXPECT_FALSE(a.bVersionSafe);
+    EXPECT_FALSE(a.bHasSignature);
+    const char *badMd5 = "1,a,4.80,0123456789abcdef0123456789abcdeg";
+    QXParseUpdateAnswer(badMd5, strlen(badMd5), &a);
+    EXPECT_FALSE(a.bMD5Valid);
+    std::string signedOffer = "1,id 7,4.80,0123456789ABCDEF0123456789abcdef," + std::string(86, 'A') + "==";
+    QXParseUpdateAnswer(signedOffer.c_str(), signedOffer.size(), &a);
+    EXPECT_TRUE(a.bIdFits && a.bVersionSafe && a.bMD5Valid && a.bHasSignature);
+    EXPECT_STREQ(a.szId, "id 7");
+}
+
+TEST(UpdateVersion, safe_text_digits_and_numeric_order)
+{
+    EXPECT_TRUE(QXIsSafeVersion("4.74"));
+    EXPECT_TRUE(QXIsSafeVersion("4.74-Beta_2"));
+    EXPECT_FALSE(QXIsSafeVersion(""));
+    EXPECT_FALSE(QXIsSafeVersion("../4"));
+    EXPECT_FALSE(QXIsSafeVersion("4/74"));
+    EXPECT_FALSE(QXIsSafeVersion("4 74"));
+    EXPECT_FALSE(QXIsSafeVersion(std::string(32, '1').c_str()));
+    EXPECT_TRUE(QXIsSafeVersion(std::string(31, '1').c_str()));
+
+    char digits[32];
+    ASSERT_TRUE(QXVersionDigits("4.74-RC", digits, sizeof digits));
+    EXPECT_STREQ(digits, "474-rc");
+    EXPECT_FALSE(QXVersionDigits("...", digits, sizeof digits));
+
+    EXPECT_GT(QXCompareVersions("4.74", "4.73"), 0);
+    EXPECT_GT(QXCompareVersions("4.100", "4.73"), 0); // not a text comparison
+    EXPECT_EQ(QXCompareVersions("4.73", "4.73"), 0);
+    EXPECT_EQ(QXCompareVersions("4.73.0", "4.73"), 0);
+    EXPECT_LT(QXCompareVersions("4.72.9", "4.73"), 0);
+    EXPECT_LT(QXCompareVersions("3.99", "4.73"), 0);
+}
+
+TEST(LoaderFile, the_file_value_gets_the_new_digits_and_other_lines_stay)
+{
+    struct Case
+    {
+        const char *line;
+        const char *expected;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"\t\"file\"\t\"addons/qorvex\"\n", "\t\"file\"\t\"addons/qorvex474\"\n", true},
+        {"\t\"file\" \"addons/qorvex473\"\n", "\t\"file\" \"addons/qorvex474\"\n", true},
+        {"\"file\" \"addons/qorvex/qorvex473\"\n", "\"file\" \"addons/qorvex/qorvex474\"\n", true},
+        {"\"Plugin\"\n", "\"Plugin\"\n", false},
+        {"\"file\" \"addons/other\"\n", "\"file\" \"addons/other\"\n", false},
+        {"\"file\" \"addons/x\" // qorvex\n", "\"file\" \"addons/x\" // qorvex\n", false},
+        {"\"File\" \"addons/qorvex\"\n", "\"File\" \"addons/qorvex\"\n", false},
+    };
+    for (const Case &c : cases)
+    {
+        char out[256];
+        EXPECT_EQ(QXRewriteLoaderLine(c.line, "474", out, sizeof out), c.changed) << c.line;
+        EXPECT_STREQ(out, c.expected);
+    }
+}
+
+TEST(OldModuleNote, only_names_a_module_file_beside_the_plugin)
+{
+    for (const char *ok : {"qorvex.so", "qorvex473.so", "qorvex_mm_i486.so"})
+        EXPECT_TRUE(QXIsOldModuleName(ok)) << ok;
+    for (const char *bad : {"qorvex..so", "../qorvex.so", "qorvex/x.so", "qorvex\\x.so", "qorvex.txt", "evil473.so",
+                            "qorvex12345678901234.so", "qorvex"})
+        EXPECT_FALSE(QXIsOldModuleName(bad)) << bad;
+}
+
+TEST(UrlEncode, download_id_cannot_add_parameters_or_paths)
+{
+    char out[64];
+    ASSERT_TRUE(QXUrlEncode("a b&ext=sh/../#x", out, sizeof out));
+    EXPECT_STREQ(out, "a%20b%26ext%3Dsh%2F..%2F%23x");
+    EXPECT_FALSE(QXUrlEncode("&&&&", out, 12));
+}
+
+TEST(Ed25519, a_signature_verifies_only_for_its_bytes_and_key)
+{
+    EVP_PKEY *pKey = nullptr;
+    EVP_PKEY_CTX *pCtx = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
+    ASSERT_TRUE(pCtx && EVP_PKEY_keygen_init(pCtx) == 1 && EVP_PKEY_keygen(pCtx, &pKey) == 1);
+    EVP_PKEY_CTX_free(pCtx);
+    unsigned char pub[32];
+    size_t pubLen = sizeof pub;
+    ASSERT_EQ(EVP_PKEY_get_raw_public_key(pKey, pub, &pubLen), 1);
+
+    const std::string module = "\x7f" "ELF module bytes";
+    unsigned char sig[64];
+    size_t sigLen = sizeof sig;
+    EVP_MD_CTX *pMd = EVP_MD_CTX_new();
+    ASSERT_EQ(EVP_DigestSignInit(pMd, nullptr, nullptr, nullptr, pKey), 1);
+    ASSERT_EQ(EVP_DigestSign(pMd, sig, &sigLen, (const unsigned char *)module.data(), module.size()), 1);
+    EVP_MD_CTX_free(pMd);
+    EVP_PKEY_free(pKey);
+
+    EXPECT_TRUE(QXVerifyEd25519(pub, sig, (const unsigned char *)module.data(), module.size()));
+    std::string altered = module;
+    altered[3] ^= 1;
+    EXPECT_FALSE(QXVerifyEd25519(pub, sig, (const unsigned char *)altered.data(), altered.size()));
+    unsigned char otherKey[32];
+    memcpy(otherKey, pub, 32);
+    otherKey[0] ^= 1;
+    EXPECT_FALSE(QXVerifyEd25519(otherKey, sig, (const unsigned char *)module.data(), module.size()));
+
+    unsigned char parsed[32];
+    EXPECT_TRUE(QXParseHexKey(std::string(64, 'a').c_str(), parsed));
+    EXPECT_FALSE(QXParseHexKey(std::string(63, 'a').c_str(), parsed));
+    EXPECT_FALSE(QXParseHexKey((std::string(63, 'a') + "g").c_str(), parsed));
+}
+} // namespace

@@ -1,0 +1,487 @@
+#include <openssl/evp.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <functional>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../support/fake_engine.h"
+#include "../support/test_env.h"
+#include "core/module_info.h"
+#include "core/plugin.h"
+#include "core/switches.h"
+#include "http_server.h"
+#include "tier0/icommandline.h"
+#include "tier0/platform.h"
+#include "tier1/convar.h"
+#include "web/auth_host.h"
+#include "web/updater.h"
+
+namespace
+{
+using Lines = std::vector<std::string>;
+
+std::string Joined(const Lines &lines)
+{
+    std::string all;
+    for (const std::string &l : lines)
+        all += l;
+    return all;
+}
+
+std::string ReadFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const std::string &path, const std::string &text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+bool Exists(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// A fake engine in war mode with the plugin active, and a live page on the loopback address.
+class WebLiveTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        engine.Install();
+        g_QXPlugin.m_bActive = false;
+        qx_warmode.SetValue(1);
+        g_QXPlugin.m_bActive = true;
+        ASSERT_TRUE(server.Start());
+        server.RunInBackground(true);
+        SetCommandLine("");
+    }
+    void TearDown() override
+    {
+        server.Stop();
+        g_QXPlugin.m_bActive = false;
+        qx_warmode.SetValue(0);
+        g_QXPlugin.m_bActive = true;
+        g_QXPlugin.m_BanQueue.Clear();
+        CommandLine()->CreateCmdLine("test");
+        Plat_SetClockOverride(0);
+        FakeEngine::Uninstall();
+    }
+
+    void SetCommandLine(const std::string &extra)
+    {
+        CommandLine()->CreateCmdLine(("srcds -qx_http_timeout 1 " + extra).c_str());
+    }
+
+    std::string Url(const std::string &path) const
+    {
+        return "http://127.0.0.1:" + std::to_string(server.Port()) + path;
+    }
+
+    void Answer(const std::string &path, const std::string &body, SimHttpAnswer::Mode mode = SimHttpAnswer::BODY)
+    {
+        SimHttpAnswer a;
+        a.body = body;
+        a.mode = mode;
+        server.SetAnswer(path, a);
+    }
+
+    // Frames at 66 ticks until the predicate holds or the wall-clock limit passes.
+    template <typename Tick, typename Done> void RunFrames(Tick tick, Done done, double limitSeconds = 10)
+    {
+        auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
+        while (!done() && std::chrono::steady_clock::now() < until)
+        {
+            engine.globals.curtime += 1.0f / 66;
+            engine.globals.framecount++;
+            tick();
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+    }
+
+    ConsoleCapture console;
+    ScratchModuleDir module;
+    CvarEnv cvars;
+    FakeEngine engine;
+    CSimHttpServer server;
+};
+
+class AuthHostLive : public WebLiveTest
+{
+protected:
+    void SetUp() override
+    {
+        WebLiveTest::SetUp();
+        hosts.SetHostFromText(Url("/auth").c_str());
+    }
+    void AskAbout(edict_t *player)
+    {
+        hosts.QueuePlayer(player);
+        RunFrames([this] { hosts.Tick(); },
+                  [this] { return !hosts.CurrentHost()->IsAsking() && hosts.CurrentHost()->QueueLength() == 0; });
+    }
+    QXAuthHostManager hosts;
+};
+
+TEST_F(AuthHostLive, acceptance_with_one_and_six_lines_is_announced_to_everybody)
+{
+    edict_t *alice = engine.AddHuman("Alice", "STEAM_0:1:111");
+    edict_t *bob = engine.AddHuman("Bob", "STEAM_0:1:222");
+    Answer("/auth", "VGVhbSBSZWQ=");
+    AskAbout(alice);
+    std::string host = "127.0.0.1:" + std::to_string(server.Port()) + "/auth";
+    EXPECT_EQ(engine.Player(bob).chat,
+              (Lines{"\x03Qorvex 4.73 [\x04 Alice - 0:1:111 \x03]\n", host, "\n", "Team Red", "\n"}));
+    auto reqs = server.Requests();
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_EQ(reqs[0].body, "uid=0:1:111&game=0&gameIP=unknown&gamePort=unknown");
+
+    engine.Player(alice).chat.clear();
+    Answer("/auth", "MQ==,Mg==,Mw==,NA==,NQ==,Ng==");
+    AskAbout(bob);
+    EXPECT_EQ(engine.Player(alice).chat.size(), 1u + 2 + 12);
+    EXPECT_EQ(hosts.CurrentHost()->AnswerCount(), 2);
+    EXPECT_STREQ(hosts.CurrentHost()->Answer(1)->pszLines[5], "6");
+}
+
+TEST_F(AuthHostLive, refusal_shows_the_reason_and_kicks_without_keeping_an_answer)
+{
+    edict_t *alice = engine.AddHuman("Alice", "STEAM_0:1:111");
+    Answer("/auth", "1,TGVhZ3VlIGJhbg==,");
+    AskAbout(alice);
+    EXPECT_EQ(engine.Player(alice).chat,
+              (Lines{"\x03Qorvex 4.73 [\x04 Alice - 0:1:111 \x03]\n", "League ban", "\n"}));
+    EXPECT_NE(Joined(engine.Player(alice).console).find("The Auth-Host refused your connection"), std::string::npos);
+    EXPECT_TRUE(g_QXPlugin.m_BanQueue.IsQueued(alice));
+    EXPECT_EQ(hosts.CurrentHost()->AnswerCount(), 0);
+}
+
+TEST_F(AuthHostLive, unusable_answers_give_the_failure_line_and_no_kick)
+{
+    struct Case
+    {
+        const char *name;
+        SimHttpAnswer::Mode mode;
+        std::string body;
+        const char *log;
+    };
+    const Case cases[] = {
+        {"html page", SimHttpAnswer::BODY, "<html>down</html>", "The auth-host appears to be offline"},
+        {"seven pieces", SimHttpAnswer::BODY, "QQ,QQ,QQ,QQ,QQ,QQ,QQ", "Invalid or unknown response"},
+        {"empty body", SimHttpAnswer::BODY, "", "Invalid or unknown response"},
+        {"zero", SimHttpAnswer::BODY, "0", "Invalid or unknown response"},
+        {"hanging peer", SimHttpAnswer::HANG, "", "QXAuthHost returned - Operation timed out"},
+        {"slow drip", SimHttpAnswer::DRIP, "QUJDREVGR0g=", "QXAuthHost returned - Operation timed out"},
+        {"disconnect", SimHttpAnswer::DISCONNECT, "QUJD", "QXAuthHost returned - transfer closed"},
+    };
+    edict_t *alice = engine.AddHuman("Alice", "STEAM_0:1:111");
+    for (const Case &c : cases)
+    {
+        engine.Player(alice).chat.clear();
+        console.Clear();
+        hosts.Reset();
+        Answer("/auth", c.body, c.mode);
+        AskAbout(alice);
+        EXPECT_EQ(engine.Player(alice).chat.size(), 5u) << c.name << Joined(engine.Player(alice).chat);
+        EXPECT_NE(Joined(engine.Player(alice).chat).find("Unable to authenticate with auth-host"), std::string::npos)
+            << c.name;
+        EXPECT_NE(console.Text().find(c.log), std::string::npos) << c.name << console.Text();
+        EXPECT_FALSE(g_QXPlugin.m_BanQueue.IsQueued(alice)) << c.name;
+    }
+}
+
+TEST_F(AuthHostLive, a_gigabyte_answer_is_cut_and_fails)
+{
+    edict_t *alice = engine.AddHuman("Alice", "STEAM_0:1:111");
+    SimHttpAnswer big;
+    big.mode = SimHttpAnswer::STREAM;
+    big.streamBytes = 1ull << 30;
+    server.SetAnswer("/auth", big);
+    AskAbout(alice);
+    EXPECT_NE(console.Text().find("QXAuthHost: the answer exceeds 65536 bytes"), std::string::npos);
+    EXPECT_NE(Joined(engine.Player(alice).chat).find("Unable to authenticate"), std::string::npos);
+}
+
+TEST_F(AuthHostLive, player_leaving_while_asked_releases_the_transfer_and_the_next_is_asked)
+{
+    edict_t *alice = engine.AddHuman("Alice", "STEAM_0:1:111");
+    edict_t *bob = engine.AddHuman("Bob", "STEAM_0:1:222");
+    Answer("/auth", "", SimHttpAnswer::HANG);
+    hosts.QueuePlayer(alice);
+    hosts.QueuePlayer(bob);
+    EXPECT_TRUE(hosts.CurrentHost()->IsAsking());
+    hosts.RemovePlayer(alice);
+    engine.Disconnect(alice);
+    EXPECT_FALSE(hosts.CurrentHost()->IsAsking());
+    Answer("/auth", "Qm9i");
+    RunFrames([this] { hosts.Tick(); }, [this] { return hosts.CurrentHost()->AnswerCount() == 1; });
+    EXPECT_EQ(hosts.CurrentHost()->Answer(0)->pPlayer, bob);
+    EXPECT_EQ(Joined(engine.Player(bob).chat).find("Alice"), std::string::npos);
+}
+
+TEST_F(AuthHostLive, players_list_with_one_and_several_answers)
+{
+    edict_t *alice = engine.AddHuman("Alice", "STEAM_0:1:111");
+    edict_t *bob = engine.AddHuman("Bob", "STEAM_0:1:222");
+    engine.AddHuman("Carol", "STEAM_0:1:333");
+    Answer("/auth", "UmVk");
+    AskAbout(alice);
+    hosts.PrintPlayers(bob);
+    std::string one = Joined(engine.Player(bob).console);
+    EXPECT_NE(one.find(">> Alice - 0:1:111\nRed\n"), std::string::npos) << one;
+    EXPECT_EQ(one.find("-----"), std::string::npos);
+    EXPECT_NE(one.find("Qorvex (Auth-Host) Unauthed Players:\nUID  | Name                 | Steam ID      \n"),
+              std::string::npos)
+        << one;
+    EXPECT_NE(one.find("#3   | Bob                  | 0:1:222       \n"), std::string::npos) << one;
+
+    Answer("/auth", "Qmx1ZQ==");
+    AskAbout(bob);
+    engine.Player(bob).console.clear();
+    hosts.PrintPlayers(bob);
+    std::string two = Joined(engine.Player(bob).console);
+    EXPECT_NE(two.find(">> Alice - 0:1:111\nRed\n-----\n>> Bob - 0:1:222\nBlue\n"), std::string::npos) << two;
+    EXPECT_NE(two.find("Carol"), std::string::npos);
+}
+
+TEST_F(WebLiveTest, known_hosts_come_from_the_administrators_file)
+{
+    WriteFile(module.Path() + "/qx_authhosts.txt",
+              "// alias url\nleague http://127.0.0.1:1/auth.php\nBad http://x\ncup ftp://x\n"
+              "a2 http://a/2\na3 http://a/3\na4 http://a/4\na5 http://a/5\na6 http://a/6\na7 http://a/7\n");
+    QXAuthHostManager hosts;
+    hosts.LoadKnownHosts((module.Path() + "/").c_str());
+    EXPECT_EQ(hosts.KnownCount(), 6);
+    EXPECT_STREQ(hosts.Known(0)->DisplayName(), "league");
+    EXPECT_NE(console.Text().find("qx_authhosts.txt line 3 ignored"), std::string::npos) << console.Text();
+    EXPECT_NE(console.Text().find("more than 6 auth hosts, line 10"), std::string::npos) << console.Text();
+    hosts.SetHostFromText("http://127.0.0.1:1/AUTH.php");
+    EXPECT_EQ(hosts.CurrentHost(), hosts.Known(0));
+    console.Clear();
+    hosts.SetHostFromText("LEAGUE");
+    EXPECT_EQ(console.Text(), "");
+}
+
+// An update service with a real Ed25519 key pair made for this test.
+class UpdaterLive : public WebLiveTest
+{
+protected:
+    void SetUp() override
+    {
+        WebLiveTest::SetUp();
+        dir = module.Path() + "/";
+        WriteFile(dir + "qorvex.so", "old module");
+        ASSERT_TRUE(QXComputeFileMD5((dir + "qorvex.so").c_str(), runningMD5));
+        WriteFile(dir + "qorvex.vdf", "\"Plugin\"\n{\n\t\"file\"\t\"addons/qorvex\"\n}\n");
+        WriteFile(dir + "qorvex_css.vdf", "\"Plugin\"\n{\n\t\"file\"\t\"addons/qorvex473\"\n}\n");
+
+        EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
+        ASSERT_TRUE(ctx && EVP_PKEY_keygen_init(ctx) == 1 && EVP_PKEY_keygen(ctx, &key) == 1);
+        EVP_PKEY_CTX_free(ctx);
+        unsigned char pub[32];
+        size_t len = sizeof pub;
+        EVP_PKEY_get_raw_public_key(key, pub, &len);
+        char hex[65];
+        for (int i = 0; i < 32; i++)
+            snprintf(hex + i * 2, 3, "%02x", pub[i]);
+        keyHex = hex;
+        newModule = std::string("\x7f" "ELF new module ") + std::string(5000, 'm');
+        Answer("/io/download.php", newModule);
+    }
+    void TearDown() override
+    {
+        EVP_PKEY_free(key);
+        WebLiveTest::TearDown();
+    }
+
+    std::string Sign(const std::string &data)
+    {
+        unsigned char sig[64];
+        size_t len = sizeof sig;
+        EVP_MD_CTX *md = EVP_MD_CTX_new();
+        EVP_DigestSignInit(md, nullptr, nullptr, nullptr, key);
+        EVP_DigestSign(md, sig, &len, (const unsigned char *)data.data(), data.size());
+        EVP_MD_CTX_free(md);
+        unsigned char b64[100];
+        EVP_EncodeBlock(b64, sig, 64);
+        return (const char *)b64;
+    }
+    std::string MD5Of(const std::string &data)
+    {
+        WriteFile(dir + "scratch.bin", data);
+        char md5[33];
+        QXComputeFileMD5((dir + "scratch.bin").c_str(), md5);
+        remove((dir + "scratch.bin").c_str());
+        return md5;
+    }
+    std::string Offer(const std::string &version, const std::string &id = "build7")
+    {
+        return "1," + id + "," + version + "," + MD5Of(newModule) + "," + Sign(newModule);
+    }
+    void Start(bool withKey = true)
+    {
+        SetCommandLine("-qx_update_url " + Url("/") + (withKey ? " -qx_update_key " + keyHex : ""));
+        updater.Configure(dir.c_str(), "qorvex.so", runningMD5);
+    }
+
+    std::string dir;
+    char runningMD5[33];
+    EVP_PKEY *key = nullptr;
+    std::string keyHex;
+    std::string newModule;
+    QXUpdater updater;
+};
+
+TEST_F(UpdaterLive, a_signed_newer_build_is_installed_at_load_and_the_old_module_goes_next_load)
+{
+    Answer("/io/update.php", Offer("4.74", "b 7&x"));
+    Start();
+    EXPECT_TRUE(updater.LoadTimeUpdate());
+    auto reqs = server.Requests();
+    ASSERT_EQ(reqs.size(), 2u);
+    EXPECT_EQ(reqs[0].target, std::string("/io/update.php?MD5=") + runningMD5);
+    EXPECT_EQ(reqs[1].target, "/io/download.php?id=b%207%26x&ext=so");
+    EXPECT_EQ(ReadFile(dir + "qorvex474.so"), newModule);
+    EXPECT_FALSE(Exists(dir + "qorvex474.so.part"));
+    EXPECT_EQ(ReadFile(dir + "qorvex.vdf"), "\"Plugin\"\n{\n\t\"file\"\t\"addons/qorvex474\"\n}\n");
+    EXPECT_EQ(ReadFile(dir + "qorvex_css.vdf"), "\"Plugin\"\n{\n\t\"file\"\t\"addons/qorvex474\"\n}\n");
+    EXPECT_FALSE(Exists(dir + "qorvex.vdf.tmp"));
+    EXPECT_EQ(ReadFile(dir + "qorvexold.txt"), "qorvex.so");
+    EXPECT_EQ(g_iQXStatus, 4);
+    for (const char *line : {"[Qorvex] An update was found! (Version: 4.74)\n", "[Qorvex] Update Successfully Downloaded\n",
+                             "[Qorvex] \"qorvex.vdf\" successfully updated\n",
+                             "[Qorvex] Updating Finished. Restart the game-server to complete the update!\n"})
+        EXPECT_NE(console.Text().find(line), std::string::npos) << line << console.Text();
+    g_iQXStatus = 1;
+
+    // The next start runs the new module, which finds the note.
+    QXUpdater next;
+    next.Configure(dir.c_str(), "qorvex474.so", runningMD5);
+    EXPECT_TRUE(next.CompleteOldVersionRemoval());
+    EXPECT_FALSE(Exists(dir + "qorvex.so"));
+    EXPECT_FALSE(Exists(dir + "qorvexold.txt"));
+    EXPECT_TRUE(Exists(dir + "qorvex474.so"));
+}
+
+TEST_F(UpdaterLive, nothing_is_installed_from_an_unusable_offer_or_download)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> arrange;
+        bool withKey;
+        const char *log;
+    };
+    std::string good = Offer("4.74");
+    const Case cases[] = {
+        {"up to date", [&] { Answer("/io/update.php", "N"); }, true, "Your plugin version is up-to-date"},
+        {"odd", [&] { Answer("/io/update.php", "0,a,4.74,x"); }, true, "Odd update response"},
+        {"invalid", [&] { Answer("/io/update.php", "1,a"); }, true, "Invalid response from update server"},
+        {"page gone", [&] { Answer("/io/update.php", "<html>"); }, true, "update page has disappeared"},
+        {"no signature", [&] { Answer("/io/update.php", good.substr(0, good.rfind(','))); }, true,
+         "carries no Ed25519 signature"},
+        {"bad signature", [&] { Answer("/io/update.php", good.substr(0, good.rfind(',') + 1) + Sign("other")); },
+         true, "the signature does not verify"},
+        {"corrupted download",
+         [&] {
+             Answer("/io/update.php", good);
+             Answer("/io/download.php", newModule + "!");
+         },
+         true, "file appears corrupted"},
+        {"no key", [&] { Answer("/io/update.php", good); }, false, "reported, never installed"},
+        {"equal version", [&] { Answer("/io/update.php", Offer("4.73")); }, true, "is not newer than the running"},
+        {"older version", [&] { Answer("/io/update.php", Offer("4.8")); }, true, "is not newer than the running"},
+        {"path in version", [&] { Answer("/io/update.php", Offer("../../4.74")); }, true,
+         "version text or MD5 is unusable"},
+    };
+    for (const Case &c : cases)
+    {
+        console.Clear();
+        Answer("/io/download.php", newModule);
+        c.arrange();
+        QXUpdater fresh;
+        SetCommandLine("-qx_update_url " + Url("/") + (c.withKey ? " -qx_update_key " + keyHex : ""));
+        fresh.Configure(dir.c_str(), "qorvex.so", runningMD5);
+        EXPECT_FALSE(fresh.LoadTimeUpdate()) << c.name;
+        EXPECT_NE(console.Text().find(c.log), std::string::npos) << c.name << console.Text();
+        EXPECT_FALSE(Exists(dir + "qorvex474.so")) << c.name;
+        EXPECT_FALSE(Exists(dir + "qorvex474.so.part")) << c.name;
+        EXPECT_FALSE(Exists(dir + "qorvexold.txt")) << c.name;
+        EXPECT_EQ(ReadFile(dir + "qorvex.vdf"), "\"Plugin\"\n{\n\t\"file\"\t\"addons/qorvex\"\n}\n") << c.name;
+        g_iQXStatus = 1;
+    }
+}
+
+TEST_F(UpdaterLive, without_a_service_the_updater_stays_idle)
+{
+    updater.Configure(dir.c_str(), "qorvex.so", runningMD5);
+    EXPECT_FALSE(updater.LoadTimeUpdate());
+    EXPECT_EQ(console.Count("No update service is configured (-qx_update_url), the updater stays idle"), 1);
+    console.Clear();
+    updater.UpdateCommand(nullptr, false);
+    EXPECT_EQ(console.Text(), "[Qorvex] No update service is configured (start the server with -qx_update_url)\n");
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(UpdaterLive, manual_checks_wait_thirty_minutes_and_automatic_ones_six_hours)
+{
+    const time_t t0 = 1700000000;
+    Plat_SetClockOverride(t0);
+    Answer("/io/update.php", "N");
+    Start();
+    EXPECT_FALSE(updater.LoadTimeUpdate());
+    EXPECT_EQ(updater.LastCheckTime(), t0);
+
+    Plat_SetClockOverride(t0 + 1799);
+    console.Clear();
+    updater.UpdateCommand(nullptr, false);
+    EXPECT_NE(console.Text().find("Insufficient time between update queries, please try again later\n[Qorvex] 0 "
+                                  "minutes 1 seconds remain...\n"),
+              std::string::npos)
+        << console.Text();
+
+    Plat_SetClockOverride(t0 + 21600);
+    RunFrames([this] { updater.Tick(true); }, [] { return false; }, 0.3);
+    EXPECT_EQ(server.Requests().size(), 1u);
+    Plat_SetClockOverride(t0 + 21601);
+    RunFrames([this] { updater.Tick(true); }, [this] { return server.Requests().size() == 2; }, 5);
+    ASSERT_EQ(server.Requests().size(), 2u);
+    RunFrames([this] { updater.Tick(true); }, [this] { return updater.State() == QX_UPDATER_IDLE; }, 5);
+
+    Plat_SetClockOverride(t0 + 21601 + 1801);
+    updater.UpdateCommand(nullptr, true);
+    RunFrames([this] { updater.Tick(true); }, [this] { return updater.State() == QX_UPDATER_IDLE; }, 5);
+    ASSERT_EQ(server.Requests().size(), 3u);
+    EXPECT_EQ(server.Requests()[2].target, std::string("/io/update.php?MD5=") + runningMD5 + "&beta=1");
+}
+
+TEST_F(UpdaterLive, an_update_found_with_players_waits_until_the_last_one_leaves)
+{
+    Plat_SetClockOverride(1700000000);
+    Answer("/io/update.php", Offer("4.74"));
+    Start();
+    edict_t *alice = engine.AddHuman("Alice", "STEAM_0:1:111");
+    RunFrames([this] { updater.Tick(true); }, [this] { return updater.State() == QX_UPDATER_FOUND; });
+    ASSERT_EQ(updater.State(), QX_UPDATER_FOUND);
+    RunFrames([this] { updater.Tick(true); }, [] { return false; }, 0.3);
+    EXPECT_EQ(updater.State(), QX_UPDATER_FOUND);
+    engine.Disconnect(alice);
+    RunFrames([this] { updater.Tick(true); }, [this] { return updater.State() == QX_UPDATER_UPDATED; });
+    EXPECT_EQ(updater.State(), QX_UPDATER_UPDATED);
+    EXPECT_EQ(ReadFile(dir + "qorvex474.so"), newModule);
+    g_iQXStatus = 1;
+}
+} // namespace

@@ -174,24 +174,24 @@ QXCommandRecord *QXCommandGuard::RecordOf(edict_t *pEdict)
     return &m_Records[iSlot];
 }
 
-void QXCommandGuard::OnClientPutInServer(edict_t *pEdict)
+void QXCommandGuard::SetInServer(edict_t *pEdict, bool bInServer)
 {
     if (QXCommandRecord *pRecord = RecordOf(pEdict))
     {
-        pRecord->bInServer = true;
+        pRecord->bInServer = bInServer;
         pRecord->flWindowStart = 0.0f;
         pRecord->iCount = 0;
     }
 }
 
+void QXCommandGuard::OnClientPutInServer(edict_t *pEdict)
+{
+    SetInServer(pEdict, true);
+}
+
 void QXCommandGuard::OnClientDisconnect(edict_t *pEdict)
 {
-    if (QXCommandRecord *pRecord = RecordOf(pEdict))
-    {
-        pRecord->bInServer = false;
-        pRecord->flWindowStart = 0.0f;
-        pRecord->iCount = 0;
-    }
+    SetInServer(pEdict, false);
 }
 
 void QXCommandGuard::ResetPlayers()

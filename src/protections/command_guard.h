@@ -76,6 +76,8 @@ private:
     SourceHook::META_RES ServerCommandRule(edict_t *pEdict, QXCommandRecord &record, const ConCommand *pCommand);
     bool ClientCommandRule(edict_t *pEdict, QXCommandRecord &record, const CCommand &args);
     void TellRefused(edict_t *pEdict);
+    // Starts the player's record afresh, in or out of the server.
+    void SetInServer(edict_t *pEdict, bool bInServer);
     // The record of an edict's slot, or null for slots the guard does not hold.
     QXCommandRecord *RecordOf(edict_t *pEdict);
 

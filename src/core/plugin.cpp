@@ -74,7 +74,7 @@ int QXReadPureLevel()
 }
 
 QXPlugin::QXPlugin()
-    : m_bEventHookInstalled(0), m_bActive(true), m_flTickRate(66.0f), m_iTickRate(0), m_iPureLevel(0),
+    : m_bActive(true), m_flTickRate(66.0f), m_iTickRate(0), m_iPureLevel(0),
       m_bFreezeTime(false), m_bRoundEnded(false), m_bBombExploded(false), m_bMapLit(false), m_pszServerIP(nullptr),
       m_pszServerPort(nullptr), m_iCommandClient(0), m_bGlobalCallbackInstalled(false)
 {
@@ -249,6 +249,9 @@ void QXPlugin::Unload()
     if (g_pGameEvents)
         g_pGameEvents->RemoveListener(this);
 
+    m_DeadVoice.RemoveHook();
+    m_CommandGuard.RemoveCrashBlock();
+    m_EventFilter.Remove();
     m_CvarLock.ReleaseAll();
     ReleaseServerCvarWatches();
     if (m_bGlobalCallbackInstalled && g_pCVar)
@@ -294,14 +297,21 @@ void QXPlugin::SetActive(bool bOn)
         LogMessage(false, "Qorvex: qx_active 1, Removing all players\n");
         RemoveAllPlayers("Qorvex is now active, retry your connection to the server", true);
         m_CvarLock.Refresh();
+        m_CommandGuard.RefreshCrashBlock();
+        m_DeadVoice.RefreshHook();
         m_CvarChecker.Reset();
+        m_EventFilter.Refresh();
         m_ServerTags.UpdateServerTags();
     }
     else
     {
+        // With m_bActive false every refresh removes its hook.
+        m_DeadVoice.RefreshHook();
+        m_CommandGuard.RefreshCrashBlock();
+        m_CvarChecker.Reset();
+        m_EventFilter.Refresh();
         m_ServerTags.UpdateServerTags();
         m_CvarLock.Refresh();
-        m_CvarChecker.Reset();
     }
 }
 
@@ -380,6 +390,7 @@ void QXPlugin::LevelInit(char const *pMapName)
     m_PlayerRegistry.OnLevelChange();
     m_BanQueue.Clear();
     m_BanQueue.DetectSourceBans();
+    m_CommandGuard.ResetPlayers();
 
     ComputeTickRate();
     if (!IsTickRateSupported(true))
@@ -426,6 +437,10 @@ bool QXPlugin::CheckMapLit()
 void QXPlugin::ServerActivate(edict_t *pEdictList, int edictCount, int clientMax)
 {
     m_bMapLit = CheckMapLit();
+    m_DeadVoice.SetMaxClients(clientMax);
+    m_CommandGuard.RefreshCrashBlock();
+    m_DeadVoice.RefreshHook();
+    m_EventFilter.Refresh();
     m_CvarLock.Refresh();
 }
 
@@ -470,6 +485,7 @@ void QXPlugin::ClientDisconnect(edict_t *pEntity)
 {
     m_PlayerRegistry.OnClientDisconnect(pEntity);
     m_AuthHosts.RemovePlayer(pEntity);
+    m_CommandGuard.OnClientDisconnect(pEntity);
     m_BanQueue.ForgetPlayer(pEntity);
     m_CvarChecker.ForgetPlayer(pEntity);
     m_Updater.OnClientDisconnect();
@@ -477,6 +493,7 @@ void QXPlugin::ClientDisconnect(edict_t *pEntity)
 
 void QXPlugin::ClientPutInServer(edict_t *pEntity, char const *playername)
 {
+    m_CommandGuard.OnClientPutInServer(pEntity);
 }
 
 void QXPlugin::SetCommandClient(int index)
@@ -521,10 +538,19 @@ PLUGIN_RESULT QXPlugin::ClientCommand(edict_t *pEntity, const CCommand &args)
 {
     if (!pEntity || pEntity->IsFree())
         return PLUGIN_STOP;
+    if (m_CommandGuard.CheckClientCommand(pEntity, args))
+        return PLUGIN_STOP;
+
+    const char *pszCommand = args.ArgC() > 0 ? args.Arg(0) : "";
+    // The game acts on these too; the plugin keeps its own copy of mutes and voice switches.
+    if (args.ArgC() >= 2 && (V_stricmp(pszCommand, "vban") == 0 || V_stricmp(pszCommand, "VModEnable") == 0))
+    {
+        m_DeadVoice.OnVoiceCommand(pszCommand, pEntity, args);
+        return PLUGIN_CONTINUE;
+    }
     if (!m_bActive)
         return PLUGIN_CONTINUE;
 
-    const char *pszCommand = args.ArgC() > 0 ? args.Arg(0) : "";
     if (V_stricmp(pszCommand, "qx_status") == 0)
     {
         PrintStatus(pEntity);

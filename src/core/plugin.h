@@ -12,10 +12,13 @@
 #include "core/change_dispatcher.h"
 #include "core/module_info.h"
 #include "core/server_tags.h"
+#include "engine/event_filter.h"
 #include "engine/game_data.h"
 #include "logs/ban_queue.h"
 #include "players/cvar_checker.h"
 #include "players/player_registry.h"
+#include "protections/command_guard.h"
+#include "protections/dead_voice.h"
 #include "serverlock/cvar_lock.h"
 #include "web/auth_host.h"
 #include "web/updater.h"
@@ -76,14 +79,16 @@ public:
     QXModuleInfo m_ModuleInfo;
     QXPlayerRegistry m_PlayerRegistry;
     QXBanQueue m_BanQueue;
+    QXDeadVoice m_DeadVoice;
     QXServerTags m_ServerTags;
     QXCvarLock m_CvarLock;
+    QXCommandGuard m_CommandGuard;
     QXOffsets m_Offsets;
     QXAuthHostManager m_AuthHosts;
     QXUpdater m_Updater;
     QXCvarChecker m_CvarChecker;
     QXChangeDispatcher m_ChangeDispatcher;
-    unsigned char m_bEventHookInstalled;
+    QXEventFilter m_EventFilter;
 
     // Shared state read by every subsystem.
     bool m_bActive;

@@ -17,28 +17,6 @@
 #include "players/name_guard.h"
 #include "tier1/convar.h"
 
-class FakeEvent : public IGameEvent
-{
-public:
-    explicit FakeEvent(const char *name) : m_Name(name) {}
-    const char *GetName() const override { return m_Name.c_str(); }
-    bool IsReliable() const override { return true; }
-    bool IsLocal() const override { return false; }
-    bool IsEmpty(const char *) override { return m_Values.empty(); }
-    bool GetBool(const char *k, bool d) override { return m_Values.count(k) ? m_Values[k] != 0 : d; }
-    int GetInt(const char *k, int d) override { return m_Values.count(k) ? m_Values[k] : d; }
-    float GetFloat(const char *k, float d) override { return m_Values.count(k) ? (float)m_Values[k] : d; }
-    const char *GetString(const char *, const char *d) override { return d; }
-    void SetBool(const char *k, bool v) override { m_Values[k] = v ? 1 : 0; }
-    void SetInt(const char *k, int v) override { m_Values[k] = v; }
-    void SetFloat(const char *k, float v) override { m_Values[k] = (int)v; }
-    void SetString(const char *, const char *) override {}
-
-private:
-    std::string m_Name;
-    std::map<std::string, int> m_Values;
-};
-
 class RegistryTest : public ::testing::Test
 {
 protected:

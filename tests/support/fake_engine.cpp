@@ -14,6 +14,8 @@ void FakeEngine::Install()
     g_pEngine = this;
     g_pPlayerInfoManager = this;
     gpGlobals = &globals;
+    g_pVoiceServer = &voice;
+    g_pGameEvents = &events;
 }
 
 void FakeEngine::Uninstall()
@@ -21,6 +23,25 @@ void FakeEngine::Uninstall()
     g_pEngine = nullptr;
     g_pPlayerInfoManager = nullptr;
     gpGlobals = nullptr;
+    g_pVoiceServer = nullptr;
+    g_pGameEvents = nullptr;
+}
+
+bool FakeVoiceServer::SetClientListening(int r, int s, bool b)
+{
+    calls++;
+    if (!InRange(r, s))
+        return false;
+    listen[r][s] = b;
+    return true;
+}
+
+bool FakeGameEvents::FireEvent(IGameEvent *event, bool bDontBroadcast)
+{
+    if (!event)
+        return false;
+    fired.push_back({event->GetName(), bDontBroadcast});
+    return true;
 }
 
 edict_t *FakeEngine::Occupy(FakePlayer &&player)

@@ -13,9 +13,74 @@
 
 #include "eiface.h"
 #include "game/server/iplayerinfo.h"
+#include "igameevents.h"
 #include "inetchannelinfo.h"
 #include "irecipientfilter.h"
+#include "ivoiceserver.h"
 #include "tier1/bitbuf.h"
+
+// A game event with integer and text fields; a field never set answers with the default.
+class FakeEvent : public IGameEvent
+{
+public:
+    explicit FakeEvent(const char *name) : m_Name(name) {}
+    const char *GetName() const override { return m_Name.c_str(); }
+    bool IsReliable() const override { return true; }
+    bool IsLocal() const override { return false; }
+    bool IsEmpty(const char *) override { return m_Values.empty() && m_Texts.empty(); }
+    bool GetBool(const char *k, bool d) override { return m_Values.count(k) ? m_Values[k] != 0 : d; }
+    int GetInt(const char *k, int d) override { return m_Values.count(k) ? m_Values[k] : d; }
+    float GetFloat(const char *k, float d) override { return m_Values.count(k) ? (float)m_Values[k] : d; }
+    const char *GetString(const char *k, const char *d) override
+    {
+        return m_Texts.count(k) ? m_Texts[k].c_str() : d;
+    }
+    void SetBool(const char *k, bool v) override { m_Values[k] = v ? 1 : 0; }
+    void SetInt(const char *k, int v) override { m_Values[k] = v; }
+    void SetFloat(const char *k, float v) override { m_Values[k] = (int)v; }
+    void SetString(const char *k, const char *v) override { m_Texts[k] = v; }
+
+private:
+    std::string m_Name;
+    std::map<std::string, int> m_Values;
+    std::map<std::string, std::string> m_Texts;
+};
+
+// Who hears whom, as the game last told the engine.
+class FakeVoiceServer : public IVoiceServer
+{
+public:
+    bool GetClientListening(int r, int s) override { return InRange(r, s) && listen[r][s]; }
+    bool SetClientListening(int r, int s, bool b) override;
+    bool SetClientProximity(int, int, bool) override { return true; }
+
+    static bool InRange(int r, int s) { return r >= 1 && r <= 64 && s >= 1 && s <= 64; }
+    bool listen[65][65] = {};
+    int calls = 0;
+};
+
+// Records every event fired with its broadcast flag; listeners are not kept.
+class FakeGameEvents : public IGameEventManager2
+{
+public:
+    struct Fired
+    {
+        std::string name;
+        bool dontBroadcast;
+    };
+    int LoadEventsFromFile(const char *) override { return 0; }
+    void Reset() override {}
+    bool AddListener(IGameEventListener2 *, const char *, bool) override { return true; }
+    bool FindListener(IGameEventListener2 *, const char *) override { return false; }
+    void RemoveListener(IGameEventListener2 *) override {}
+    IGameEvent *CreateEvent(const char *name, bool) override { return new FakeEvent(name); }
+    bool FireEvent(IGameEvent *event, bool bDontBroadcast) override;
+    bool FireEventClientSide(IGameEvent *) override { return true; }
+    IGameEvent *DuplicateEvent(IGameEvent *) override { return nullptr; }
+    void FreeEvent(IGameEvent *event) override { delete event; }
+
+    std::vector<Fired> fired;
+};
 
 class FakeNetChannel : public INetChannelInfo
 {
@@ -100,13 +165,16 @@ public:
     void Disconnect(edict_t *pEdict);
     FakePlayer &Player(edict_t *pEdict) { return m_Players[IndexOfEdict(pEdict)]; }
 
-    // Installs this engine, its globals and player info manager as the plugin's interfaces.
+    // Installs this engine, its globals, player info manager, voice server and event manager
+    // as the plugin's interfaces.
     void Install();
     static void Uninstall();
 
     std::vector<std::string> commands;          // every ServerCommand line
     std::function<void(const std::string &)> onExecute; // runs once per pending command
     CGlobalVars globals;
+    FakeVoiceServer voice;
+    FakeGameEvents events;
 
     // IVEngineServer
     void ChangeLevel(const char *, const char *) override {}

@@ -89,6 +89,8 @@ CvarEnv::~CvarEnv()
     // A variable's destructor takes it out of the registry.
     for (ConVar *pVar : m_Owned)
         delete pVar;
+    for (FakeEngineCommand *pCommand : m_OwnedCommands)
+        delete pCommand;
     ConVar_Unregister();
     g_pCVar = nullptr;
 }
@@ -99,4 +101,32 @@ ConVar *CvarEnv::AddServerVar(const char *name, const char *value, int flags)
     ConVar *pVar = new ConVar(name, value, flags);
     m_Owned.push_back(pVar);
     return pVar;
+}
+
+FakeEngineCommand::FakeEngineCommand(const char *name)
+    : ConCommand(name, static_cast<ICommandCallback *>(this), "", FCVAR_UNREGISTERED)
+{
+    // Kept out of the module's own list; the test registers it with the registry directly.
+    RemoveFlags(FCVAR_UNREGISTERED);
+}
+
+void FakeEngineCommand::CommandCallback(const CCommand &command)
+{
+    runs.push_back(command.GetCommandString());
+}
+
+FakeEngineCommand *CvarEnv::AddEngineCommand(const char *name)
+{
+    FakeEngineCommand *pCommand = new FakeEngineCommand(name);
+    m_OwnedCommands.push_back(pCommand);
+    ConVar_Unregister();
+    m_Cvar.RegisterConCommand(pCommand);
+    ConVar_Register(0, nullptr);
+    return pCommand;
+}
+
+bool CvarEnv::Run(const char *line)
+{
+    CCommand args;
+    return args.Tokenize(line) && m_Cvar.Dispatch(args);
 }

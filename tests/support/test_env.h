@@ -33,6 +33,18 @@ private:
     std::string m_Path;
 };
 
+// A command as the engine or game registers it: not one of the plugin's objects, so the
+// plugin's unregistering leaves it in place. Records the arguments of every run.
+class FakeEngineCommand : public ConCommand, public ICommandCallback
+{
+public:
+    explicit FakeEngineCommand(const char *name);
+    CVarDLLIdentifier_t GetDLLIdentifier() const override { return -2; }
+    void CommandCallback(const CCommand &command) override;
+
+    std::vector<std::string> runs; // each run's whole command text
+};
+
 // The engine registry with the plugin's console variables registered; unregisters on exit.
 class CvarEnv
 {
@@ -42,10 +54,16 @@ public:
     CSimCvar &Cvar() { return m_Cvar; }
     // Creates an engine-side variable (owned here) as the server would have it.
     ConVar *AddServerVar(const char *name, const char *value, int flags = 0);
+    // Registers an engine command (owned here), then registers the plugin's objects again, so
+    // that commands replacing engine commands find it as they would at load.
+    FakeEngineCommand *AddEngineCommand(const char *name);
+    // Runs one console line through the registry, as the server console does.
+    bool Run(const char *line);
 
 private:
     CSimCvar m_Cvar;
     std::vector<ConVar *> m_Owned;
+    std::vector<FakeEngineCommand *> m_OwnedCommands;
 };
 
 #endif

@@ -1,0 +1,149 @@
+#include "protections/dead_voice.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "core/interfaces.h"
+#include "core/plugin.h"
+#include "edict.h"
+#include "eiface.h"
+#include "engine/messaging.h"
+#include "game/server/iplayerinfo.h"
+#include "tier1/strtools.h"
+
+using namespace SourceHook;
+
+namespace
+{
+void DeadVoiceChanged(IConVar *pVar, const char *pszOldValue, float flOldValue);
+
+bool TestBit(const unsigned int words[2], int iBit)
+{
+    return (words[iBit / 32] & (1u << (iBit % 32))) != 0;
+}
+
+// As the C library's "%x" reads it; text that does not parse is 0.
+unsigned int ParseHexWord(const char *pszText)
+{
+    return (unsigned int)strtoul(pszText, nullptr, 16);
+}
+
+IPlayerInfo *ConnectedPlayer(int iIndex)
+{
+    edict_t *pEdict = g_pEngine->PEntityOfEntIndex(iIndex);
+    if (!pEdict || pEdict->IsFree())
+        return nullptr;
+    IPlayerInfo *pInfo = g_pPlayerInfoManager->GetPlayerInfo(pEdict);
+    return (pInfo && pInfo->IsConnected()) ? pInfo : nullptr;
+}
+} // namespace
+
+ConVar qx_deadvoice("qx_deadvoice", "1", 0, "Enable/Disable voice communication with dead players", true, 0.0f, true,
+                    1.0f, DeadVoiceChanged);
+
+namespace
+{
+void DeadVoiceChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
+{
+    if (!g_QXPlugin.m_bActive)
+        return;
+    g_QXPlugin.m_DeadVoice.RefreshHook();
+    ChatToAll(qx_deadvoice.GetInt() != 0 ? "\x03Qorvex:\x04 Deadvoice Enabled\n" : "\x03Qorvex:\x04 Deadvoice Disabled\n");
+}
+} // namespace
+
+QXDeadVoice::QXDeadVoice()
+    : m_Hook("[Qorvex] Voice Hook Enabled\n", "[Qorvex] Voice Hook Disabled\n"), m_pHooked(nullptr), m_iMaxClients(0)
+{
+    memset(m_MuteMasks, 0, sizeof(m_MuteMasks));
+    memset(m_VoiceEnabled, 0, sizeof(m_VoiceEnabled));
+}
+
+void QXDeadVoice::SetMaxClients(int iCount)
+{
+    m_iMaxClients = iCount < QX_VOICE_SLOTS ? iCount : QX_VOICE_SLOTS;
+}
+
+void QXDeadVoice::SetHooked(bool bAdd)
+{
+    if (bAdd)
+    {
+        m_pHooked = g_pVoiceServer;
+        if (m_pHooked)
+            SH_ADD_HOOK(IVoiceServer, SetClientListening, m_pHooked,
+                        SH_MEMBER(this, &QXDeadVoice::OnSetClientListening), false);
+        return;
+    }
+    if (m_pHooked)
+        SH_REMOVE_HOOK(IVoiceServer, SetClientListening, m_pHooked, SH_MEMBER(this, &QXDeadVoice::OnSetClientListening),
+                       false);
+    m_pHooked = nullptr;
+}
+
+bool QXDeadVoice::RefreshHook()
+{
+    bool bWanted = g_QXPlugin.m_bActive && qx_deadvoice.GetInt() != 0;
+    return m_Hook.Refresh(bWanted, [this](bool bAdd) { SetHooked(bAdd); });
+}
+
+void QXDeadVoice::RemoveHook()
+{
+    m_Hook.RemoveSilently([this](bool bAdd) { SetHooked(bAdd); });
+}
+
+bool QXDeadVoice::HasMuted(int iReceiverSlot, int iSenderSlot) const
+{
+    return TestBit(m_MuteMasks[iReceiverSlot], iSenderSlot);
+}
+
+bool QXDeadVoice::HasVoiceEnabled(int iSlot) const
+{
+    return TestBit(m_VoiceEnabled, iSlot);
+}
+
+void QXDeadVoice::OnVoiceCommand(const char *pszName, edict_t *pEdict, const CCommand &args)
+{
+    if (!g_pEngine || args.ArgC() < 2)
+        return;
+    int iSlot = g_pEngine->IndexOfEdict(pEdict) - 1;
+    if (V_stricmp(pszName, "vban") == 0)
+    {
+        if (iSlot < 0 || iSlot >= m_iMaxClients)
+            return;
+        m_MuteMasks[iSlot][0] = ParseHexWord(args.Arg(1));
+        if (args.ArgC() > 2)
+            m_MuteMasks[iSlot][1] = ParseHexWord(args.Arg(2));
+        return;
+    }
+    if (V_stricmp(pszName, "VModEnable") == 0)
+    {
+        if (iSlot < 0 || iSlot >= QX_VOICE_SLOTS)
+            return;
+        unsigned int uBit = 1u << (iSlot % 32);
+        if (atoi(args.Arg(1)) != 0)
+            m_VoiceEnabled[iSlot / 32] |= uBit;
+        else
+            m_VoiceEnabled[iSlot / 32] &= ~uBit;
+    }
+}
+
+bool QXDeadVoice::OnSetClientListening(int iReceiver, int iSender, bool bListen)
+{
+    // Bit tests first: this runs for every pair of players on every voice update.
+    if (iReceiver == iSender || iReceiver < 1 || iReceiver > QX_VOICE_SLOTS || iSender < 1 ||
+        iSender > QX_VOICE_SLOTS)
+        RETURN_META_VALUE(MRES_IGNORED, false);
+    if (HasMuted(iReceiver - 1, iSender - 1) || !HasVoiceEnabled(iSender - 1))
+        RETURN_META_VALUE(MRES_IGNORED, false);
+    if (!g_pEngine || !g_pPlayerInfoManager)
+        RETURN_META_VALUE(MRES_IGNORED, false);
+
+    IPlayerInfo *pReceiver = ConnectedPlayer(iReceiver);
+    IPlayerInfo *pSender = pReceiver ? ConnectedPlayer(iSender) : nullptr;
+    if (!pSender || pReceiver->GetTeamIndex() != pSender->GetTeamIndex())
+        RETURN_META_VALUE(MRES_IGNORED, false);
+
+    IVoiceServer *pVoice = META_IFACEPTR(IVoiceServer);
+    bool bResult = SH_CALL(pVoice, &IVoiceServer::SetClientListening)(iReceiver, iSender, true);
+    RETURN_META_VALUE(MRES_SUPERCEDE, bResult);
+}

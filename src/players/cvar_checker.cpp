@@ -142,8 +142,10 @@ bool QXCvarChecker::AddReplicated(ConVar *pVar)
         m_ppReplicated = ppNew;
         m_iReplicatedCapacity = iNew;
     }
+    // Without its change watch an administrator's change would kick every honest player.
+    if (!g_QXPlugin.m_ChangeDispatcher.AddCallback(pVar, OnReplicatedChanged))
+        return false;
     m_ppReplicated[m_iReplicated++] = pVar;
-    g_QXPlugin.m_ChangeDispatcher.AddCallback(pVar, OnReplicatedChanged);
     return true;
 }
 
@@ -181,8 +183,9 @@ void QXCvarChecker::BuildReplicatedList()
                 iAnswers++;
             }
         }
-        if (bEngine)
-            AddReplicated(static_cast<ConVar *>(pBase));
+        if (bEngine && !AddReplicated(static_cast<ConVar *>(pBase)))
+            LogMessage(true, "[Qorvex] Out of memory watching replicated cvar \"%s\", it is not checked\n",
+                       pBase->GetName());
     }
     if (m_iReplicated == 0)
         LogMessage(true, "[Qorvex] Failed to retrieve replicated cvars\n");

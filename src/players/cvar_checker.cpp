@@ -1,10 +1,10 @@
 #include "players/cvar_checker.h"
 
 #include <dlfcn.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "core/heap_text.h"
 #include "core/interfaces.h"
 #include "core/plugin.h"
 #include "core/switches.h"
@@ -60,6 +60,9 @@ char *ReadSearchPath(const char *pszPathId)
     }
 }
 
+// True when one of the path ID's directories is pszDirectory (canonical, no trailing slash).
+// The engine keeps its search paths as configured and dladdr gives a module's path as it was
+// loaded (relative when the server was started by a relative path): only canonical forms compare.
 bool SearchPathHolds(const char *pszPathId, const char *pszDirectory)
 {
     char *pszPaths = ReadSearchPath(pszPathId);
@@ -70,8 +73,8 @@ bool SearchPathHolds(const char *pszPathId, const char *pszDirectory)
     for (char *pszEntry = strtok_r(pszPaths, ";", &pszSave); pszEntry && !bFound;
          pszEntry = strtok_r(nullptr, ";", &pszSave))
     {
-        V_StripTrailingSlash(pszEntry);
-        bFound = V_stricmp(pszEntry, pszDirectory) == 0;
+        char szCanonical[PATH_MAX];
+        bFound = realpath(pszEntry, szCanonical) && strcmp(szCanonical, pszDirectory) == 0;
     }
     free(pszPaths);
     return bFound;
@@ -196,13 +199,14 @@ bool QXCvarChecker::IsEngineModule(const void *pAddress)
     Dl_info info;
     if (!g_pFileSystem || !dladdr(pAddress, &info) || !info.dli_fname || !info.dli_fname[0])
         return false;
-    char *pszDirectory = QXCopyText(info.dli_fname, strlen(info.dli_fname));
-    if (!pszDirectory)
+    char szDirectory[PATH_MAX];
+    if (!realpath(info.dli_fname, szDirectory))
         return false;
-    V_StripFilename(pszDirectory);
-    bool bEngine = SearchPathHolds("EXECUTABLE_PATH", pszDirectory) || SearchPathHolds("GAMEBIN", pszDirectory);
-    free(pszDirectory);
-    return bEngine;
+    // The canonical path of a file always holds a '/' before its name.
+    *strrchr(szDirectory, '/') = '\0';
+    if (!szDirectory[0])
+        V_strncpy(szDirectory, "/", sizeof(szDirectory));
+    return SearchPathHolds("EXECUTABLE_PATH", szDirectory) || SearchPathHolds("GAMEBIN", szDirectory);
 }
 
 bool QXCvarChecker::IsRunning() const

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/interfaces.h"
 #include "icvar.h"
 #include "logs/log_file.h"
 #include "tier0/dbg.h"
@@ -99,4 +100,14 @@ ConVar *CvarEnv::AddServerVar(const char *name, const char *value, int flags)
     ConVar *pVar = new ConVar(name, value, flags);
     m_Owned.push_back(pVar);
     return pVar;
+}
+
+FileSystemEnv::FileSystemEnv()
+{
+    g_pFileSystem = &m_FileSystem;
+}
+
+FileSystemEnv::~FileSystemEnv()
+{
+    g_pFileSystem = nullptr;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../../host/cvar_system.h"
+#include "../../host/simds.h"
 
 // Everything printed through tier0's Msg while alive.
 class ConsoleCapture
@@ -46,6 +47,18 @@ public:
 private:
     CSimCvar m_Cvar;
     std::vector<ConVar *> m_Owned;
+};
+
+// The engine's file system over real directories, installed as the plugin's for the test.
+class FileSystemEnv
+{
+public:
+    FileSystemEnv();
+    ~FileSystemEnv();
+    CSimFileSystem &FileSystem() { return m_FileSystem; }
+
+private:
+    CSimFileSystem m_FileSystem;
 };
 
 #endif

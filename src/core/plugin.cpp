@@ -204,6 +204,8 @@ bool QXPlugin::Load(CreateInterfaceFn interfaceFactory, CreateInterfaceFn gameSe
 
     ConVar_Register(0, nullptr);
     m_ServerTags.UpdateServerTags();
+    // The first level's start tells the server's address too: listen before any level runs.
+    ListenForServerStart();
 
     LogMessage(true, "[Qorvex] Plugin Successfully Loaded!\n");
     g_pEngine->ServerCommand("exec qorvex.cfg\n");
@@ -427,12 +429,16 @@ void QXPlugin::LevelShutdown()
     m_CvarChecker.Reset();
     m_PlayerRegistry.OnLevelChange();
     m_BanQueue.Clear();
-    if (g_pGameEvents)
-    {
-        g_pGameEvents->RemoveListener(this);
-        // Between levels only the server's own start is of interest.
-        g_pGameEvents->AddListener(this, "server_spawn", true);
-    }
+    // Between levels only the server's own start is of interest.
+    ListenForServerStart();
+}
+
+void QXPlugin::ListenForServerStart()
+{
+    if (!g_pGameEvents)
+        return;
+    g_pGameEvents->RemoveListener(this);
+    g_pGameEvents->AddListener(this, "server_spawn", true);
 }
 
 void QXPlugin::ClientActive(edict_t *pEntity)

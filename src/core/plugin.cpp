@@ -289,6 +289,8 @@ void QXPlugin::SetActive(bool bOn)
         m_ServerTags.UpdateServerTags();
         m_CvarLock.Refresh();
         m_CvarChecker.Reset();
+        // Switching off keeps every player, including those whose Steam wait is still running.
+        m_PlayerRegistry.DropPendingAuthentications();
     }
 }
 

@@ -63,6 +63,8 @@ public:
     QXPlayerRegistry();
 
     void OnLevelChange();
+    // The plugin was switched off: players waiting for Steam are left alone from now on.
+    void DropPendingAuthentications() { m_iPending = 0; }
     void OnClientActive(edict_t *pPlayer);
     void OnClientSettingsChanged(edict_t *pPlayer);
     void OnPlayerTeam(IGameEvent *event);

@@ -184,7 +184,13 @@ void QXBanQueue::ProcessQueue()
             RemoveAt(iIndex);
             continue;
         }
-        Execute(entry, iUserId);
+        if (!Execute(entry, iUserId))
+        {
+            // The kick may not have taken the player away: the entry is done with all the same.
+            iIndex = FindSerial(entry.uSerial);
+            if (iIndex >= 0)
+                RemoveAt(iIndex);
+        }
     }
 }
 
@@ -223,8 +229,11 @@ bool QXBanQueue::Execute(const QXBanEntry &entry, int iUserId)
     {
         if (!GetPlayerIp(entry.pPlayer, szIp, sizeof(szIp)))
         {
+            // Nothing to ban him by, and nothing will appear by waiting: retrying would log this
+            // every frame and leave a confirmed cheater playing. Report it once and remove him.
             LogMessage(true, "[Qorvex] An error occurred whilst attempting to ban player %s\n",
                        PlayerName(entry.pPlayer));
+            RunBanKick(entry, iUserId, szReason);
             return false;
         }
         V_snprintf(szLine, sizeof(szLine), "addip 0 %s; writeip\n", szIp);
@@ -233,11 +242,7 @@ bool QXBanQueue::Execute(const QXBanEntry &entry, int iUserId)
     WriteBanRecord(entry.pPlayer, entry.bHasLogText ? entry.szLogText : (entry.bHasReason ? entry.szReason : nullptr));
     RunServerCommand(szLine);
 
-    if (entry.bHasReason)
-        V_snprintf(szLine, 230, "kickid %d %s\n", iUserId, szReason);
-    else
-        V_snprintf(szLine, 230, "kickid %d\n", iUserId);
-    RunServerCommand(szLine);
+    RunBanKick(entry, iUserId, szReason);
 
     if (entry.bForward && m_bSourceBans && qx_forwardbans.GetInt() != 0)
     {
@@ -253,6 +258,16 @@ bool QXBanQueue::Execute(const QXBanEntry &entry, int iUserId)
         RunServerCommand(szLine);
     }
     return true;
+}
+
+void QXBanQueue::RunBanKick(const QXBanEntry &entry, int iUserId, const char *pszSafeReason)
+{
+    char szLine[230];
+    if (entry.bHasReason)
+        V_snprintf(szLine, sizeof(szLine), "kickid %d %s\n", iUserId, pszSafeReason);
+    else
+        V_snprintf(szLine, sizeof(szLine), "kickid %d\n", iUserId);
+    RunServerCommand(szLine);
 }
 
 void QXBanQueue::WriteBanRecord(edict_t *pPlayer, const char *pszText)

@@ -171,16 +171,19 @@ TEST_F(BanQueueTest, every_queued_player_is_kicked_once_while_kicks_disconnect_i
     EXPECT_EQ(queue.GetCount(), 0);
 }
 
-TEST_F(BanQueueTest, ban_without_id_or_address_is_reported_and_retried)
+TEST_F(BanQueueTest, ban_without_id_or_address_is_reported_once_and_becomes_a_kick)
 {
     edict_t *alice = engine.AddHuman("Alice", "STEAM_ID_PENDING");
     engine.Player(alice).hasChannel = false;
-    queue.Ban(alice, true, "x", "x");
-    queue.ProcessQueue();
-    queue.ProcessQueue();
-    EXPECT_TRUE(engine.commands.empty());
-    EXPECT_EQ(console.Count("[Qorvex] An error occurred whilst attempting to ban player Alice\n"), 2);
-    EXPECT_TRUE(queue.IsQueued(alice));
+    // Even a kick that does not take the player away at once is not followed by another try.
+    engine.onExecute = nullptr;
+    queue.Ban(alice, true, "Qorvex - Banned", "x");
+    for (int frame = 0; frame < 66; frame++)
+        queue.ProcessQueue();
+    EXPECT_EQ(engine.commands, (Lines{"kickid 2 Qorvex - Banned\n"}));
+    EXPECT_EQ(console.Count("[Qorvex] An error occurred whilst attempting to ban player Alice\n"), 1);
+    EXPECT_FALSE(queue.IsQueued(alice));
+    EXPECT_EQ(module.ReadLog("qx_bans.log"), "");
 }
 
 TEST_F(BanQueueTest, kick_with_log_text_writes_name_reason_and_text_verbatim)

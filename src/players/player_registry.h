@@ -55,6 +55,8 @@ struct QXRecentDisconnect
     char szSteamId[32];
     char szIp[16];
     char szTimeLeft[16];
+    // The network id named a Steam account; other rows are matched by address.
+    bool bSteamAccount;
 };
 
 class QXPlayerRegistry

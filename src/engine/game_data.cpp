@@ -112,6 +112,23 @@ template <typename T> T *FieldAt(CBaseEntity *pEntity, int iOffset)
 }
 } // namespace
 
+bool ParseVirtualIndex(const char *pszText, int *piIndex)
+{
+    if (!pszText || !pszText[0])
+        return false;
+    int iIndex = 0;
+    for (const char *p = pszText; *p; p++)
+    {
+        if (*p < '0' || *p > '9')
+            return false;
+        iIndex = iIndex * 10 + (*p - '0');
+        if (iIndex > QX_MAX_VIRTUAL_INDEX)
+            return false;
+    }
+    *piIndex = iIndex;
+    return true;
+}
+
 bool MakeGameDataVersion(const char *pszVersion, char *pszOut, size_t uSize)
 {
     if (!pszVersion || !pszOut || uSize == 0)
@@ -152,9 +169,22 @@ const char *ApplyGameData(KeyValues *pRoot, const char *pszPluginVersion, QXVirt
         {
             if (V_stricmp(pEntry->GetName(), key.pszName) != 0)
                 continue;
-            int iIndex = pEntry->GetInt("linux", -1);
-            if (iIndex >= 0)
+            KeyValues *pLinux = pEntry->FindKey("linux");
+            if (!pLinux)
+                continue;
+            const char *pszValue = pLinux->GetString(nullptr, "");
+            // "-1" is how the file says "keep the built-in index".
+            if (strcmp(pszValue, "-1") == 0)
+                continue;
+            int iIndex = 0;
+            if (ParseVirtualIndex(pszValue, &iIndex))
                 indexes.*key.pIndex = iIndex;
+            else
+                // A slot past the table would be called as code the first time it is used.
+                LogMessage(true,
+                           "[Qorvex] Ignoring \"%s\" \"%s\" in qxgamedata.txt (not an index from 0 to %d), "
+                           "keeping index %d\n",
+                           pEntry->GetName(), pszValue, QX_MAX_VIRTUAL_INDEX, indexes.*key.pIndex);
         }
     }
     return nullptr;

@@ -12,6 +12,7 @@
 #include "eiface.h"
 #include "engine/IEngineTrace.h"
 #include "engine/messaging.h"
+#include "engine/server_command.h"
 #include "filesystem.h"
 #include "game/server/iplayerinfo.h"
 #include "icvar.h"
@@ -308,7 +309,7 @@ void QXPlugin::RemoveAllPlayers(const char *pszReason, bool bReloadMap)
         return;
     m_BanQueue.ProcessQueue();
     char szCommand[128];
-    V_snprintf(szCommand, sizeof(szCommand), "changelevel %s\n", STRING(gpGlobals->mapname));
+    QXFormatServerCommand(szCommand, sizeof(szCommand), "changelevel %s", STRING(gpGlobals->mapname));
     g_pEngine->ServerCommand(szCommand);
 }
 

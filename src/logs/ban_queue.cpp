@@ -6,6 +6,7 @@
 #include "eiface.h"
 #include "engine/messaging.h"
 #include "engine/player_util.h"
+#include "engine/server_command.h"
 #include "game/server/iplayerinfo.h"
 #include "icvar.h"
 #include "logs/log_file.h"
@@ -203,7 +204,7 @@ bool QXBanQueue::Execute(const QXBanEntry &entry, int iUserId)
     char szLine[256];
     if (!entry.bBan)
     {
-        V_snprintf(szLine, 250, "kickid %d %s\n", iUserId, szReason);
+        QXFormatServerCommand(szLine, 250, "kickid %d %s", iUserId, szReason);
         if (entry.bHasLogText)
         {
             if (entry.bHasReason)
@@ -223,7 +224,7 @@ bool QXBanQueue::Execute(const QXBanEntry &entry, int iUserId)
     if (bById)
     {
         V_strncpy(szNetworkId, pszNetworkId, sizeof(szNetworkId));
-        V_snprintf(szLine, sizeof(szLine), "banid 0 %i; writeid\n", iUserId);
+        QXFormatServerCommand(szLine, sizeof(szLine), "banid 0 %i; writeid", iUserId);
     }
     else
     {
@@ -236,7 +237,7 @@ bool QXBanQueue::Execute(const QXBanEntry &entry, int iUserId)
             RunBanKick(entry, iUserId, szReason);
             return false;
         }
-        V_snprintf(szLine, sizeof(szLine), "addip 0 %s; writeip\n", szIp);
+        QXFormatServerCommand(szLine, sizeof(szLine), "addip 0 %s; writeip", szIp);
     }
 
     WriteBanRecord(entry.pPlayer, entry.bHasLogText ? entry.szLogText : (entry.bHasReason ? entry.szReason : nullptr));
@@ -252,9 +253,9 @@ bool QXBanQueue::Execute(const QXBanEntry &entry, int iUserId)
                   sizeof(szForward));
         SanitizeCommandText(szForward);
         if (bById)
-            V_snprintf(szLine, 240, "sm_addban 0 %s %s\n", szNetworkId, szForward);
+            QXFormatServerCommand(szLine, 240, "sm_addban 0 %s %s", szNetworkId, szForward);
         else
-            V_snprintf(szLine, 240, "sm_banip %s 0 %s\n", szIp, szForward);
+            QXFormatServerCommand(szLine, 240, "sm_banip %s 0 %s", szIp, szForward);
         RunServerCommand(szLine);
     }
     return true;
@@ -264,9 +265,9 @@ void QXBanQueue::RunBanKick(const QXBanEntry &entry, int iUserId, const char *ps
 {
     char szLine[230];
     if (entry.bHasReason)
-        V_snprintf(szLine, sizeof(szLine), "kickid %d %s\n", iUserId, pszSafeReason);
+        QXFormatServerCommand(szLine, sizeof(szLine), "kickid %d %s", iUserId, pszSafeReason);
     else
-        V_snprintf(szLine, sizeof(szLine), "kickid %d\n", iUserId);
+        QXFormatServerCommand(szLine, sizeof(szLine), "kickid %d", iUserId);
     RunServerCommand(szLine);
 }
 

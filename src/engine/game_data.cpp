@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "core/interfaces.h"
+#include "core/module_files.h"
 #include "core/plugin.h"
 #include "datamap.h"
 #include "dt_send.h"
@@ -26,7 +27,6 @@ QXVirtualIndexes::QXVirtualIndexes()
 namespace
 {
 const char *const GAMEDATA_FILE = "qxgamedata.txt";
-const char *const GAMEDATA_PATH_ID = "QORVEX";
 
 // Send tables nest a handful of levels deep; anything deeper is a damaged table, not data.
 const int MAX_TABLE_DEPTH = 32;
@@ -200,25 +200,19 @@ void LoadGameData(const char *pszModuleDir)
     if (!g_pFileSystem)
         return;
 
-    g_pFileSystem->AddSearchPath(pszModuleDir, GAMEDATA_PATH_ID, PATH_ADD_TO_TAIL);
-    if (g_pFileSystem->FileExists(GAMEDATA_FILE, GAMEDATA_PATH_ID))
+    QXModuleFiles files(pszModuleDir);
+    if (!files.IsReady() || !g_pFileSystem->FileExists(GAMEDATA_FILE, QX_MODULE_PATH_ID))
+        return;
+    KeyValues *pRoot = g_pFileSystem->LoadKeyValues(TYPE_VMT, GAMEDATA_FILE, QX_MODULE_PATH_ID);
+    if (!pRoot)
     {
-        KeyValues *pRoot = g_pFileSystem->LoadKeyValues(TYPE_VMT, GAMEDATA_FILE, GAMEDATA_PATH_ID);
-        if (!pRoot)
-        {
-            LogMessage(true, "[Qorvex] Failed to load game data key-values from file\n");
-        }
-        else
-        {
-            const char *pszProblem = ApplyGameData(pRoot, QX_VERSION, g_VirtualIndexes);
-            if (pszProblem)
-                LogMessage(true, "%s", pszProblem);
-            pRoot->deleteThis();
-        }
+        LogMessage(true, "[Qorvex] Failed to load game data key-values from file\n");
+        return;
     }
-    // Removed by the directory it was added with: removing by the ID text alone as a path
-    // would match nothing and leave one more search path behind after every load.
-    g_pFileSystem->RemoveSearchPath(pszModuleDir, GAMEDATA_PATH_ID);
+    const char *pszProblem = ApplyGameData(pRoot, QX_VERSION, g_VirtualIndexes);
+    if (pszProblem)
+        LogMessage(true, "%s", pszProblem);
+    pRoot->deleteThis();
 }
 
 ServerClass *FindServerClass(ServerClass *pClassList, const char *pszClass)

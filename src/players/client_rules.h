@@ -80,8 +80,9 @@ bool BuildDefaultRules(QXCvarRuleList &list);
 // first problem is written to pszError. An entry naming a variable already in the list takes
 // that rule's place; a new one is appended.
 bool ApplyRulesText(QXCvarRuleList &list, const char *pszText, char *pszError, int iErrorSize);
-// Same for a file; a missing file is no error and changes nothing (*pbFound tells).
-bool ApplyRulesFile(QXCvarRuleList &list, const char *pszPath, bool *pbFound, char *pszError, int iErrorSize);
+// Same for a file of the module directory, read through the engine's file system while a
+// QXModuleFiles is alive; a missing file is no error and changes nothing (*pbFound tells).
+bool ApplyRulesFile(QXCvarRuleList &list, const char *pszFileName, bool *pbFound, char *pszError, int iErrorSize);
 
 // Judges an intact answer to a rule query.
 void Evaluate(const QXCvarRule *pRule, edict_t *pPlayer, const char *pszText, float flNumber);

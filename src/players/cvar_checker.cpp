@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "core/interfaces.h"
+#include "core/module_files.h"
 #include "core/plugin.h"
 #include "core/switches.h"
 #include "edict.h"
@@ -119,12 +120,11 @@ void QXCvarChecker::Init(const char *pszModuleDir)
 
     if (pszModuleDir && pszModuleDir[0])
     {
-        char szPath[1024];
-        V_snprintf(szPath, sizeof(szPath), "%s%s", pszModuleDir, QX_RULES_FILE);
+        QXModuleFiles files(pszModuleDir);
         bool bFound = false;
         char szError[256];
         // A broken file must not leave the server half-checked: it is rejected as a whole.
-        if (!ApplyRulesFile(m_Rules, szPath, &bFound, szError, sizeof(szError)))
+        if (!ApplyRulesFile(m_Rules, QX_RULES_FILE, &bFound, szError, sizeof(szError)))
             LogMessage(true, "[Qorvex] Ignoring %s (%s), the built-in client cvar rules stay in force\n",
                        QX_RULES_FILE, szError);
         else if (bFound)

@@ -102,12 +102,12 @@ ConVar *CvarEnv::AddServerVar(const char *name, const char *value, int flags)
     return pVar;
 }
 
-FileSystemEnv::FileSystemEnv()
+FileSystemEnv::FileSystemEnv() : m_pPrevious(g_pFileSystem)
 {
     g_pFileSystem = &m_FileSystem;
 }
 
 FileSystemEnv::~FileSystemEnv()
 {
-    g_pFileSystem = nullptr;
+    g_pFileSystem = m_pPrevious;
 }

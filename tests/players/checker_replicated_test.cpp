@@ -10,7 +10,6 @@
 #include "core/plugin.h"
 #include "engine/iserverplugin.h"
 #include "players/cvar_checker.h"
-#include "tier1/strtools.h"
 
 namespace
 {
@@ -133,11 +132,14 @@ TEST_F(ReplicatedChangeTest, server_change_discards_questions_with_hundreds_of_r
     ASSERT_TRUE(ApplyRulesText(checker.GetRules(), "\"rules\" { \"cl_honest\" { \"kind\" \"value\" \"expected\" \"1\" } }",
                                szError, sizeof(szError)))
         << szError;
+    // A variable keeps the name text it was given, so the names outlive the variables.
+    static std::vector<std::string> names;
+    names.clear();
+    names.reserve(400);
     for (int i = 0; i < 400; i++)
     {
-        char szName[32];
-        V_snprintf(szName, sizeof(szName), "sv_filler_%d", i);
-        ASSERT_TRUE(checker.AddReplicated(cvars.AddServerVar(szName, "1", FCVAR_REPLICATED)));
+        names.push_back("sv_filler_" + std::to_string(i));
+        ASSERT_TRUE(checker.AddReplicated(cvars.AddServerVar(names.back().c_str(), "1", FCVAR_REPLICATED)));
     }
     ConVar *last = cvars.AddServerVar("sv_last_replicated", "1", FCVAR_REPLICATED);
     ASSERT_TRUE(checker.AddReplicated(last));

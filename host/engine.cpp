@@ -616,6 +616,7 @@ bool CSimGameEvents::FireEvent(IGameEvent *event, bool bDontBroadcast)
     {
         if (l.second != ev->m_Name || !FindListener(l.first, l.second.c_str()))
             continue;
+        g_Sim->m_Records.Append("heard", ev->m_Name + "\n");
         g_Sim->m_CallbackDepth++;
         l.first->FireGameEvent(ev);
         g_Sim->m_CallbackDepth--;

@@ -13,6 +13,7 @@
 #include "eiface.h"
 #include "engine/IEngineTrace.h"
 #include "engine/messaging.h"
+#include "engine/server_command.h"
 #include "filesystem.h"
 #include "game/server/iplayerinfo.h"
 #include "icvar.h"
@@ -209,6 +210,8 @@ bool QXPlugin::Load(CreateInterfaceFn interfaceFactory, CreateInterfaceFn gameSe
 
     ConVar_Register(0, nullptr);
     m_ServerTags.UpdateServerTags();
+    // The first level's start tells the server's address too: listen before any level runs.
+    ListenForServerStart();
 
     if (!bUpdated && m_Updater.CompleteOldVersionRemoval())
         LogMessage(true, "[Qorvex] Completed update by removing old Qorvex version files\n");
@@ -312,6 +315,8 @@ void QXPlugin::SetActive(bool bOn)
         m_EventFilter.Refresh();
         m_ServerTags.UpdateServerTags();
         m_CvarLock.Refresh();
+        // Switching off keeps every player, including those whose Steam wait is still running.
+        m_PlayerRegistry.DropPendingAuthentications();
     }
 }
 
@@ -329,7 +334,7 @@ void QXPlugin::RemoveAllPlayers(const char *pszReason, bool bReloadMap)
         return;
     m_BanQueue.ProcessQueue();
     char szCommand[128];
-    V_snprintf(szCommand, sizeof(szCommand), "changelevel %s\n", STRING(gpGlobals->mapname));
+    QXFormatServerCommand(szCommand, sizeof(szCommand), "changelevel %s", STRING(gpGlobals->mapname));
     g_pEngine->ServerCommand(szCommand);
 }
 
@@ -463,12 +468,16 @@ void QXPlugin::LevelShutdown()
     m_CvarChecker.Reset();
     m_PlayerRegistry.OnLevelChange();
     m_BanQueue.Clear();
-    if (g_pGameEvents)
-    {
-        g_pGameEvents->RemoveListener(this);
-        // Between levels only the server's own start is of interest.
-        g_pGameEvents->AddListener(this, "server_spawn", true);
-    }
+    // Between levels only the server's own start is of interest.
+    ListenForServerStart();
+}
+
+void QXPlugin::ListenForServerStart()
+{
+    if (!g_pGameEvents)
+        return;
+    g_pGameEvents->RemoveListener(this);
+    g_pGameEvents->AddListener(this, "server_spawn", true);
 }
 
 void QXPlugin::ClientActive(edict_t *pEntity)

@@ -106,6 +106,8 @@ public:
 private:
     void ComputeTickRate();
     void RegisterLevelEvents();
+    // Leaves "server_spawn" as the only event listened to.
+    void ListenForServerStart();
     void OnServerSpawn(IGameEvent *event);
     void OnRoundStart();
     void OnPlayerDisconnectEvent(IGameEvent *event);

@@ -148,8 +148,10 @@ const char *const s_NotifyCvars[] = {
 
 void PrepareServerCvars()
 {
-    g_QXPlugin.m_ChangeDispatcher.AddCallback(g_ServerCvars.sv_cheats, CheatsChanged);
-    g_QXPlugin.m_ChangeDispatcher.AddCallback(g_ServerCvars.sv_lan, LanChanged);
+    if (!g_QXPlugin.m_ChangeDispatcher.AddCallback(g_ServerCvars.sv_cheats, CheatsChanged))
+        LogMessage(true, "[Qorvex] Out of memory watching \"sv_cheats\", its changes go unnoticed\n");
+    if (!g_QXPlugin.m_ChangeDispatcher.AddCallback(g_ServerCvars.sv_lan, LanChanged))
+        LogMessage(true, "[Qorvex] Out of memory watching \"sv_lan\", its changes go unnoticed\n");
 
     for (const char *pszName : s_ForeignCvars)
     {

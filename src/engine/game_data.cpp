@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "core/interfaces.h"
+#include "core/module_files.h"
 #include "core/plugin.h"
 #include "datamap.h"
 #include "dt_send.h"
@@ -26,7 +27,6 @@ QXVirtualIndexes::QXVirtualIndexes()
 namespace
 {
 const char *const GAMEDATA_FILE = "qxgamedata.txt";
-const char *const GAMEDATA_PATH_ID = "QORVEX";
 
 // Send tables nest a handful of levels deep; anything deeper is a damaged table, not data.
 const int MAX_TABLE_DEPTH = 32;
@@ -112,6 +112,23 @@ template <typename T> T *FieldAt(CBaseEntity *pEntity, int iOffset)
 }
 } // namespace
 
+bool ParseVirtualIndex(const char *pszText, int *piIndex)
+{
+    if (!pszText || !pszText[0])
+        return false;
+    int iIndex = 0;
+    for (const char *p = pszText; *p; p++)
+    {
+        if (*p < '0' || *p > '9')
+            return false;
+        iIndex = iIndex * 10 + (*p - '0');
+        if (iIndex > QX_MAX_VIRTUAL_INDEX)
+            return false;
+    }
+    *piIndex = iIndex;
+    return true;
+}
+
 bool MakeGameDataVersion(const char *pszVersion, char *pszOut, size_t uSize)
 {
     if (!pszVersion || !pszOut || uSize == 0)
@@ -152,9 +169,22 @@ const char *ApplyGameData(KeyValues *pRoot, const char *pszPluginVersion, QXVirt
         {
             if (V_stricmp(pEntry->GetName(), key.pszName) != 0)
                 continue;
-            int iIndex = pEntry->GetInt("linux", -1);
-            if (iIndex >= 0)
+            KeyValues *pLinux = pEntry->FindKey("linux");
+            if (!pLinux)
+                continue;
+            const char *pszValue = pLinux->GetString(nullptr, "");
+            // "-1" is how the file says "keep the built-in index".
+            if (strcmp(pszValue, "-1") == 0)
+                continue;
+            int iIndex = 0;
+            if (ParseVirtualIndex(pszValue, &iIndex))
                 indexes.*key.pIndex = iIndex;
+            else
+                // A slot past the table would be called as code the first time it is used.
+                LogMessage(true,
+                           "[Qorvex] Ignoring \"%s\" \"%s\" in qxgamedata.txt (not an index from 0 to %d), "
+                           "keeping index %d\n",
+                           pEntry->GetName(), pszValue, QX_MAX_VIRTUAL_INDEX, indexes.*key.pIndex);
         }
     }
     return nullptr;
@@ -170,25 +200,19 @@ void LoadGameData(const char *pszModuleDir)
     if (!g_pFileSystem)
         return;
 
-    g_pFileSystem->AddSearchPath(pszModuleDir, GAMEDATA_PATH_ID, PATH_ADD_TO_TAIL);
-    if (g_pFileSystem->FileExists(GAMEDATA_FILE, GAMEDATA_PATH_ID))
+    QXModuleFiles files(pszModuleDir);
+    if (!files.IsReady() || !g_pFileSystem->FileExists(GAMEDATA_FILE, QX_MODULE_PATH_ID))
+        return;
+    KeyValues *pRoot = g_pFileSystem->LoadKeyValues(TYPE_VMT, GAMEDATA_FILE, QX_MODULE_PATH_ID);
+    if (!pRoot)
     {
-        KeyValues *pRoot = g_pFileSystem->LoadKeyValues(TYPE_VMT, GAMEDATA_FILE, GAMEDATA_PATH_ID);
-        if (!pRoot)
-        {
-            LogMessage(true, "[Qorvex] Failed to load game data key-values from file\n");
-        }
-        else
-        {
-            const char *pszProblem = ApplyGameData(pRoot, QX_VERSION, g_VirtualIndexes);
-            if (pszProblem)
-                LogMessage(true, "%s", pszProblem);
-            pRoot->deleteThis();
-        }
+        LogMessage(true, "[Qorvex] Failed to load game data key-values from file\n");
+        return;
     }
-    // Removed by the directory it was added with: removing by the ID text alone as a path
-    // would match nothing and leave one more search path behind after every load.
-    g_pFileSystem->RemoveSearchPath(pszModuleDir, GAMEDATA_PATH_ID);
+    const char *pszProblem = ApplyGameData(pRoot, QX_VERSION, g_VirtualIndexes);
+    if (pszProblem)
+        LogMessage(true, "%s", pszProblem);
+    pRoot->deleteThis();
 }
 
 ServerClass *FindServerClass(ServerClass *pClassList, const char *pszClass)

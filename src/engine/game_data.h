@@ -34,11 +34,20 @@ struct QXVirtualIndexes
 
 extern QXVirtualIndexes g_VirtualIndexes;
 
+// No entity class of the game comes near this many virtual functions; a larger index in the
+// game-data file is a mistake that would read far past the table.
+#define QX_MAX_VIRTUAL_INDEX 1023
+
+// A virtual-table index written in the game-data file: decimal digits only, 0 to
+// QX_MAX_VIRTUAL_INDEX. False for anything else (signs, blanks, letters, empty).
+bool ParseVirtualIndex(const char *pszText, int *piIndex);
+
 // "4.73" -> "473": the version without dots, lower-cased. False when it does not fit.
 bool MakeGameDataVersion(const char *pszVersion, char *pszOut, size_t uSize);
 
 // Takes the indexes from a loaded game-data tree. Returns the line to log when the tree is
-// refused (nothing is changed then), or null when it was used or simply holds no offsets.
+// refused (nothing is changed then), or null when it was used or simply holds no offsets. An
+// index that is not a number in range is logged and leaves that function's index as it was.
 const char *ApplyGameData(KeyValues *pRoot, const char *pszPluginVersion, QXVirtualIndexes &indexes);
 
 // Reads "qxgamedata.txt" from the module directory through the engine's file system.

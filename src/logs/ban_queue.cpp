@@ -6,6 +6,7 @@
 #include "eiface.h"
 #include "engine/messaging.h"
 #include "engine/player_util.h"
+#include "engine/server_command.h"
 #include "game/server/iplayerinfo.h"
 #include "icvar.h"
 #include "logs/log_file.h"
@@ -184,7 +185,13 @@ void QXBanQueue::ProcessQueue()
             RemoveAt(iIndex);
             continue;
         }
-        Execute(entry, iUserId);
+        if (!Execute(entry, iUserId))
+        {
+            // The kick may not have taken the player away: the entry is done with all the same.
+            iIndex = FindSerial(entry.uSerial);
+            if (iIndex >= 0)
+                RemoveAt(iIndex);
+        }
     }
 }
 
@@ -197,7 +204,7 @@ bool QXBanQueue::Execute(const QXBanEntry &entry, int iUserId)
     char szLine[256];
     if (!entry.bBan)
     {
-        V_snprintf(szLine, 250, "kickid %d %s\n", iUserId, szReason);
+        QXFormatServerCommand(szLine, 250, "kickid %d %s", iUserId, szReason);
         if (entry.bHasLogText)
         {
             if (entry.bHasReason)
@@ -217,27 +224,26 @@ bool QXBanQueue::Execute(const QXBanEntry &entry, int iUserId)
     if (bById)
     {
         V_strncpy(szNetworkId, pszNetworkId, sizeof(szNetworkId));
-        V_snprintf(szLine, sizeof(szLine), "banid 0 %i; writeid\n", iUserId);
+        QXFormatServerCommand(szLine, sizeof(szLine), "banid 0 %i; writeid", iUserId);
     }
     else
     {
         if (!GetPlayerIp(entry.pPlayer, szIp, sizeof(szIp)))
         {
+            // Nothing to ban him by, and nothing will appear by waiting: retrying would log this
+            // every frame and leave a confirmed cheater playing. Report it once and remove him.
             LogMessage(true, "[Qorvex] An error occurred whilst attempting to ban player %s\n",
                        PlayerName(entry.pPlayer));
+            RunBanKick(entry, iUserId, szReason);
             return false;
         }
-        V_snprintf(szLine, sizeof(szLine), "addip 0 %s; writeip\n", szIp);
+        QXFormatServerCommand(szLine, sizeof(szLine), "addip 0 %s; writeip", szIp);
     }
 
     WriteBanRecord(entry.pPlayer, entry.bHasLogText ? entry.szLogText : (entry.bHasReason ? entry.szReason : nullptr));
     RunServerCommand(szLine);
 
-    if (entry.bHasReason)
-        V_snprintf(szLine, 230, "kickid %d %s\n", iUserId, szReason);
-    else
-        V_snprintf(szLine, 230, "kickid %d\n", iUserId);
-    RunServerCommand(szLine);
+    RunBanKick(entry, iUserId, szReason);
 
     if (entry.bForward && m_bSourceBans && qx_forwardbans.GetInt() != 0)
     {
@@ -247,12 +253,22 @@ bool QXBanQueue::Execute(const QXBanEntry &entry, int iUserId)
                   sizeof(szForward));
         SanitizeCommandText(szForward);
         if (bById)
-            V_snprintf(szLine, 240, "sm_addban 0 %s %s\n", szNetworkId, szForward);
+            QXFormatServerCommand(szLine, 240, "sm_addban 0 %s %s", szNetworkId, szForward);
         else
-            V_snprintf(szLine, 240, "sm_banip %s 0 %s\n", szIp, szForward);
+            QXFormatServerCommand(szLine, 240, "sm_banip %s 0 %s", szIp, szForward);
         RunServerCommand(szLine);
     }
     return true;
+}
+
+void QXBanQueue::RunBanKick(const QXBanEntry &entry, int iUserId, const char *pszSafeReason)
+{
+    char szLine[230];
+    if (entry.bHasReason)
+        QXFormatServerCommand(szLine, sizeof(szLine), "kickid %d %s", iUserId, pszSafeReason);
+    else
+        QXFormatServerCommand(szLine, sizeof(szLine), "kickid %d", iUserId);
+    RunServerCommand(szLine);
 }
 
 void QXBanQueue::WriteBanRecord(edict_t *pPlayer, const char *pszText)

@@ -47,8 +47,11 @@ private:
     void Queue(edict_t *pPlayer, const char *pszReason, const char *pszLogText, bool bBan, bool bForward);
     int FindSerial(unsigned int uSerial) const;
     void RemoveAt(int iIndex);
-    // False when the entry has to stay for another pass.
+    // False when the ban could not be made (reported once, the player kicked instead): the
+    // entry is not tried again.
     bool Execute(const QXBanEntry &entry, int iUserId);
+    // The kick that follows a ban; the reason is already made safe for a command line.
+    static void RunBanKick(const QXBanEntry &entry, int iUserId, const char *pszSafeReason);
 
     // One entry per player at most; a server has no more than 64.
     QXBanEntry m_Entries[64];

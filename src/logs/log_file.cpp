@@ -1,12 +1,12 @@
 #include "logs/log_file.h"
 
-#include <errno.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/stat.h>
-#include <sys/types.h>
 
+#include "core/interfaces.h"
+#include "core/module_files.h"
+#include "filesystem.h"
 #include "tier0/dbg.h"
 #include "tier0/platform.h"
 #include "tier1/strtools.h"
@@ -16,12 +16,6 @@ namespace
 const char *s_pszModuleDir = nullptr;
 const QXLogFile s_MainLog("qorvex.log", "qx");
 const QXLogFile s_BanLog("qx_bans.log", "qx_bans");
-
-bool FileExists(const char *pszPath)
-{
-    struct stat st;
-    return stat(pszPath, &st) == 0;
-}
 
 void Emit(const QXLogFile &log, bool bEcho, const char *pszFormat, va_list args)
 {
@@ -52,77 +46,63 @@ QXLogFile::QXLogFile(const char *pszFileName, const char *pszRotatePrefix)
 {
 }
 
-void QXLogFile::Rotate(const char *pszLogDir, const char *pszPath, const struct tm &now) const
+void QXLogFile::Rotate(const char *pszPath, const struct tm &now) const
 {
-    char szRotated[1024];
-    int iLen = V_snprintf(szRotated, sizeof(szRotated), "%s%s%02i%02i%02i_%02i%02i", pszLogDir, m_pszRotatePrefix,
-                          now.tm_year - 100, now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min);
+    char szRotated[256];
+    int iLen = V_snprintf(szRotated, sizeof(szRotated), "%s%s%02i%02i%02i_%02i%02i", QX_LOG_DIRECTORY,
+                          m_pszRotatePrefix, now.tm_year - 100, now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min);
     if (iLen <= 0 || iLen >= (int)sizeof(szRotated) - 8)
         return;
 
     // Two rotations within one minute would share a name: number the later ones instead of
     // overwriting the earlier file.
-    char szTarget[1024];
+    char szTarget[256];
     V_snprintf(szTarget, sizeof(szTarget), "%s.log", szRotated);
-    for (int i = 2; FileExists(szTarget); i++)
+    for (int i = 2; g_pFileSystem->FileExists(szTarget, QX_MODULE_PATH_ID); i++)
     {
         if (i > 999)
             return;
         V_snprintf(szTarget, sizeof(szTarget), "%s_%i.log", szRotated, i);
     }
-    rename(pszPath, szTarget);
+    g_pFileSystem->RenameFile(pszPath, szTarget, QX_MODULE_PATH_ID);
 }
 
 bool QXLogFile::Write(const char *pszModuleDir, const char *pszMessage) const
 {
-    if (!pszModuleDir || !pszModuleDir[0])
+    QXModuleFiles files(pszModuleDir);
+    if (!files.IsReady())
         return false;
 
-    char szLogDir[1024];
-    int iLen = V_snprintf(szLogDir, sizeof(szLogDir), "%sqx_logs/", pszModuleDir);
-    if (iLen <= 0 || iLen >= (int)sizeof(szLogDir) - 64)
-        return false;
+    g_pFileSystem->CreateDirHierarchy(QX_LOG_DIRECTORY, QX_MODULE_PATH_ID);
 
-    struct stat st;
-    if (stat(szLogDir, &st) != 0)
-        mkdir(szLogDir, 0755);
-
-    char szPath[1024];
-    V_snprintf(szPath, sizeof(szPath), "%s%s", szLogDir, m_pszFileName);
+    char szPath[256];
+    V_snprintf(szPath, sizeof(szPath), "%s%s", QX_LOG_DIRECTORY, m_pszFileName);
 
     struct tm now;
     bool bHaveTime = Plat_GetLocalTime(&now);
 
-    const char *pszMode = "w";
-    if (stat(szPath, &st) == 0)
+    if (g_pFileSystem->FileExists(szPath, QX_MODULE_PATH_ID) &&
+        g_pFileSystem->Size(szPath, QX_MODULE_PATH_ID) >= (unsigned int)QX_LOG_ROTATE_SIZE)
     {
-        if (st.st_size >= QX_LOG_ROTATE_SIZE)
-        {
-            if (!bHaveTime)
-                return false; // no name to rotate to: keep the old log untouched
-            Rotate(szLogDir, szPath, now);
-            // A rotation that could not move the file must not cost the old lines.
-            if (FileExists(szPath))
-                pszMode = "a";
-        }
-        else
-        {
-            pszMode = "a";
-        }
+        if (!bHaveTime)
+            return false; // no name to rotate to: keep the old log untouched
+        // A rotation that could not move the file leaves it in place, and the line is appended.
+        Rotate(szPath, now);
     }
 
-    FILE *pFile = fopen(szPath, pszMode);
-    if (!pFile)
+    FileHandle_t hFile = g_pFileSystem->Open(szPath, "a", QX_MODULE_PATH_ID);
+    if (!hFile)
         return false;
 
     bool bWritten = false;
     if (bHaveTime)
     {
-        fprintf(pFile, "[%02i/%02i/%02i-%02i:%02i] %s", now.tm_mday, now.tm_mon + 1, now.tm_year - 100, now.tm_hour,
-                now.tm_min, pszMessage);
-        bWritten = true;
+        char szLine[QX_LOG_MESSAGE_MAX + 32];
+        int iLen = V_snprintf(szLine, sizeof(szLine), "[%02i/%02i/%02i-%02i:%02i] %s", now.tm_mday, now.tm_mon + 1,
+                              now.tm_year - 100, now.tm_hour, now.tm_min, pszMessage);
+        bWritten = g_pFileSystem->Write(szLine, iLen, hFile) == iLen;
     }
-    fclose(pFile);
+    g_pFileSystem->Close(hFile);
     return bWritten;
 }
 

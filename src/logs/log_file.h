@@ -3,7 +3,8 @@
 
 // The plugin's own text logs in "qx_logs" beside its module: the main log that every subsystem
 // writes its notable events to, and the ban log. Each write opens, appends one stamped line and
-// closes, so administrators can move or delete the files while the server runs.
+// closes, so administrators can move or delete the files while the server runs. The files are
+// reached through the engine's file system (see core/module_files.h).
 
 #include <stddef.h>
 #include <time.h>
@@ -12,6 +13,8 @@
 static const long QX_LOG_ROTATE_SIZE = 409600;
 // Messages are cut to this many characters.
 static const int QX_LOG_MESSAGE_MAX = 1022;
+// The logs' directory, relative to the module directory.
+#define QX_LOG_DIRECTORY "qx_logs/"
 
 class QXLogFile
 {
@@ -20,12 +23,13 @@ public:
     QXLogFile(const char *pszFileName, const char *pszRotatePrefix);
 
     // Appends "[dd/mm/yy-HH:MM] <message>" to the file in pszModuleDir/qx_logs/. False when
-    // nothing could be written (no directory, no local time, open failed).
+    // nothing could be written (no file system or directory, no local time, open failed).
     bool Write(const char *pszModuleDir, const char *pszMessage) const;
 
 private:
     // Moves a full log aside; never overwrites an earlier rotated file.
-    void Rotate(const char *pszLogDir, const char *pszPath, const struct tm &now) const;
+    // pszPath is the log's name relative to the module directory.
+    void Rotate(const char *pszPath, const struct tm &now) const;
 
     const char *m_pszFileName;
     const char *m_pszRotatePrefix;

@@ -9,11 +9,13 @@
 
 #include "core/heap_text.h"
 #include "core/interfaces.h"
+#include "core/module_files.h"
 #include "core/plugin.h"
 #include "core/switches.h"
 #include "eiface.h"
 #include "engine/game_data.h"
 #include "engine/messaging.h"
+#include "filesystem.h"
 #include "game/server/iplayerinfo.h"
 #include "logs/log_file.h"
 #include "players/player_registry.h"
@@ -586,36 +588,36 @@ bool ApplyRulesText(QXCvarRuleList &list, const char *pszText, char *pszError, i
     return true;
 }
 
-bool ApplyRulesFile(QXCvarRuleList &list, const char *pszPath, bool *pbFound, char *pszError, int iErrorSize,
+bool ApplyRulesFile(QXCvarRuleList &list, const char *pszFileName, bool *pbFound, char *pszError, int iErrorSize,
                     QXRulesNoteFn pfnNote, void *pNoteContext)
 {
     *pbFound = false;
-    FILE *pFile = fopen(pszPath, "rb");
-    if (!pFile)
+    FileHandle_t hFile =
+        g_pFileSystem ? g_pFileSystem->Open(pszFileName, "rb", QX_MODULE_PATH_ID) : FILESYSTEM_INVALID_HANDLE;
+    if (!hFile)
         return true;
     *pbFound = true;
 
     // A rules file is a few kilobytes; anything far larger is not one.
-    const long kMaxSize = 256 * 1024;
-    bool bOk = fseek(pFile, 0, SEEK_END) == 0;
-    long lSize = bOk ? ftell(pFile) : -1;
-    if (lSize < 0 || lSize > kMaxSize || fseek(pFile, 0, SEEK_SET) != 0)
+    const unsigned int kMaxSize = 256 * 1024;
+    unsigned int uSize = g_pFileSystem->Size(hFile);
+    if (uSize > kMaxSize)
     {
-        fclose(pFile);
-        V_snprintf(pszError, iErrorSize, "cannot be read or is larger than %ld bytes", kMaxSize);
+        g_pFileSystem->Close(hFile);
+        V_snprintf(pszError, iErrorSize, "cannot be read or is larger than %u bytes", kMaxSize);
         return false;
     }
-    char *pszText = (char *)malloc((size_t)lSize + 1);
+    char *pszText = (char *)malloc((size_t)uSize + 1);
     if (!pszText)
     {
-        fclose(pFile);
+        g_pFileSystem->Close(hFile);
         V_snprintf(pszError, iErrorSize, "out of memory");
         return false;
     }
-    size_t uRead = fread(pszText, 1, (size_t)lSize, pFile);
-    fclose(pFile);
-    pszText[uRead] = '\0';
-    if (uRead != (size_t)lSize || strlen(pszText) != uRead)
+    int iRead = g_pFileSystem->Read(pszText, (int)uSize, hFile);
+    g_pFileSystem->Close(hFile);
+    pszText[iRead > 0 ? iRead : 0] = '\0';
+    if (iRead != (int)uSize || strlen(pszText) != uSize)
     {
         free(pszText);
         V_snprintf(pszError, iErrorSize, "cannot be read or holds a zero byte");

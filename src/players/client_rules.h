@@ -97,8 +97,9 @@ typedef void (*QXRulesNoteFn)(const char *pszNote, void *pContext);
 // that rule's place; a new one is appended.
 bool ApplyRulesText(QXCvarRuleList &list, const char *pszText, char *pszError, int iErrorSize,
                     QXRulesNoteFn pfnNote = nullptr, void *pNoteContext = nullptr);
-// Same for a file; a missing file is no error and changes nothing (*pbFound tells).
-bool ApplyRulesFile(QXCvarRuleList &list, const char *pszPath, bool *pbFound, char *pszError, int iErrorSize,
+// Same for a file of the module directory, read through the engine's file system while a
+// QXModuleFiles is alive; a missing file is no error and changes nothing (*pbFound tells).
+bool ApplyRulesFile(QXCvarRuleList &list, const char *pszFileName, bool *pbFound, char *pszError, int iErrorSize,
                     QXRulesNoteFn pfnNote = nullptr, void *pNoteContext = nullptr);
 
 // "off", "log", "kick" or "ban" (any case); false for anything else.

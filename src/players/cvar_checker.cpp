@@ -1,11 +1,12 @@
 #include "players/cvar_checker.h"
 
 #include <dlfcn.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "core/heap_text.h"
 #include "core/interfaces.h"
+#include "core/module_files.h"
 #include "core/plugin.h"
 #include "core/switches.h"
 #include "edict.h"
@@ -65,6 +66,9 @@ char *ReadSearchPath(const char *pszPathId)
     }
 }
 
+// True when one of the path ID's directories is pszDirectory (canonical, no trailing slash).
+// The engine keeps its search paths as configured and dladdr gives a module's path as it was
+// loaded (relative when the server was started by a relative path): only canonical forms compare.
 bool SearchPathHolds(const char *pszPathId, const char *pszDirectory)
 {
     char *pszPaths = ReadSearchPath(pszPathId);
@@ -75,8 +79,8 @@ bool SearchPathHolds(const char *pszPathId, const char *pszDirectory)
     for (char *pszEntry = strtok_r(pszPaths, ";", &pszSave); pszEntry && !bFound;
          pszEntry = strtok_r(nullptr, ";", &pszSave))
     {
-        V_StripTrailingSlash(pszEntry);
-        bFound = V_stricmp(pszEntry, pszDirectory) == 0;
+        char szCanonical[PATH_MAX];
+        bFound = realpath(pszEntry, szCanonical) && strcmp(szCanonical, pszDirectory) == 0;
     }
     free(pszPaths);
     return bFound;
@@ -121,12 +125,11 @@ void QXCvarChecker::Init(const char *pszModuleDir)
 
     if (pszModuleDir && pszModuleDir[0])
     {
-        char szPath[1024];
-        V_snprintf(szPath, sizeof(szPath), "%s%s", pszModuleDir, QX_RULES_FILE);
+        QXModuleFiles files(pszModuleDir);
         bool bFound = false;
         char szError[256];
         // A broken file must not leave the server half-checked: it is rejected as a whole.
-        if (!ApplyRulesFile(m_Rules, szPath, &bFound, szError, sizeof(szError), LogRulesNote, nullptr))
+        if (!ApplyRulesFile(m_Rules, QX_RULES_FILE, &bFound, szError, sizeof(szError), LogRulesNote, nullptr))
             LogMessage(true, "[Qorvex] Ignoring %s (%s), the built-in client cvar rules stay in force\n",
                        QX_RULES_FILE, szError);
         else if (bFound)
@@ -147,8 +150,10 @@ bool QXCvarChecker::AddReplicated(ConVar *pVar)
         m_ppReplicated = ppNew;
         m_iReplicatedCapacity = iNew;
     }
+    // Without its change watch an administrator's change would kick every honest player.
+    if (!g_QXPlugin.m_ChangeDispatcher.AddCallback(pVar, OnReplicatedChanged))
+        return false;
     m_ppReplicated[m_iReplicated++] = pVar;
-    g_QXPlugin.m_ChangeDispatcher.AddCallback(pVar, OnReplicatedChanged);
     return true;
 }
 
@@ -186,8 +191,9 @@ void QXCvarChecker::BuildReplicatedList()
                 iAnswers++;
             }
         }
-        if (bEngine)
-            AddReplicated(static_cast<ConVar *>(pBase));
+        if (bEngine && !AddReplicated(static_cast<ConVar *>(pBase)))
+            LogMessage(true, "[Qorvex] Out of memory watching replicated cvar \"%s\", it is not checked\n",
+                       pBase->GetName());
     }
     if (m_iReplicated == 0)
         LogMessage(true, "[Qorvex] Failed to retrieve replicated cvars\n");
@@ -198,13 +204,14 @@ bool QXCvarChecker::IsEngineModule(const void *pAddress)
     Dl_info info;
     if (!g_pFileSystem || !dladdr(pAddress, &info) || !info.dli_fname || !info.dli_fname[0])
         return false;
-    char *pszDirectory = QXCopyText(info.dli_fname, strlen(info.dli_fname));
-    if (!pszDirectory)
+    char szDirectory[PATH_MAX];
+    if (!realpath(info.dli_fname, szDirectory))
         return false;
-    V_StripFilename(pszDirectory);
-    bool bEngine = SearchPathHolds("EXECUTABLE_PATH", pszDirectory) || SearchPathHolds("GAMEBIN", pszDirectory);
-    free(pszDirectory);
-    return bEngine;
+    // The canonical path of a file always holds a '/' before its name.
+    *strrchr(szDirectory, '/') = '\0';
+    if (!szDirectory[0])
+        V_strncpy(szDirectory, "/", sizeof(szDirectory));
+    return SearchPathHolds("EXECUTABLE_PATH", szDirectory) || SearchPathHolds("GAMEBIN", szDirectory);
 }
 
 bool QXCvarChecker::IsRunning() const

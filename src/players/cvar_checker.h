@@ -81,7 +81,8 @@ public:
     QXCvarRuleList &GetRules() { return m_Rules; }
     int GetReplicatedCount() const { return m_iReplicated; }
     ConVar *GetReplicated(int i) const { return m_ppReplicated[i]; }
-    // Appends a variable to the replicated list with its change watch (Init's walk uses it).
+    // Appends a variable to the replicated list with its change watch (Init's walk uses it);
+    // false, and the variable left out, when either could not be held.
     bool AddReplicated(ConVar *pVar);
     const QXCheckerPlayer &GetPlayer(int iSlot) const { return m_Players[iSlot]; }
 

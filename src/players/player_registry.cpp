@@ -9,6 +9,7 @@
 #include "engine/messaging.h"
 #include "engine/player_util.h"
 #include "igameevents.h"
+#include "logs/ban_queue.h"
 #include "players/client_rules.h"
 #include "players/name_guard.h"
 #include "tier0/dbg.h"
@@ -26,18 +27,21 @@ void RecentDisconnectsCommand(const CCommand &args)
 ConCommand qx_recentdisconnects("qx_recentdisconnects", RecentDisconnectsCommand,
                                 "Displays a list of the most recent players to disconnect", 0);
 
+const char *const QX_UNKNOWN_ADDRESS = "Unknown";
+
 float CurTime()
 {
     return gpGlobals ? gpGlobals->curtime : 0.0f;
 }
 
-// LAN ids say nothing about the person, so rows of LAN players (and rows whose id could not be
-// read) are told apart by address instead.
+// Only a Steam account names a person: rows of players never validated ("ID_PENDING",
+// "UNKNOWN"), LAN players and rows whose id could not be read are told apart by address.
 bool SamePlayer(const QXRecentDisconnect &newRow, const QXRecentDisconnect &oldRow)
 {
-    if (strcmp(newRow.szSteamId, "ID_LAN") == 0 || strcmp(oldRow.szSteamId, "Unknown") == 0)
-        return strcmp(newRow.szIp, oldRow.szIp) == 0;
-    return strcmp(newRow.szSteamId, oldRow.szSteamId) == 0;
+    if (newRow.bSteamAccount && oldRow.bSteamAccount)
+        return strcmp(newRow.szSteamId, oldRow.szSteamId) == 0;
+    // Two rows without any address are no evidence of one player.
+    return strcmp(newRow.szIp, QX_UNKNOWN_ADDRESS) != 0 && strcmp(newRow.szIp, oldRow.szIp) == 0;
 }
 } // namespace
 
@@ -260,9 +264,10 @@ void QXPlayerRegistry::AddRecentDisconnect(edict_t *pPlayer, const QXPlayerRecor
     if (!pszId)
         pszId = "Unknown";
     V_strncpy(row.szSteamId, strlen(pszId) >= 7 ? pszId + 6 : pszId, sizeof(row.szSteamId));
+    row.bSteamAccount = IsSteamId(pszId);
 
     if (!GetPlayerIp(pPlayer, row.szIp, sizeof(row.szIp)))
-        V_strncpy(row.szIp, "Unknown", sizeof(row.szIp));
+        V_strncpy(row.szIp, QX_UNKNOWN_ADDRESS, sizeof(row.szIp));
 
     struct tm now;
     if (Plat_GetLocalTime(&now))

@@ -55,6 +55,8 @@ struct QXRecentDisconnect
     char szSteamId[32];
     char szIp[16];
     char szTimeLeft[16];
+    // The network id named a Steam account; other rows are matched by address.
+    bool bSteamAccount;
 };
 
 class QXPlayerRegistry
@@ -63,6 +65,8 @@ public:
     QXPlayerRegistry();
 
     void OnLevelChange();
+    // The plugin was switched off: players waiting for Steam are left alone from now on.
+    void DropPendingAuthentications() { m_iPending = 0; }
     void OnClientActive(edict_t *pPlayer);
     void OnClientSettingsChanged(edict_t *pPlayer);
     void OnPlayerTeam(IGameEvent *event);

@@ -255,7 +255,9 @@ void QXCvarLock::LockAll()
         SetRestore(record, CvarText(record.pVar));
         record.bLocked = true;
         Enforce(record);
-        g_QXPlugin.m_ChangeDispatcher.AddCallback(record.pVar, OnChange);
+        if (!g_QXPlugin.m_ChangeDispatcher.AddCallback(record.pVar, OnChange))
+            LogMessage(true, "[Qorvex] Out of memory watching locked cvar \"%s\", its changes are not set back\n",
+                       record.szName);
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/test_env.h"
 #include "logs/log_file.h"
 #include "tier0/platform.h"
 
@@ -80,6 +81,8 @@ protected:
         return names;
     }
 
+    // The logs are reached through the engine's file system.
+    FileSystemEnv m_Files;
     std::string m_Dir;
     QXLogFile m_Main{"qorvex.log", "qx"};
 };

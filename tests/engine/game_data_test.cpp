@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/test_env.h"
 #include "datamap.h"
 #include "dt_send.h"
 #include "edict.h"
@@ -217,6 +218,46 @@ INSTANTIATE_TEST_SUITE_P(
                      nullptr, Indexes(12, 72, 131, 269, 0)},
         // No offsets block: accepted silently, nothing changes.
         GameDataCase{"\"qorvex\" { \"version\" \"473\" }", nullptr, Indexes(12, 72, 131, 269, 408)}));
+
+// One "linux" value for GetDataDescMap: an index in range replaces the built-in 12, "-1" keeps
+// it quietly, anything else is named on the console and the built-in index stays.
+struct IndexValueCase
+{
+    const char *pszValue;
+    int expected;
+    bool refused;
+};
+
+class GameDataIndexValue : public ::testing::TestWithParam<IndexValueCase>
+{
+};
+
+TEST_P(GameDataIndexValue, only_a_number_within_the_table_is_taken)
+{
+    const IndexValueCase &c = GetParam();
+    std::string text = std::string("\"qorvex\" { \"version\" \"473\" \"offsets\" { \"GetDataDescMap\" { \"linux\" \"") +
+                       c.pszValue + "\" } } }";
+    KeyValues *pRoot = new KeyValues("qxgamedata.txt");
+    ASSERT_TRUE(pRoot->LoadFromBuffer("qxgamedata.txt", text.c_str()));
+    ConsoleCapture console;
+
+    QXVirtualIndexes indexes;
+    EXPECT_EQ(ApplyGameData(pRoot, "4.73", indexes), nullptr);
+    pRoot->deleteThis();
+
+    EXPECT_EQ(indexes.iGetDataDescMap, c.expected) << c.pszValue;
+    std::string line = std::string("[Qorvex] Ignoring \"GetDataDescMap\" \"") + c.pszValue +
+                       "\" in qxgamedata.txt (not an index from 0 to 1023), keeping index 12\n";
+    EXPECT_EQ(console.Count(line), c.refused ? 1 : 0) << console.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, GameDataIndexValue,
+                         ::testing::Values(IndexValueCase{"0", 0, false}, IndexValueCase{"1023", 1023, false},
+                                           IndexValueCase{"1024", 12, true}, IndexValueCase{"100000", 12, true},
+                                           IndexValueCase{"99999999999999999999", 12, true},
+                                           IndexValueCase{"-1", 12, false}, IndexValueCase{"-5", 12, true},
+                                           IndexValueCase{"abc", 12, true}, IndexValueCase{"13abc", 12, true},
+                                           IndexValueCase{" 13", 12, true}, IndexValueCase{"", 12, true}));
 
 TEST(GameDataVersion, DotsRemovedLowerCasedAndBounded)
 {

@@ -123,6 +123,68 @@ INSTANTIATE_TEST_SUITE_P(
                       ForwardCase{"STEAM_0:1:111", false, "1", nullptr},
                       ForwardCase{"STEAM_0:1:111", true, "0", nullptr}));
 
+// A text too long for its command line is cut inside the text: the line still ends in its
+// newline, so the engine runs it alone instead of gluing it to the next command.
+struct LongTextCase
+{
+    const char *label;
+    const char *networkId;
+    bool ban;
+    const char *prefix;   // the command under test
+    size_t length;        // its length, newline included
+};
+
+class CommandCutTest : public BanQueueTest, public ::testing::WithParamInterface<LongTextCase>
+{
+};
+
+TEST_P(CommandCutTest, long_text_is_cut_before_the_newline)
+{
+    const LongTextCase &c = GetParam();
+    std::string text(400, 'r');
+    if (c.networkId)
+    {
+        cvars.AddServerVar("sb_version", "1.4");
+        queue.DetectSourceBans();
+        edict_t *alice = engine.AddHuman("Alice", c.networkId, "10.0.0.7");
+        if (c.ban)
+            queue.Ban(alice, true, text.c_str(), text.c_str());
+        else
+            queue.Kick(alice, text.c_str());
+        queue.ProcessQueue();
+    }
+    else
+    {
+        // The map is reloaded by its name after every player was removed.
+        engine.globals.mapname = MAKE_STRING(text.c_str());
+        g_QXPlugin.RemoveAllPlayers("x", true);
+    }
+
+    std::string found;
+    for (const std::string &line : engine.commands)
+    {
+        EXPECT_EQ(line.find('\n'), line.size() - 1) << c.label << ": " << line;
+        if (line.rfind(c.prefix, 0) == 0)
+            found = line;
+    }
+    EXPECT_EQ(found.size(), c.length) << c.label << ": " << found;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CommandCutTest,
+    // Queued texts are held to 199 characters; the network id may take up to 31 more.
+    ::testing::Values(LongTextCase{"kick", "STEAM_0:1:111", false, "kickid", 209},
+                      LongTextCase{"kick after a ban", "STEAM_0:1:111", true, "kickid", 209},
+                      LongTextCase{"ban forwarded by id", "STEAM_0:1:123456789012345678901", true, "sm_addban", 239},
+                      LongTextCase{"ban forwarded by address", "STEAM_ID_LAN", true, "sm_banip", 220},
+                      LongTextCase{"map reload", nullptr, false, "changelevel", 127}),
+    [](const ::testing::TestParamInfo<LongTextCase> &info) {
+        std::string name = info.param.label;
+        for (char &ch : name)
+            ch = ch == ' ' ? '_' : ch;
+        return name;
+    });
+
 TEST_F(BanQueueTest, first_request_for_a_player_wins)
 {
     edict_t *alice = engine.AddHuman("Alice", "STEAM_0:1:111");
@@ -171,16 +233,19 @@ TEST_F(BanQueueTest, every_queued_player_is_kicked_once_while_kicks_disconnect_i
     EXPECT_EQ(queue.GetCount(), 0);
 }
 
-TEST_F(BanQueueTest, ban_without_id_or_address_is_reported_and_retried)
+TEST_F(BanQueueTest, ban_without_id_or_address_is_reported_once_and_becomes_a_kick)
 {
     edict_t *alice = engine.AddHuman("Alice", "STEAM_ID_PENDING");
     engine.Player(alice).hasChannel = false;
-    queue.Ban(alice, true, "x", "x");
-    queue.ProcessQueue();
-    queue.ProcessQueue();
-    EXPECT_TRUE(engine.commands.empty());
-    EXPECT_EQ(console.Count("[Qorvex] An error occurred whilst attempting to ban player Alice\n"), 2);
-    EXPECT_TRUE(queue.IsQueued(alice));
+    // Even a kick that does not take the player away at once is not followed by another try.
+    engine.onExecute = nullptr;
+    queue.Ban(alice, true, "Qorvex - Banned", "x");
+    for (int frame = 0; frame < 66; frame++)
+        queue.ProcessQueue();
+    EXPECT_EQ(engine.commands, (Lines{"kickid 2 Qorvex - Banned\n"}));
+    EXPECT_EQ(console.Count("[Qorvex] An error occurred whilst attempting to ban player Alice\n"), 1);
+    EXPECT_FALSE(queue.IsQueued(alice));
+    EXPECT_EQ(module.ReadLog("qx_bans.log"), "");
 }
 
 TEST_F(BanQueueTest, kick_with_log_text_writes_name_reason_and_text_verbatim)

@@ -121,4 +121,53 @@ TEST_F(ReplicatedChangeTest, change_to_the_same_number_keeps_the_question)
     checker.OnQueryCvarValueFinished(q.cookie, dan, eQueryCvarValueStatus_ValueIntact, "sv_gravity", "750");
     EXPECT_TRUE(g_QXPlugin.m_BanQueue.IsQueued(dan));
 }
+
+// A real server replicates several hundred variables, far more than simds: every one of them
+// keeps its change watch, down to the last in the list.
+TEST_F(ReplicatedChangeTest, server_change_discards_questions_with_hundreds_of_replicated_variables)
+{
+    // One rule the client answers right, so that the questions keep going round.
+    checker.GetRules().Clear();
+    char szError[128];
+    ASSERT_TRUE(ApplyRulesText(checker.GetRules(), "\"rules\" { \"cl_honest\" { \"kind\" \"value\" \"expected\" \"1\" } }",
+                               szError, sizeof(szError)))
+        << szError;
+    // A variable keeps the name text it was given, so the names outlive the variables.
+    static std::vector<std::string> names;
+    names.clear();
+    names.reserve(400);
+    for (int i = 0; i < 400; i++)
+    {
+        names.push_back("sv_filler_" + std::to_string(i));
+        ASSERT_TRUE(checker.AddReplicated(cvars.AddServerVar(names.back().c_str(), "1", FCVAR_REPLICATED)));
+    }
+    ConVar *last = cvars.AddServerVar("sv_last_replicated", "1", FCVAR_REPLICATED);
+    ASSERT_TRUE(checker.AddReplicated(last));
+
+    // Every question is answered as an honest client would until the last variable is asked.
+    FakeHelpers::Question open{nullptr, "", -1};
+    size_t answered = 0;
+    for (int step = 0; step < 4000 && !open.player; step++)
+    {
+        engine.globals.curtime += QX_CHECKER_SEND_INTERVAL;
+        checker.Tick();
+        for (; answered < helpers.asked.size(); answered++)
+        {
+            FakeHelpers::Question q = helpers.asked[answered];
+            if (q.name == "sv_last_replicated")
+            {
+                open = q;
+                break;
+            }
+            const char *value = q.name == "cl_honest" ? "1" : cvars.Cvar().FindVar(q.name.c_str())->GetString();
+            checker.OnQueryCvarValueFinished(q.cookie, dan, eQueryCvarValueStatus_ValueIntact, q.name.c_str(), value);
+        }
+    }
+    ASSERT_EQ(open.player, dan);
+    ASSERT_FALSE(g_QXPlugin.m_BanQueue.IsQueued(dan));
+
+    last->SetValue("2");
+    checker.OnQueryCvarValueFinished(open.cookie, dan, eQueryCvarValueStatus_ValueIntact, "sv_last_replicated", "1");
+    EXPECT_FALSE(g_QXPlugin.m_BanQueue.IsQueued(dan));
+}
 } // namespace

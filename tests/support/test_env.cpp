@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/interfaces.h"
 #include "icvar.h"
 #include "logs/log_file.h"
 #include "tier0/dbg.h"
@@ -129,4 +130,14 @@ bool CvarEnv::Run(const char *line)
 {
     CCommand args;
     return args.Tokenize(line) && m_Cvar.Dispatch(args);
+}
+
+FileSystemEnv::FileSystemEnv() : m_pPrevious(g_pFileSystem)
+{
+    g_pFileSystem = &m_FileSystem;
+}
+
+FileSystemEnv::~FileSystemEnv()
+{
+    g_pFileSystem = m_pPrevious;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../../host/cvar_system.h"
+#include "../../host/simds.h"
 
 // Everything printed through tier0's Msg while alive.
 class ConsoleCapture
@@ -20,7 +21,22 @@ public:
     int Count(const std::string &needle) const;
 };
 
-// A temporary module directory; the plugin's logs land in <dir>/qx_logs/.
+// The engine's file system over real directories, installed as the plugin's while alive (the
+// one installed before comes back afterwards).
+class FileSystemEnv
+{
+public:
+    FileSystemEnv();
+    ~FileSystemEnv();
+    CSimFileSystem &FileSystem() { return m_FileSystem; }
+
+private:
+    CSimFileSystem m_FileSystem;
+    IFileSystem *m_pPrevious;
+};
+
+// A temporary module directory with the engine's file system to reach it; the plugin's logs
+// land in <dir>/qx_logs/.
 class ScratchModuleDir
 {
 public:
@@ -30,6 +46,7 @@ public:
     std::string ReadLog(const std::string &name) const;
 
 private:
+    FileSystemEnv m_Files;
     std::string m_Path;
 };
 

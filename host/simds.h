@@ -7,6 +7,7 @@
 
 #include <stdarg.h>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -474,7 +475,7 @@ public:
     bool ExecuteConfig(const std::string &file, bool quiet);
     void RunConsoleLine(const std::string &line); // console and scenario input
     bool m_Executing = false;
-    std::vector<std::string> m_Buffer;
+    std::deque<std::string> m_Buffer;
     std::map<std::string, std::string> m_Aliases; // lower-case name -> text
     std::vector<std::string> m_AliasOrder;
 

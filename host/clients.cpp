@@ -67,13 +67,13 @@ void CSimServer::ValidateClient(SimClient *c)
     ForEachPlugin([&](IServerPluginCallbacks *p) { p->NetworkIDValidated(name.c_str(), id.c_str()); });
 }
 
-SimClient *CSimServer::Connect(const std::string &name, const std::map<std::string, std::string> &opts, bool bot,
-                               bool tv, SimClient *)
+SimClient *CSimServer::Connect(const std::string &recName, const std::string &name,
+                               const std::map<std::string, std::string> &opts, bool bot, bool tv)
 {
     if (!m_LevelRunning)
     {
         ConPrintf("simds: %s cannot connect: no level is running\n", name.c_str());
-        m_Records.Append("refused " + name, "No level is running\n");
+        m_Records.Append("refused " + recName, "No level is running\n");
         return 0;
     }
     int slot = 0;
@@ -85,13 +85,13 @@ SimClient *CSimServer::Connect(const std::string &name, const std::map<std::stri
         }
     if (!slot)
     {
-        m_Records.Append("refused " + name, "Server is full.\n");
+        m_Records.Append("refused " + recName, "Server is full.\n");
         ConPrintf("%s connection refused: Server is full.\n", name.c_str());
         return 0;
     }
     m_ConnectionCounter++;
     SimClient fresh;
-    fresh.recName = name;
+    fresh.recName = recName;
     fresh.name = name;
     fresh.bot = bot;
     fresh.hltv = tv;
@@ -119,7 +119,7 @@ SimClient *CSimServer::Connect(const std::string &name, const std::map<std::stri
         fresh.cvars["name"] = fresh.name;
     if (!bot && !tv && IsBanned(fresh.steamId, fresh.ip))
     {
-        m_Records.Append("refused " + name, "You have been banned from this server.\n");
+        m_Records.Append("refused " + recName, "You have been banned from this server.\n");
         ConPrintf("%s connection refused: You have been banned from this server.\n", name.c_str());
         return 0;
     }

@@ -184,6 +184,8 @@ bool CSimServer::SimCommand(const std::vector<std::string> &w, const std::string
         }
         return true;
     };
+    // A word as the text it stands for: the escapes of the scenario language applied.
+    auto text = [&](size_t i) { return i < w.size() ? simtext::Unescape(w[i]) : std::string(); };
     auto client = [&](size_t i) -> SimClient * {
         SimClient *c = i < w.size() ? FindClient(w[i]) : 0;
         if (!c)
@@ -194,14 +196,14 @@ bool CSimServer::SimCommand(const std::vector<std::string> &w, const std::string
     if (cmd == "sim_connect")
     {
         if (need(2))
-            Connect(w[1], KeyValuesOf(w, 2), false, false);
+            Connect(w[1], text(1), KeyValuesOf(w, 2), false, false);
     }
     else if (cmd == "sim_bot")
     {
         if (need(2))
         {
             auto opts = KeyValuesOf(w, 2);
-            SimClient *c = Connect(w[1], {}, true, false);
+            SimClient *c = Connect(w[1], text(1), {}, true, false);
             if (c && opts.count("team"))
                 SetTeam(c, atoi(opts["team"].c_str()));
         }
@@ -209,7 +211,7 @@ bool CSimServer::SimCommand(const std::vector<std::string> &w, const std::string
     else if (cmd == "sim_sourcebans")
         EnableSourceBans();
     else if (cmd == "sim_tv")
-        Connect(w.size() > 1 ? w[1] : "SourceTV", {}, false, true);
+        Connect(w.size() > 1 ? w[1] : "SourceTV", w.size() > 1 ? text(1) : "SourceTV", {}, false, true);
     else if (cmd == "sim_drop")
     {
         if (SimClient *c = client(1))
@@ -241,7 +243,7 @@ bool CSimServer::SimCommand(const std::vector<std::string> &w, const std::string
     {
         if (need(3))
             if (SimClient *c = client(1))
-                SetClientVar(c, w[2], w.size() > 3 ? simtext::Unescape(w[3]) : std::string());
+                SetClientVar(c, w[2], w.size() > 3 ? text(3) : std::string());
     }
     else if (cmd == "sim_wait")
     {

@@ -410,7 +410,7 @@ void CSimServer::StartLevel(const std::string &map)
         if (m_Clients[i].hltv)
             haveTv = true;
     if (tv && tv->GetBool() && !haveTv)
-        Connect("SourceTV", {}, false, true);
+        Connect("SourceTV", "SourceTV", {}, false, true);
     for (int i : keep)
     {
         SimClient *c = &m_Clients[i];

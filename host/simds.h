@@ -500,8 +500,9 @@ public:
     int IndexOfClient(const SimClient *c) const { return (int)(c - m_Clients) ; }
     edict_t *EdictOfClient(const SimClient *c) { return &m_Edicts[IndexOfClient(c)]; }
     SimClient *ClientAt(int index);
-    SimClient *Connect(const std::string &name, const std::map<std::string, std::string> &opts, bool bot, bool tv,
-                       SimClient *rejoin = 0);
+    // recName: how the scenario names him (its text as written); name: the name his client gives.
+    SimClient *Connect(const std::string &recName, const std::string &name,
+                       const std::map<std::string, std::string> &opts, bool bot, bool tv);
     bool EnterLevel(SimClient *c, bool firstTime);
     void Disconnect(SimClient *c, const std::string &reason, bool kicked);
     void SetTeam(SimClient *c, int team);

@@ -122,12 +122,28 @@ struct SimClient
     bool alive = false;
     bool validated = false;
     double authAt = -1; // server time of Steam validation; < 0: never
+    // Every variable his client has, by lower-case name: the stock client's (client_cvars.h)
+    // as the scenario set them, and the keys he created with setinfo, which are user info.
     std::map<std::string, std::string> cvars;
+    std::set<std::string> setinfoKeys;
+    // Sets a variable of his client; a name the stock client lacks is a setinfo key.
+    void SetVar(const std::string &var, const std::string &value);
+    // The value his client holds, or null when it has no such variable.
+    const std::string *Var(const std::string &var) const;
+    // Whether the engine mirrors the variable to the server (GetClientConVarValue answers it).
+    bool IsUserInfo(const std::string &var) const;
     float latency = 0.05f;
     float sinceReceived = 0.0f;
     float connectTime = 0.0f;
-    std::string queryMode = "answer"; // answer | never | wrongname | notfound | notacvar | protected
-    std::map<std::string, std::string> queryStatus; // per variable: notfound | notacvar | protected | never
+    // How his client treats cvar questions: answer | never | wrongname | notfound | notacvar |
+    // protected; "fail" makes the engine refuse to start the question (invalid cookie).
+    std::string queryMode = "answer";
+    std::map<std::string, std::string> queryStatus; // the same, per variable
+    const std::string &QueryModeFor(const std::string &var) const
+    {
+        auto it = queryStatus.find(var);
+        return it != queryStatus.end() ? it->second : queryMode;
+    }
     float cmdRate = -1;                              // user commands per second; < 0: one per tick
     double cmdCarry = 0;
     int buttons = 0;
@@ -511,6 +527,9 @@ public:
     void ClientCommandLine(SimClient *c, const std::string &line, bool split = true);
     void ClientSay(SimClient *c, const std::string &text, bool team);
     void SetClientVar(SimClient *c, const std::string &var, const std::string &value);
+    // The game's part of a settings change: update rate and interpolation, then a rename.
+    void GameClientSettingsChanged(SimClient *c);
+    void UpdateLerpTime(SimClient *c);
     const char *NetworkId(SimClient *c);
     void ValidateClient(SimClient *c);
     // held: the client's copy of a replicated variable taken when the question was asked.
@@ -581,6 +600,7 @@ public:
     int m_Port = 27015;
     bool m_Listen = false;
     bool m_NoTv = false;
+    bool m_SettingsOnActive = false; // ClientSettingsChanged right after ClientActive
     bool m_ForceConsole = false;
     bool m_NoPlugins = false;
     std::set<std::string> m_Withheld;

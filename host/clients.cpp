@@ -145,6 +145,7 @@ SimClient *CSimServer::Connect(const std::string &recName, const std::string &na
     fresh.steamId = StrFormat("STEAM_0:1:%d", m_ConnectionCounter);
     fresh.ip = StrFormat("10.0.0.%d", m_ConnectionCounter % 250 + 1);
     double auth = 1.0;
+    bool authAtConnect = false;
     if (!bot && !tv)
         SetStockClientVars(&fresh);
     for (auto &kv : opts)
@@ -154,7 +155,10 @@ SimClient *CSimServer::Connect(const std::string &recName, const std::string &na
         else if (kv.first == "ip")
             fresh.ip = kv.second;
         else if (kv.first == "auth")
-            auth = kv.second == "never" ? -1.0 : atof(kv.second.c_str());
+        {
+            authAtConnect = kv.second == "connect";
+            auth = kv.second == "never" ? -1.0 : authAtConnect ? 0.0 : atof(kv.second.c_str());
+        }
         else if (kv.first == "queries")
             fresh.queryMode = kv.second;
         else if (kv.first == "latency")
@@ -176,6 +180,7 @@ SimClient *CSimServer::Connect(const std::string &recName, const std::string &na
     c.userid = m_NextUserId++;
     c.connectTime = m_Globals.curtime;
     c.authAt = bot || tv ? -1 : (auth < 0 ? -1 : m_Globals.curtime + auth);
+    c.authAtConnect = authAtConnect && !bot && !tv;
     c.validated = false;
     if (!EnterLevel(&c, true))
         return 0;
@@ -238,6 +243,13 @@ bool CSimServer::EnterLevel(SimClient *c, bool firstTime)
         }
     }
     m_Ents[slot]->m_Game.m_iTeamNum = c->team;
+    // Steam may answer while the client is still loading, before he is put in the server.
+    if (firstTime && c->authAtConnect && !c->validated)
+    {
+        ValidateClient(c);
+        if (!ClientAt(slot))
+            return false;
+    }
     // The game's player starts from the settings the client brought.
     UpdateLerpTime(c);
     ForEachPlugin([&](IServerPluginCallbacks *p) { p->ClientPutInServer(e, name.c_str()); });

@@ -121,7 +121,8 @@ struct SimClient
     int team = 0;
     bool alive = false;
     bool validated = false;
-    double authAt = -1; // server time of Steam validation; < 0: never
+    double authAt = -1;         // server time of Steam validation; < 0: never
+    bool authAtConnect = false; // validated during the connection, before ClientPutInServer
     // Every variable his client has, by lower-case name: the stock client's (client_cvars.h)
     // as the scenario set them, and the keys he created with setinfo, which are user info.
     std::map<std::string, std::string> cvars;

@@ -239,11 +239,14 @@ QueryCvarCookie_t CSimPluginHelpers::StartQueryCvarValue(edict_t *pEntity, const
     if (!c || !pName || c->bot || c->hltv)
         return InvalidQueryCvarCookie;
     std::string mode = c->QueryModeFor(pName);
+    CRecords::QueryTotals &totals = g_Sim->m_Records.m_QueryTotals[c->recName];
     if (mode == "fail")
     {
+        totals.refused++;
         g_Sim->m_Records.Append("query " + c->recName, StrFormat("%d %s\n", (int)InvalidQueryCvarCookie, pName));
         return InvalidQueryCvarCookie;
     }
+    totals.asked++;
     int cookie = g_Sim->m_NextCookie++;
     g_Sim->m_Records.Append("query " + c->recName, StrFormat("%d %s\n", cookie, pName));
     if (mode == "never")
@@ -296,6 +299,10 @@ void CSimServer::AnswerQuery(int cookie, int userid, std::string cvar, const std
         else
             status = eQueryCvarValueStatus_CvarNotFound;
     }
+    CRecords::QueryTotals &totals = m_Records.m_QueryTotals[c->recName];
+    totals.answered++;
+    if (status >= 0 && status < 4)
+        totals.byStatus[status]++;
     m_Records.Append("query " + c->recName, StrFormat("%d answered %s \"%s\" status %d\n", cookie, answerName.c_str(),
                                                       value.c_str(), (int)status));
     edict_t *e = EdictOfClient(c);

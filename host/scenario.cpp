@@ -130,6 +130,12 @@ std::string CSimServer::ChannelText(const std::string &channel, bool &ok)
     }
     if (channel == "entities")
         return m_EntitiesSeen;
+    if (channel.compare(0, 12, "querytotals ") == 0)
+    {
+        const CRecords::QueryTotals &t = m_Records.m_QueryTotals[channel.substr(12)];
+        return StrFormat("asked %ld refused %ld answered %ld intact %ld notfound %ld notacvar %ld protected %ld\n",
+                         t.asked, t.refused, t.answered, t.byStatus[0], t.byStatus[1], t.byStatus[2], t.byStatus[3]);
+    }
     return m_Records.Get(channel);
 }
 
@@ -363,6 +369,11 @@ bool CSimServer::SimCommand(const std::vector<std::string> &w, const std::string
     }
     else if (cmd == "sim_clear")
         m_Records.Clear();
+    else if (cmd == "sim_querykeep")
+    {
+        if (need(2))
+            m_Records.m_QueryLinesKept = (size_t)atol(w[1].c_str());
+    }
     else if (cmd == "sim_exit")
         m_ScriptExit = true;
     else if (cmd == "sim_event")

@@ -48,15 +48,32 @@ public:
     // Player-facing channels are also shown on stdout, so a person watching sees what
     // players see; they stay out of the console record.
     void Append(const std::string &channel, const std::string &text);
-    std::string Get(const std::string &channel) const
+    std::string Get(const std::string &channel) const;
+    void Clear()
     {
-        auto it = m_Records.find(channel);
-        return it == m_Records.end() ? std::string() : it->second;
+        m_Records.clear();
+        m_Recent.clear();
+        m_QueryTotals.clear();
     }
-    void Clear() { m_Records.clear(); }
+    // Questions per player over the whole run, whatever the query channel still shows.
+    struct QueryTotals
+    {
+        long asked = 0, refused = 0, answered = 0;
+        long byStatus[4] = {}; // answers per EQueryCvarValueStatus
+    };
+    std::map<std::string, QueryTotals> m_QueryTotals; // by the name records are kept under
+    // Query channels ("query NAME") grow by two lines per question for as long as a player
+    // stays, so they keep only their most recent lines; 0 keeps everything.
+    size_t m_QueryLinesKept = 1000;
 
 private:
+    struct Recent
+    {
+        std::deque<std::string> lines; // complete lines, newline included
+        std::string partial;            // text after the last newline
+    };
     std::map<std::string, std::string> m_Records;
+    std::map<std::string, Recent> m_Recent;
 };
 
 // The raw game object that CBaseEntity pointers designate: a virtual table as its first

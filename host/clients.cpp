@@ -4,12 +4,59 @@
 #include <string.h>
 #include <strings.h>
 
+#include "client_cvars.h"
 #include "console_text.h"
 #include "cvar_system.h"
 #include "simds.h"
 #include "tier1/convar.h"
 
-void SimDefaultClientVars(SimClient *c);
+namespace
+{
+std::string Lower(const std::string &s)
+{
+    std::string out = s;
+    for (char &ch : out)
+        ch = (char)tolower((unsigned char)ch);
+    return out;
+}
+
+// A human's client as installed: every variable of the stock client at its default.
+void SetStockClientVars(SimClient *c)
+{
+    size_t n;
+    const SimClientCvar *vars = SimClientCvars(&n);
+    for (size_t i = 0; i < n; i++)
+        c->cvars[Lower(vars[i].name)] = vars[i].value;
+}
+
+float ServerFloat(CSimCvar *cvars, const char *name, float fallback)
+{
+    ConVar *v = cvars->FindVar(name);
+    return v ? v->GetFloat() : fallback;
+}
+} // namespace
+
+void SimClient::SetVar(const std::string &var, const std::string &value)
+{
+    std::string key = Lower(var);
+    if (!FindSimClientCvar(key.c_str()))
+        setinfoKeys.insert(key);
+    cvars[key] = value;
+}
+
+const std::string *SimClient::Var(const std::string &var) const
+{
+    auto it = cvars.find(Lower(var));
+    return it == cvars.end() ? nullptr : &it->second;
+}
+
+bool SimClient::IsUserInfo(const std::string &var) const
+{
+    const SimClientCvar *stock = FindSimClientCvar(var.c_str());
+    if (stock)
+        return (stock->flags & SIM_CLIENT_USERINFO) != 0 && Var(var);
+    return setinfoKeys.count(Lower(var)) != 0;
+}
 
 SimClient *CSimServer::ClientAt(int index)
 {
@@ -67,13 +114,13 @@ void CSimServer::ValidateClient(SimClient *c)
     ForEachPlugin([&](IServerPluginCallbacks *p) { p->NetworkIDValidated(name.c_str(), id.c_str()); });
 }
 
-SimClient *CSimServer::Connect(const std::string &name, const std::map<std::string, std::string> &opts, bool bot,
-                               bool tv, SimClient *)
+SimClient *CSimServer::Connect(const std::string &recName, const std::string &name,
+                               const std::map<std::string, std::string> &opts, bool bot, bool tv)
 {
     if (!m_LevelRunning)
     {
         ConPrintf("simds: %s cannot connect: no level is running\n", name.c_str());
-        m_Records.Append("refused " + name, "No level is running\n");
+        m_Records.Append("refused " + recName, "No level is running\n");
         return 0;
     }
     int slot = 0;
@@ -85,21 +132,22 @@ SimClient *CSimServer::Connect(const std::string &name, const std::map<std::stri
         }
     if (!slot)
     {
-        m_Records.Append("refused " + name, "Server is full.\n");
+        m_Records.Append("refused " + recName, "Server is full.\n");
         ConPrintf("%s connection refused: Server is full.\n", name.c_str());
         return 0;
     }
     m_ConnectionCounter++;
     SimClient fresh;
-    fresh.recName = name;
+    fresh.recName = recName;
     fresh.name = name;
     fresh.bot = bot;
     fresh.hltv = tv;
     fresh.steamId = StrFormat("STEAM_0:1:%d", m_ConnectionCounter);
     fresh.ip = StrFormat("10.0.0.%d", m_ConnectionCounter % 250 + 1);
     double auth = 1.0;
+    bool authAtConnect = false;
     if (!bot && !tv)
-        SimDefaultClientVars(&fresh);
+        SetStockClientVars(&fresh);
     for (auto &kv : opts)
     {
         if (kv.first == "steamid")
@@ -107,19 +155,22 @@ SimClient *CSimServer::Connect(const std::string &name, const std::map<std::stri
         else if (kv.first == "ip")
             fresh.ip = kv.second;
         else if (kv.first == "auth")
-            auth = kv.second == "never" ? -1.0 : atof(kv.second.c_str());
+        {
+            authAtConnect = kv.second == "connect";
+            auth = kv.second == "never" ? -1.0 : authAtConnect ? 0.0 : atof(kv.second.c_str());
+        }
         else if (kv.first == "queries")
             fresh.queryMode = kv.second;
         else if (kv.first == "latency")
             fresh.latency = (float)atof(kv.second.c_str());
         else
-            fresh.cvars[kv.first] = kv.second;
+            fresh.SetVar(kv.first, kv.second);
     }
     if (!bot && !tv)
-        fresh.cvars["name"] = fresh.name;
+        fresh.SetVar("name", fresh.name);
     if (!bot && !tv && IsBanned(fresh.steamId, fresh.ip))
     {
-        m_Records.Append("refused " + name, "You have been banned from this server.\n");
+        m_Records.Append("refused " + recName, "You have been banned from this server.\n");
         ConPrintf("%s connection refused: You have been banned from this server.\n", name.c_str());
         return 0;
     }
@@ -129,6 +180,7 @@ SimClient *CSimServer::Connect(const std::string &name, const std::map<std::stri
     c.userid = m_NextUserId++;
     c.connectTime = m_Globals.curtime;
     c.authAt = bot || tv ? -1 : (auth < 0 ? -1 : m_Globals.curtime + auth);
+    c.authAtConnect = authAtConnect && !bot && !tv;
     c.validated = false;
     if (!EnterLevel(&c, true))
         return 0;
@@ -191,6 +243,15 @@ bool CSimServer::EnterLevel(SimClient *c, bool firstTime)
         }
     }
     m_Ents[slot]->m_Game.m_iTeamNum = c->team;
+    // Steam may answer while the client is still loading, before he is put in the server.
+    if (firstTime && c->authAtConnect && !c->validated)
+    {
+        ValidateClient(c);
+        if (!ClientAt(slot))
+            return false;
+    }
+    // The game's player starts from the settings the client brought.
+    UpdateLerpTime(c);
     ForEachPlugin([&](IServerPluginCallbacks *p) { p->ClientPutInServer(e, name.c_str()); });
     if (firstTime)
     {
@@ -212,6 +273,13 @@ bool CSimServer::EnterLevel(SimClient *c, bool firstTime)
     ForEachPlugin([&](IServerPluginCallbacks *p) { p->ClientActive(e); });
     if (!ClientAt(slot))
         return false;
+    if (m_SettingsOnActive && !c->bot && !c->hltv)
+    {
+        ForEachPlugin([&](IServerPluginCallbacks *p) { p->ClientSettingsChanged(e); });
+        if (!ClientAt(slot))
+            return false;
+        GameClientSettingsChanged(c);
+    }
     if (c->team >= 2)
         Spawn(c);
     return true;
@@ -405,25 +473,52 @@ void CSimServer::ClientSay(SimClient *c, const std::string &text, bool team)
     }
 }
 
+// The engine tells the plugins of a settings change first, then the game.
 void CSimServer::SetClientVar(SimClient *c, const std::string &var, const std::string &value)
 {
-    std::string old = c->cvars.count(var) ? c->cvars[var] : std::string();
-    c->cvars[var] = value;
+    c->SetVar(var, value);
     int slot = IndexOfClient(c);
-    if (var == "name" && old != value)
-    {
-        c->name = value;
-        IGameEvent *ev = NewEvent("player_changename");
-        if (ev)
-        {
-            ev->SetInt("userid", c->userid);
-            ev->SetString("oldname", old.c_str());
-            ev->SetString("newname", value.c_str());
-            FireEvent(ev);
-        }
-    }
-    if (!ClientAt(slot))
-        return;
     edict_t *e = EdictOfClient(c);
     ForEachPlugin([&](IServerPluginCallbacks *p) { p->ClientSettingsChanged(e); });
+    if (ClientAt(slot))
+        GameClientSettingsChanged(c);
+}
+
+void CSimServer::GameClientSettingsChanged(SimClient *c)
+{
+    if (!EntityAt(IndexOfClient(c)) || c->bot || c->hltv)
+        return;
+    UpdateLerpTime(c);
+    // Counter-Strike's rules: a different name is taken and announced; no chat line here.
+    const std::string *name = c->Var("name");
+    if (!name || c->name.empty() || *name == c->name)
+        return;
+    std::string old = c->name;
+    c->name = *name;
+    IGameEvent *ev = NewEvent("player_changename");
+    if (ev)
+    {
+        ev->SetInt("userid", c->userid);
+        ev->SetString("oldname", old.c_str());
+        ev->SetString("newname", c->name.c_str());
+        FireEvent(ev);
+    }
+}
+
+// The game reads the user info through the engine interface, as the real game does.
+void CSimServer::UpdateLerpTime(SimClient *c)
+{
+    int slot = IndexOfClient(c);
+    SimEntity *ent = EntityAt(slot);
+    if (!ent || c->bot || c->hltv)
+        return;
+    SimRateBounds bounds;
+    bounds.minUpdateRate = ServerFloat(m_Cvar, "sv_minupdaterate", 10);
+    bounds.maxUpdateRate = ServerFloat(m_Cvar, "sv_maxupdaterate", 66);
+    bounds.minInterpRatio = ServerFloat(m_Cvar, "sv_client_min_interp_ratio", 1);
+    bounds.maxInterpRatio = ServerFloat(m_Cvar, "sv_client_max_interp_ratio", 5);
+    ent->m_Game.m_fLerpTime = SimLerpTime(
+        m_pEngine->GetClientConVarValue(slot, "cl_updaterate"), m_pEngine->GetClientConVarValue(slot, "cl_interp"),
+        m_pEngine->GetClientConVarValue(slot, "cl_interp_ratio"),
+        m_pEngine->GetClientConVarValue(slot, "cl_interpolate"), bounds);
 }

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <iterator>
+
 #include "console_text.h"
 #include "cvar_system.h"
 #include "simds.h"
@@ -749,10 +751,13 @@ void CSimServer::ReleaseEngineVariablesAndCommands()
 void CSimServer::AddCommandText(const std::string &text, bool atFront)
 {
     std::vector<std::string> cmds = simtext::SplitCommands(text);
+    // A deque takes commands at either end in constant time per command: an alias that
+    // expands into itself grows the front by one command each run, and a vector would move
+    // the whole buffer every time.
     if (atFront)
-        m_Buffer.insert(m_Buffer.begin(), cmds.begin(), cmds.end());
+        m_Buffer.insert(m_Buffer.begin(), std::make_move_iterator(cmds.begin()), std::make_move_iterator(cmds.end()));
     else
-        m_Buffer.insert(m_Buffer.end(), cmds.begin(), cmds.end());
+        m_Buffer.insert(m_Buffer.end(), std::make_move_iterator(cmds.begin()), std::make_move_iterator(cmds.end()));
 }
 
 void CSimServer::ExecuteBuffer()
@@ -765,8 +770,8 @@ void CSimServer::ExecuteBuffer()
     int guard = 0;
     while (!m_Buffer.empty() && !m_Quit)
     {
-        std::string cmd = m_Buffer.front();
-        m_Buffer.erase(m_Buffer.begin());
+        std::string cmd = std::move(m_Buffer.front());
+        m_Buffer.pop_front();
         ExecuteCommand(cmd);
         if (++guard > 100000)
         {

@@ -165,120 +165,14 @@ void CSimEngineServer::MessageEnd()
     g_Sim->DeliverUserMessage(m_MsgType, m_MsgRecipients, m_MsgData, m_MsgBuf.GetNumBytesWritten());
 }
 
-// Client variables a stock client has, with the values a fresh install carries.
-static const char *const kClientVars[][2] = {
-    {"rate", "25000"},
-    {"cl_cmdrate", "66"},
-    {"cl_updaterate", "66"},
-    {"cl_interp", "0.1"},
-    {"cl_interp_ratio", "2"},
-    {"cl_lagcompensation", "1"},
-    {"cl_predict", "1"},
-    {"cl_predictweapons", "1"},
-    {"fps_max", "300"},
-    {"net_graph", "0"},
-    {"net_maxroutable", "1260"},
-    {"mat_dxlevel", "90"},
-    {"cl_minmodels", "0"},
-    {"cl_showfps", "0"},
-    {"cl_timeout", "30"},
-    {"cl_pitchup", "89"},
-    {"cl_pitchdown", "89"},
-    {"cl_downloadfilter", "all"},
-    {"voice_enable", "1"},
-    {"mat_wireframe", "0"},
-    {"mat_fullbright", "0"},
-    {"mat_drawwater", "1"},
-    {"mat_hdr_level", "2"},
-    {"mat_picmip", "0"},
-    {"mat_showlowresimage", "0"},
-    {"mat_proxy", "0"},
-    {"mat_fillrate", "0"},
-    {"mat_reversedepth", "0"},
-    {"mat_luxels", "0"},
-    {"mat_normals", "0"},
-    {"mat_bumpmap", "1"},
-    {"mat_specular", "1"},
-    {"mat_leafvis", "0"},
-    {"mat_yuv", "0"},
-    {"mat_stub", "0"},
-    {"mat_measurefillrate", "0"},
-    {"mat_monitorgamma", "2.2"},
-    {"r_drawothermodels", "1"},
-    {"r_drawparticles", "1"},
-    {"r_drawentities", "1"},
-    {"r_drawdetailprops", "1"},
-    {"r_drawstaticprops", "1"},
-    {"r_drawbrushmodels", "1"},
-    {"r_drawdecals", "1"},
-    {"r_drawworld", "1"},
-    {"r_drawskybox", "1"},
-    {"r_drawopaqueworld", "1"},
-    {"r_drawtranslucentworld", "1"},
-    {"r_drawmodelstatsoverlay", "0"},
-    {"r_drawrenderboxes", "0"},
-    {"r_drawlights", "0"},
-    {"r_skybox", "1"},
-    {"r_3dsky", "1"},
-    {"r_shadows", "1"},
-    {"r_visocclusion", "0"},
-    {"r_aspectratio", "0"},
-    {"r_modelwireframedecal", "0"},
-    {"r_lightaverage", "1"},
-    {"r_partition_level", "-1"},
-    {"r_portalsopenall", "0"},
-    {"r_novis", "0"},
-    {"r_lockpvs", "0"},
-    {"r_showenvcubemap", "0"},
-    {"r_colorstaticprops", "0"},
-    {"r_avglight", "1"},
-    {"r_dispwalkable", "0"},
-    {"r_nohw", "0"},
-    {"r_nosw", "0"},
-    {"r_eyes", "1"},
-    {"r_flashlightdrawfrustum", "0"},
-    {"r_DrawBeams", "1"},
-    {"r_drawflecks", "1"},
-    {"r_farz", "-1"},
-    {"fog_enable", "1"},
-    {"fog_override", "0"},
-    {"fog_enable_water_fog", "1"},
-    {"gl_clear", "0"},
-    {"snd_show", "0"},
-    {"snd_visualize", "0"},
-    {"cl_leveloverview", "0"},
-    {"cl_drawshadowtexture", "0"},
-    {"cl_phys_timescale", "1"},
-    {"host_timescale", "1"},
-    {"vcollide_wireframe", "0"},
-    {"cl_particles_show_bbox", "0"},
-    {"cl_showevents", "0"},
-    {"developer", "0"},
-    {"zoom_sensitivity_ratio", "1.0"},
-    {"mp_decals", "200"},
-    {"cl_bob", "0.01"},
-    {"viewmodel_fov", "54"},
-    {"fov_desired", "75"},
-    {"cl_pitchspeed", "225"},
-    {"cl_yawspeed", "210"},
-    {"cl_clock_correction_force_server_tick", "999"},
-    {"host_framerate", "0"},
-    {"name", ""},
-};
-
+// Only user info reaches the server; anything else would take a query.
 const char *CSimEngineServer::GetClientConVarValue(int clientIndex, const char *name)
 {
     SimClient *c = g_Sim->ClientAt(clientIndex);
-    if (!c || !name)
+    if (!c || !name || !c->IsUserInfo(name))
         return "";
-    auto it = c->cvars.find(name);
-    return it == c->cvars.end() ? "" : it->second.c_str();
-}
-
-void SimDefaultClientVars(SimClient *c)
-{
-    for (const auto &kv : kClientVars)
-        c->cvars[kv[0]] = kv[1];
+    const std::string *value = c->Var(name);
+    return value ? value->c_str() : "";
 }
 
 const char *CSimEngineServer::GetMapEntitiesString()
@@ -344,12 +238,17 @@ QueryCvarCookie_t CSimPluginHelpers::StartQueryCvarValue(edict_t *pEntity, const
     SimClient *c = g_Sim->ClientOfEdict(pEntity);
     if (!c || !pName || c->bot || c->hltv)
         return InvalidQueryCvarCookie;
+    std::string mode = c->QueryModeFor(pName);
+    CRecords::QueryTotals &totals = g_Sim->m_Records.m_QueryTotals[c->recName];
+    if (mode == "fail")
+    {
+        totals.refused++;
+        g_Sim->m_Records.Append("query " + c->recName, StrFormat("%d %s\n", (int)InvalidQueryCvarCookie, pName));
+        return InvalidQueryCvarCookie;
+    }
+    totals.asked++;
     int cookie = g_Sim->m_NextCookie++;
     g_Sim->m_Records.Append("query " + c->recName, StrFormat("%d %s\n", cookie, pName));
-    std::string mode = c->queryMode;
-    auto st = c->queryStatus.find(pName);
-    if (st != c->queryStatus.end())
-        mode = st->second;
     if (mode == "never")
         return cookie;
     int userid = c->userid;
@@ -359,7 +258,7 @@ QueryCvarCookie_t CSimPluginHelpers::StartQueryCvarValue(edict_t *pEntity, const
     bool held = false;
     std::string heldValue;
     ConVar *server = g_Sim->m_Cvar->FindVar(pName);
-    if (c->cvars.find(name) == c->cvars.end() && server && server->IsFlagSet(FCVAR_REPLICATED))
+    if (!c->Var(name) && server && server->IsFlagSet(FCVAR_REPLICATED))
     {
         held = true;
         heldValue = server->GetString();
@@ -376,10 +275,7 @@ void CSimServer::AnswerQuery(int cookie, int userid, std::string cvar, const std
     SimClient *c = ClientByUserId(userid);
     if (!c)
         return;
-    std::string mode = c->queryMode;
-    auto st = c->queryStatus.find(cvar);
-    if (st != c->queryStatus.end())
-        mode = st->second;
+    std::string mode = c->QueryModeFor(cvar);
     EQueryCvarValueStatus status = eQueryCvarValueStatus_ValueIntact;
     std::string value, answerName = cvar;
     if (mode == "notfound")
@@ -392,10 +288,10 @@ void CSimServer::AnswerQuery(int cookie, int userid, std::string cvar, const std
     {
         if (mode == "wrongname")
             answerName = cvar + "_";
-        auto it = c->cvars.find(cvar);
+        const std::string *own = c->Var(cvar);
         ConVar *server = m_Cvar->FindVar(cvar.c_str());
-        if (it != c->cvars.end())
-            value = it->second;
+        if (own)
+            value = *own;
         else if (held)
             value = *held;
         else if (server && server->IsFlagSet(FCVAR_REPLICATED))
@@ -403,6 +299,10 @@ void CSimServer::AnswerQuery(int cookie, int userid, std::string cvar, const std
         else
             status = eQueryCvarValueStatus_CvarNotFound;
     }
+    CRecords::QueryTotals &totals = m_Records.m_QueryTotals[c->recName];
+    totals.answered++;
+    if (status >= 0 && status < 4)
+        totals.byStatus[status]++;
     m_Records.Append("query " + c->recName, StrFormat("%d answered %s \"%s\" status %d\n", cookie, answerName.c_str(),
                                                       value.c_str(), (int)status));
     edict_t *e = EdictOfClient(c);

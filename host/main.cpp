@@ -175,6 +175,8 @@ bool CSimServer::ParseCommandLine(int argc, char **argv)
             m_Listen = true;
         else if (a == "-notv")
             m_NoTv = true;
+        else if (a == "-settingsonactive")
+            m_SettingsOnActive = true;
         else if (a == "-console")
             m_ForceConsole = true;
         else if (a == "-noplugins")

@@ -130,6 +130,12 @@ std::string CSimServer::ChannelText(const std::string &channel, bool &ok)
     }
     if (channel == "entities")
         return m_EntitiesSeen;
+    if (channel.compare(0, 12, "querytotals ") == 0)
+    {
+        const CRecords::QueryTotals &t = m_Records.m_QueryTotals[channel.substr(12)];
+        return StrFormat("asked %ld refused %ld answered %ld intact %ld notfound %ld notacvar %ld protected %ld\n",
+                         t.asked, t.refused, t.answered, t.byStatus[0], t.byStatus[1], t.byStatus[2], t.byStatus[3]);
+    }
     return m_Records.Get(channel);
 }
 
@@ -184,6 +190,8 @@ bool CSimServer::SimCommand(const std::vector<std::string> &w, const std::string
         }
         return true;
     };
+    // A word as the text it stands for: the escapes of the scenario language applied.
+    auto text = [&](size_t i) { return i < w.size() ? simtext::Unescape(w[i]) : std::string(); };
     auto client = [&](size_t i) -> SimClient * {
         SimClient *c = i < w.size() ? FindClient(w[i]) : 0;
         if (!c)
@@ -200,14 +208,14 @@ bool CSimServer::SimCommand(const std::vector<std::string> &w, const std::string
     else if (cmd == "sim_connect")
     {
         if (need(2))
-            Connect(w[1], KeyValuesOf(w, 2), false, false);
+            Connect(w[1], text(1), KeyValuesOf(w, 2), false, false);
     }
     else if (cmd == "sim_bot")
     {
         if (need(2))
         {
             auto opts = KeyValuesOf(w, 2);
-            SimClient *c = Connect(w[1], {}, true, false);
+            SimClient *c = Connect(w[1], text(1), {}, true, false);
             if (c && opts.count("team"))
                 SetTeam(c, atoi(opts["team"].c_str()));
         }
@@ -215,7 +223,7 @@ bool CSimServer::SimCommand(const std::vector<std::string> &w, const std::string
     else if (cmd == "sim_sourcebans")
         EnableSourceBans();
     else if (cmd == "sim_tv")
-        Connect(w.size() > 1 ? w[1] : "SourceTV", {}, false, true);
+        Connect(w.size() > 1 ? w[1] : "SourceTV", w.size() > 1 ? text(1) : "SourceTV", {}, false, true);
     else if (cmd == "sim_drop")
     {
         if (SimClient *c = client(1))
@@ -247,7 +255,7 @@ bool CSimServer::SimCommand(const std::vector<std::string> &w, const std::string
     {
         if (need(3))
             if (SimClient *c = client(1))
-                SetClientVar(c, w[2], w.size() > 3 ? simtext::Unescape(w[3]) : std::string());
+                SetClientVar(c, w[2], w.size() > 3 ? text(3) : std::string());
     }
     else if (cmd == "sim_wait")
     {
@@ -367,6 +375,11 @@ bool CSimServer::SimCommand(const std::vector<std::string> &w, const std::string
     }
     else if (cmd == "sim_clear")
         m_Records.Clear();
+    else if (cmd == "sim_querykeep")
+    {
+        if (need(2))
+            m_Records.m_QueryLinesKept = (size_t)atol(w[1].c_str());
+    }
     else if (cmd == "sim_exit")
         m_ScriptExit = true;
     else if (cmd == "sim_event")

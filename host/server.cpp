@@ -59,8 +59,43 @@ std::string StrFormat(const char *fmt, ...)
     return buf;
 }
 
+namespace
+{
+bool IsQueryChannel(const std::string &channel)
+{
+    return channel.compare(0, 6, "query ") == 0;
+}
+} // namespace
+
+std::string CRecords::Get(const std::string &channel) const
+{
+    auto recent = m_Recent.find(channel);
+    if (recent != m_Recent.end())
+    {
+        std::string text;
+        for (const std::string &line : recent->second.lines)
+            text += line;
+        return text + recent->second.partial;
+    }
+    auto it = m_Records.find(channel);
+    return it == m_Records.end() ? std::string() : it->second;
+}
+
 void CRecords::Append(const std::string &channel, const std::string &text)
 {
+    if (IsQueryChannel(channel))
+    {
+        Recent &r = m_Recent[channel];
+        r.partial += text;
+        for (size_t nl; (nl = r.partial.find('\n')) != std::string::npos;)
+        {
+            r.lines.push_back(r.partial.substr(0, nl + 1));
+            r.partial.erase(0, nl + 1);
+        }
+        while (m_QueryLinesKept > 0 && r.lines.size() > m_QueryLinesKept)
+            r.lines.pop_front();
+        return;
+    }
     m_Records[channel] += text;
     static const char *const kShown[] = {"chat ", "center ", "hint ", "menu ", "pconsole ",
                                          "kicked ", "refused ", "clientcmd "};
@@ -428,7 +463,7 @@ void CSimServer::StartLevel(const std::string &map)
         if (m_Clients[i].hltv)
             haveTv = true;
     if (tv && tv->GetBool() && !haveTv)
-        Connect("SourceTV", {}, false, true);
+        Connect("SourceTV", "SourceTV", {}, false, true);
     for (int i : keep)
     {
         SimClient *c = &m_Clients[i];

@@ -7,6 +7,7 @@
 
 #include <stdarg.h>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -47,15 +48,32 @@ public:
     // Player-facing channels are also shown on stdout, so a person watching sees what
     // players see; they stay out of the console record.
     void Append(const std::string &channel, const std::string &text);
-    std::string Get(const std::string &channel) const
+    std::string Get(const std::string &channel) const;
+    void Clear()
     {
-        auto it = m_Records.find(channel);
-        return it == m_Records.end() ? std::string() : it->second;
+        m_Records.clear();
+        m_Recent.clear();
+        m_QueryTotals.clear();
     }
-    void Clear() { m_Records.clear(); }
+    // Questions per player over the whole run, whatever the query channel still shows.
+    struct QueryTotals
+    {
+        long asked = 0, refused = 0, answered = 0;
+        long byStatus[4] = {}; // answers per EQueryCvarValueStatus
+    };
+    std::map<std::string, QueryTotals> m_QueryTotals; // by the name records are kept under
+    // Query channels ("query NAME") grow by two lines per question for as long as a player
+    // stays, so they keep only their most recent lines; 0 keeps everything.
+    size_t m_QueryLinesKept = 1000;
 
 private:
+    struct Recent
+    {
+        std::deque<std::string> lines; // complete lines, newline included
+        std::string partial;            // text after the last newline
+    };
     std::map<std::string, std::string> m_Records;
+    std::map<std::string, Recent> m_Recent;
 };
 
 // The raw game object that CBaseEntity pointers designate: a virtual table as its first
@@ -120,13 +138,30 @@ struct SimClient
     int team = 0;
     bool alive = false;
     bool validated = false;
-    double authAt = -1; // server time of Steam validation; < 0: never
+    double authAt = -1;         // server time of Steam validation; < 0: never
+    bool authAtConnect = false; // validated during the connection, before ClientPutInServer
+    // Every variable his client has, by lower-case name: the stock client's (client_cvars.h)
+    // as the scenario set them, and the keys he created with setinfo, which are user info.
     std::map<std::string, std::string> cvars;
+    std::set<std::string> setinfoKeys;
+    // Sets a variable of his client; a name the stock client lacks is a setinfo key.
+    void SetVar(const std::string &var, const std::string &value);
+    // The value his client holds, or null when it has no such variable.
+    const std::string *Var(const std::string &var) const;
+    // Whether the engine mirrors the variable to the server (GetClientConVarValue answers it).
+    bool IsUserInfo(const std::string &var) const;
     float latency = 0.05f;
     float sinceReceived = 0.0f;
     float connectTime = 0.0f;
-    std::string queryMode = "answer"; // answer | never | wrongname | notfound | notacvar | protected
-    std::map<std::string, std::string> queryStatus; // per variable: notfound | notacvar | protected | never
+    // How his client treats cvar questions: answer | never | wrongname | notfound | notacvar |
+    // protected; "fail" makes the engine refuse to start the question (invalid cookie).
+    std::string queryMode = "answer";
+    std::map<std::string, std::string> queryStatus; // the same, per variable
+    const std::string &QueryModeFor(const std::string &var) const
+    {
+        auto it = queryStatus.find(var);
+        return it != queryStatus.end() ? it->second : queryMode;
+    }
     float cmdRate = -1;                              // user commands per second; < 0: one per tick
     double cmdCarry = 0;
     int buttons = 0;
@@ -474,7 +509,7 @@ public:
     bool ExecuteConfig(const std::string &file, bool quiet);
     void RunConsoleLine(const std::string &line); // console and scenario input
     bool m_Executing = false;
-    std::vector<std::string> m_Buffer;
+    std::deque<std::string> m_Buffer;
     std::map<std::string, std::string> m_Aliases; // lower-case name -> text
     std::vector<std::string> m_AliasOrder;
 
@@ -499,8 +534,9 @@ public:
     int IndexOfClient(const SimClient *c) const { return (int)(c - m_Clients) ; }
     edict_t *EdictOfClient(const SimClient *c) { return &m_Edicts[IndexOfClient(c)]; }
     SimClient *ClientAt(int index);
-    SimClient *Connect(const std::string &name, const std::map<std::string, std::string> &opts, bool bot, bool tv,
-                       SimClient *rejoin = 0);
+    // recName: how the scenario names him (its text as written); name: the name his client gives.
+    SimClient *Connect(const std::string &recName, const std::string &name,
+                       const std::map<std::string, std::string> &opts, bool bot, bool tv);
     bool EnterLevel(SimClient *c, bool firstTime);
     void Disconnect(SimClient *c, const std::string &reason, bool kicked);
     void SetTeam(SimClient *c, int team);
@@ -509,6 +545,9 @@ public:
     void ClientCommandLine(SimClient *c, const std::string &line, bool split = true);
     void ClientSay(SimClient *c, const std::string &text, bool team);
     void SetClientVar(SimClient *c, const std::string &var, const std::string &value);
+    // The game's part of a settings change: update rate and interpolation, then a rename.
+    void GameClientSettingsChanged(SimClient *c);
+    void UpdateLerpTime(SimClient *c);
     const char *NetworkId(SimClient *c);
     void ValidateClient(SimClient *c);
     // held: the client's copy of a replicated variable taken when the question was asked.
@@ -579,6 +618,7 @@ public:
     int m_Port = 27015;
     bool m_Listen = false;
     bool m_NoTv = false;
+    bool m_SettingsOnActive = false; // ClientSettingsChanged right after ClientActive
     bool m_ForceConsole = false;
     bool m_NoPlugins = false;
     std::set<std::string> m_Withheld;

@@ -189,7 +189,7 @@ const DefaultRule s_DefaultRules[] = {
     {KIND_CHEAT, "fog_override", "0", nullptr, 0.0f, true},
     {KIND_CHEAT, "vcollide_wireframe", "0", nullptr, 0.0f, true},
     {KIND_CHEAT, "cl_leveloverview", "0", nullptr, 0.0f, true},
-    {KIND_CHEAT, "cl_particles_show_bbox", "0", nullptr, 0.0f, true},
+    {KIND_CHEAT, "cl_particle_show_bbox", "0", nullptr, 0.0f, true},
 
     {KIND_CHEAT, "r_drawothermodels", "1", nullptr, 0.0f, true},
     {KIND_CHEAT, "r_drawparticles", "1", nullptr, 0.0f, true},

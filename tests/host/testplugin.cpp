@@ -7,12 +7,18 @@
 //   client "tp_block"     swallowed (PLUGIN_STOP)
 //   server "tp_all chat|center|menu|hint TEXT"          sends TEXT to every client
 //   server "tp_twice"     begins a second user message before ending the first
+//   server "tp_getinfo INDEX VAR"  prints GetClientConVarValue of that client slot
+//   server "tp_query INDEX VAR"    starts a cvar query and prints the cookie; the answer is
+//                                  printed when it arrives
+//   player_changename events are printed as they are fired
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "eiface.h"
 #include "engine/iserverplugin.h"
 #include "game/server/iplayerinfo.h"
+#include "igameevents.h"
 #include "irecipientfilter.h"
 #include "tier0/dbg.h"
 #include "tier0/icommandline.h"
@@ -24,6 +30,8 @@ namespace
 {
 
 IVEngineServer *g_Engine = 0;
+IServerPluginHelpers *g_Helpers = 0;
+IGameEventManager2 *g_Events = 0;
 IPlayerInfoManager *g_Players = 0;
 CGlobalVars *g_Globals = 0;
 
@@ -101,6 +109,29 @@ CON_COMMAND(tp_twice, "begins a second user message before ending the first")
     Send(f, "chat", "second");
 }
 
+CON_COMMAND(tp_getinfo, "tp_getinfo <index> <var>: a client's user info as the engine answers it")
+{
+    Msg("tp: getinfo %s \"%s\"\n", args.Arg(2), g_Engine->GetClientConVarValue(atoi(args.Arg(1)), args.Arg(2)));
+}
+
+CON_COMMAND(tp_query, "tp_query <index> <var>: asks a client for a variable")
+{
+    QueryCvarCookie_t cookie =
+        g_Helpers->StartQueryCvarValue(g_Engine->PEntityOfEntIndex(atoi(args.Arg(1))), args.Arg(2));
+    Msg("tp: query %s cookie %d\n", args.Arg(2), (int)cookie);
+}
+
+class CEventPrinter : public IGameEventListener2
+{
+public:
+    void FireGameEvent(IGameEvent *event) override
+    {
+        Msg("tp: event %s %s -> %s\n", event->GetName(), event->GetString("oldname"), event->GetString("newname"));
+    }
+};
+
+CEventPrinter g_EventPrinter;
+
 class CTestPlugin : public IServerPluginCallbacks
 {
 public:
@@ -114,16 +145,21 @@ public:
         }
         ConnectTier1Libraries(&engine, 1);
         g_Engine = (IVEngineServer *)engine(INTERFACEVERSION_VENGINESERVER, 0);
+        g_Helpers = (IServerPluginHelpers *)engine(INTERFACEVERSION_ISERVERPLUGINHELPERS, 0);
+        g_Events = (IGameEventManager2 *)engine(INTERFACEVERSION_GAMEEVENTSMANAGER2, 0);
         g_Players = (IPlayerInfoManager *)game(INTERFACEVERSION_PLAYERINFOMANAGER, 0);
         g_Globals = g_Players ? g_Players->GetGlobalVars() : 0;
-        if (!g_Engine || !g_Globals)
+        if (!g_Engine || !g_Globals || !g_Helpers || !g_Events)
             return false;
+        g_Events->AddListener(&g_EventPrinter, "player_changename", true);
         ConVar_Register(0);
         return true;
     }
     void Unload() override
     {
         Msg("tp: Unload\n");
+        if (g_Events)
+            g_Events->RemoveListener(&g_EventPrinter);
         ConVar_Unregister();
         DisconnectTier1Libraries();
     }
@@ -146,7 +182,9 @@ public:
     void SetCommandClient(int index) override { m_CommandClient = index; }
     void ClientSettingsChanged(edict_t *e) override
     {
-        Msg("tp: ClientSettingsChanged %s\n", g_Engine->GetClientConVarValue(g_Engine->IndexOfEdict(e), "name"));
+        // The name the client sent, and the name the game still holds for him.
+        Msg("tp: ClientSettingsChanged %s (player %s)\n", g_Engine->GetClientConVarValue(g_Engine->IndexOfEdict(e), "name"),
+            Name(e));
     }
     PLUGIN_RESULT ClientConnect(bool *allow, edict_t *e, const char *name, const char *address, char *reject,
                                 int maxlen) override
@@ -180,9 +218,10 @@ public:
         Msg("tp: NetworkIDValidated %s %s\n", name, id);
         return PLUGIN_CONTINUE;
     }
-    void OnQueryCvarValueFinished(QueryCvarCookie_t, edict_t *, EQueryCvarValueStatus, const char *,
-                                  const char *) override
+    void OnQueryCvarValueFinished(QueryCvarCookie_t cookie, edict_t *, EQueryCvarValueStatus status,
+                                  const char *name, const char *value) override
     {
+        Msg("tp: answer %d %s \"%s\" status %d\n", (int)cookie, name, value, (int)status);
     }
     void OnEdictAllocated(edict_t *) override {}
     void OnEdictFreed(const edict_t *) override {}

@@ -91,7 +91,8 @@ bool QXLogFile::Write(const char *pszModuleDir, const char *pszMessage) const
     V_snprintf(szPath, sizeof(szPath), "%s%s", szLogDir, m_pszFileName);
 
     struct tm now;
-    bool bHaveTime = Plat_GetLocalTime(&now);
+    time_t tNow = time(NULL);
+    bool bHaveTime = Plat_localtime(&tNow, &now) != NULL;
 
     const char *pszMode = "w";
     if (stat(szPath, &st) == 0)

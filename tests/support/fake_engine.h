@@ -15,9 +15,10 @@
 #include "game/server/iplayerinfo.h"
 #include "inetchannelinfo.h"
 #include "irecipientfilter.h"
+#include "null_interfaces.h"
 #include "tier1/bitbuf.h"
 
-class FakeNetChannel : public INetChannelInfo
+class FakeNetChannel : public CNullNetChannelInfo
 {
 public:
     std::string address;
@@ -49,7 +50,7 @@ public:
     float GetTimeoutSeconds() const override { return 30; }
 };
 
-struct FakePlayer : public IPlayerInfo
+struct FakePlayer : public CNullPlayerInfo
 {
     bool used = false;
     std::string name;
@@ -86,7 +87,7 @@ struct FakePlayer : public IPlayerInfo
     int GetMaxHealth() override { return 100; }
 };
 
-class FakeEngine : public IVEngineServer, public IPlayerInfoManager
+class FakeEngine : public CNullEngineServer, public CNullPlayerInfoManager
 {
 public:
     static const int kSlots = 8;

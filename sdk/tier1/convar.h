@@ -244,7 +244,6 @@ public:
 protected:
     void Init() override;
 
-private:
     virtual void InternalSetValue(const char* value);
     virtual void InternalSetFloatValue(float fNewValue);
     virtual void InternalSetIntValue(int nValue);
@@ -252,7 +251,6 @@ private:
     // Stores the new text and calls the callbacks with the old text and number.
     virtual void ChangeStringValue(const char* tempVal, float flOldValue);
 
-protected:
     virtual void Create(const char* pName, const char* pDefaultValue, int flags = 0, const char* pHelpString = 0,
                         bool bMin = false, float fMin = 0.0f, bool bMax = false, float fMax = 0.0f,
                         FnChangeCallback_t callback = 0);

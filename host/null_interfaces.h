@@ -16,6 +16,17 @@
 #include "inetchannelinfo.h"
 #include "ivoiceserver.h"
 
+// The application-system slots every such interface starts with.
+template <class Interface> class CNullAppSystem : public Interface
+{
+public:
+    bool Connect(CreateInterfaceFn factory) override { return {}; }
+    void Disconnect() override {}
+    void *QueryInterface(const char *pInterfaceName) override { return {}; }
+    InitReturnVal_t Init() override { return {}; }
+    void Shutdown() override {}
+};
+
 class CNullEngineServer : public IVEngineServer
 {
 public:
@@ -374,14 +385,9 @@ public:
     Vector GetPlayerViewOffset(bool ducked) const override { return {}; }
 };
 
-class CNullCvar : public ICvar
+class CNullCvar : public CNullAppSystem<ICvar>
 {
 public:
-    bool Connect(CreateInterfaceFn factory) override { return {}; }
-    void Disconnect() override {}
-    void *QueryInterface(const char *pInterfaceName) override { return {}; }
-    InitReturnVal_t Init() override { return {}; }
-    void Shutdown() override {}
     CVarDLLIdentifier_t AllocateDLLIdentifier() override { return {}; }
     void RegisterConCommand(ConCommandBase *pCommandBase) override {}
     void UnregisterConCommand(ConCommandBase *pCommandBase) override {}
@@ -407,14 +413,9 @@ public:
     void InstallCVarQuery(ICvarQuery *pQuery) override {}
 };
 
-class CNullFileSystem : public IFileSystem
+class CNullFileSystem : public CNullAppSystem<IFileSystem>
 {
 public:
-    bool Connect(CreateInterfaceFn factory) override { return {}; }
-    void Disconnect() override {}
-    void *QueryInterface(const char *pInterfaceName) override { return {}; }
-    InitReturnVal_t Init() override { return {}; }
-    void Shutdown() override {}
     int Read(void *pOutput, int size, FileHandle_t file) override { return {}; }
     int Write(void const *pInput, int size, FileHandle_t file) override { return {}; }
     FileHandle_t Open(const char *pFileName, const char *pOptions, const char *pathID = 0) override { return {}; }

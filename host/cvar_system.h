@@ -11,12 +11,14 @@
 #include <icvar.h>
 #include <tier1/convar.h>
 
-class CSimCvar : public ICvar
+#include "null_interfaces.h"
+
+class CSimCvar final : public CNullCvar
 {
 public:
     CSimCvar();
     // Takes back every object still registered, so none of them keeps a link into it.
-    ~CSimCvar() override;
+    ~CSimCvar();
 
     CVarDLLIdentifier_t AllocateDLLIdentifier() override;
 

@@ -259,7 +259,7 @@ void CSimFileSystem::RemoveSearchPaths(const char *szPathID)
 }
 
 const char *CSimFileSystem::RelativePathToFullPath(const char *pFileName, const char *pPathID, char *pLocalPath,
-                                                   int localPathBufferSize)
+                                                   int localPathBufferSize, PathTypeFilter_t, PathTypeQuery_t *)
 {
     std::string p = ResolveExisting(pFileName, pPathID);
     if (p.empty() || !pLocalPath || localPathBufferSize <= 0)

@@ -27,6 +27,7 @@
 #include "inetchannelinfo.h"
 #include "irecipientfilter.h"
 #include "ivoiceserver.h"
+#include "null_interfaces.h"
 #include "tier1/bitbuf.h"
 #include "tier1/interface.h"
 
@@ -117,6 +118,8 @@ struct SimEntity : public IServerUnknown, public IServerNetworkable
     const char *GetClassName() const override { return m_ClassName.c_str(); }
     void Release() override {}
     int AreaNum() const override { return 0; }
+    CBaseNetworkable *GetBaseNetworkable() override { return 0; }
+    PVSInfo_t *GetPVSInfo() override { return 0; }
 
     int m_Index;
     std::string m_ClassName;
@@ -174,7 +177,7 @@ struct SimClient
 };
 
 // Connection channel view handed out by GetPlayerNetInfo.
-class CSimNetChannel : public INetChannelInfo
+class CSimNetChannel : public CNullNetChannelInfo
 {
 public:
     explicit CSimNetChannel(SimClient *c) : m_Client(c) {}
@@ -223,7 +226,7 @@ public:
 
 // ---- interface objects -------------------------------------------------------------
 
-class CSimEngineServer : public IVEngineServer
+class CSimEngineServer : public CNullEngineServer
 {
 public:
     void ChangeLevel(const char *s1, const char *s2) override;
@@ -259,7 +262,7 @@ public:
     bf_write m_MsgBuf;
 };
 
-class CSimPluginHelpers : public IServerPluginHelpers
+class CSimPluginHelpers : public CNullPluginHelpers
 {
 public:
     void CreateMessage(edict_t *pEntity, DIALOG_TYPE type, KeyValues *data, void *plugin) override;
@@ -267,7 +270,7 @@ public:
     QueryCvarCookie_t StartQueryCvarValue(edict_t *pEntity, const char *pName) override;
 };
 
-class CSimVoiceServer : public IVoiceServer
+class CSimVoiceServer : public CNullVoiceServer
 {
 public:
     bool GetClientListening(int iReceiver, int iSender) override;
@@ -276,14 +279,14 @@ public:
     bool m_Listen[65][65] = {};
 };
 
-class CSimEngineTrace : public IEngineTrace
+class CSimEngineTrace : public CNullEngineTrace
 {
 public:
-    int GetPointContents(const Vector &) override { return CONTENTS_EMPTY; }
+    int GetPointContents(const Vector &, IHandleEntity ** = 0) override { return CONTENTS_EMPTY; }
     void TraceRay(const Ray_t &ray, unsigned int fMask, ITraceFilter *pTraceFilter, trace_t *pTrace) override;
 };
 
-class CSimGameDLL : public IServerGameDLL
+class CSimGameDLL : public CNullGameDLL
 {
 public:
     bool LevelInit(const char *, const char *, const char *, const char *, bool, bool) override { return true; }
@@ -295,7 +298,7 @@ public:
     const char *GetGameDescription() override;
 };
 
-class CSimPlayerInfo : public IPlayerInfo
+class CSimPlayerInfo : public CNullPlayerInfo
 {
 public:
     const char *GetName() override;
@@ -321,7 +324,7 @@ public:
     int m_Index = 0;
 };
 
-class CSimPlayerInfoManager : public IPlayerInfoManager
+class CSimPlayerInfoManager : public CNullPlayerInfoManager
 {
 public:
     IPlayerInfo *GetPlayerInfo(edict_t *pEdict) override;
@@ -329,20 +332,20 @@ public:
     CSimPlayerInfo m_Infos[65];
 };
 
-class CSimGameMovement : public IGameMovement
+class CSimGameMovement : public CNullGameMovement
 {
 public:
     void ProcessMovement(CBasePlayer *pPlayer, CMoveData *pMove) override;
     void StartTrackPredictionErrors(CBasePlayer *) override {}
     void FinishTrackPredictionErrors(CBasePlayer *) override {}
-    const Vector &GetPlayerMins(bool) const override { return m_Mins; }
-    const Vector &GetPlayerMaxs(bool ducked) const override { return ducked ? m_MaxsDucked : m_Maxs; }
-    const Vector &GetPlayerViewOffset(bool ducked) const override { return ducked ? m_ViewDucked : m_View; }
+    Vector GetPlayerMins(bool) const override { return m_Mins; }
+    Vector GetPlayerMaxs(bool ducked) const override { return ducked ? m_MaxsDucked : m_Maxs; }
+    Vector GetPlayerViewOffset(bool ducked) const override { return ducked ? m_ViewDucked : m_View; }
     Vector m_Mins = Vector(-16, -16, 0), m_Maxs = Vector(16, 16, 72), m_MaxsDucked = Vector(16, 16, 54);
     Vector m_View = Vector(0, 0, 64), m_ViewDucked = Vector(0, 0, 46);
 };
 
-class CSimGameEnts : public IServerGameEnts
+class CSimGameEnts : public CNullGameEnts
 {
 public:
     void MarkEntitiesAsTouching(edict_t *, edict_t *) override {}
@@ -375,7 +378,7 @@ public:
     std::vector<std::pair<std::string, std::string>> m_Fields;
 };
 
-class CSimGameEvents : public IGameEventManager2
+class CSimGameEvents : public CNullGameEventManager
 {
 public:
     int LoadEventsFromFile(const char *) override { return 0; }
@@ -393,7 +396,7 @@ public:
 };
 
 // File system over real directories, with ordered search paths and path IDs.
-class CSimFileSystem : public IFileSystem
+class CSimFileSystem : public CNullFileSystem
 {
 public:
     int Read(void *pOutput, int size, FileHandle_t file) override;
@@ -415,7 +418,8 @@ public:
     void RemoveAllSearchPaths() override { m_Paths.clear(); }
     void RemoveSearchPaths(const char *szPathID) override;
     const char *RelativePathToFullPath(const char *pFileName, const char *pPathID, char *pLocalPath,
-                                       int localPathBufferSize) override;
+                                       int localPathBufferSize, PathTypeFilter_t pathFilter = 0,
+                                       PathTypeQuery_t *pPathType = 0) override;
     int GetSearchPath(const char *pathID, bool bGetPackFiles, char *pPath, int nMaxLen) override;
     void RemoveFile(char const *pRelativePath, const char *pathID = 0) override;
     bool RenameFile(char const *pOldPath, char const *pNewPath, const char *pathID = 0) override;

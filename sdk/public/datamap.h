@@ -33,6 +33,7 @@ typedef enum _fieldtypes
     FIELD_INTERVAL,
     FIELD_MODELINDEX,
     FIELD_MATERIALINDEX,
+    FIELD_VECTOR2D,
     FIELD_TYPECOUNT
 } fieldtype_t;
 
@@ -44,7 +45,10 @@ enum
 };
 
 class ISaveRestoreOps;
-typedef void (*inputfunc_t)(void *data);
+class CBaseEntity;
+struct inputdata_t;
+// An input handler is a member function of the entity class (two words on i386).
+typedef void (CBaseEntity::*inputfunc_t)(inputdata_t &data);
 
 // One field of a class's data description; FIELD_EMBEDDED fields carry the embedded type's map in td.
 struct typedescription_t

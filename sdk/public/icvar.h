@@ -4,9 +4,13 @@
 #ifndef ICVAR_H
 #define ICVAR_H
 
+#include <appframework/IAppSystem.h>
 #include <tier1/iconvar.h>
 
 class ConCommandBase;
+class Color;
+class IConsoleDisplayFunc;
+class ICvarQuery;
 class ConCommand;
 class ConVar;
 
@@ -15,7 +19,7 @@ typedef int CVarDLLIdentifier_t;
 
 #define CVAR_INTERFACE_VERSION "VEngineCvar004"
 
-class ICvar
+class ICvar : public IAppSystem
 {
 public:
     virtual CVarDLLIdentifier_t AllocateDLLIdentifier() = 0;
@@ -44,14 +48,18 @@ public:
     virtual void RemoveGlobalChangeCallback(FnChangeCallback_t callback) = 0;
     virtual void CallGlobalChangeCallbacks(ConVar* var, const char* pOldString, float flOldValue) = 0;
 
+    virtual void InstallConsoleDisplayFunc(IConsoleDisplayFunc* pDisplayFunc) = 0;
+    virtual void RemoveConsoleDisplayFunc(IConsoleDisplayFunc* pDisplayFunc) = 0;
+    __attribute__((format(printf, 3, 4))) virtual void ConsoleColorPrintf(const Color& clr, const char* pFormat,
+                                                                          ...) const = 0;
     __attribute__((format(printf, 2, 3))) virtual void ConsolePrintf(const char* pFormat, ...) const = 0;
     __attribute__((format(printf, 2, 3))) virtual void ConsoleDPrintf(const char* pFormat, ...) const = 0;
 
     // Puts every variable that has any of the given flags back to its default.
     virtual void RevertFlaggedConVars(int nFlag) = 0;
 
-protected:
-    virtual ~ICvar() {}
+    // Lets the engine ask another module whether a variable may be linked to one of its own.
+    virtual void InstallCVarQuery(ICvarQuery* pQuery) = 0;
 };
 
 // This module's connection to the registry (set by ConnectTier1Libraries). tier1 is linked

@@ -3,6 +3,9 @@
 
 #define INTERFACEVERSION_GAMEEVENTSMANAGER2 "GAMEEVENTSMANAGER002"
 
+class bf_write;
+class bf_read;
+
 #define MAX_EVENT_NAME_LENGTH 32
 #define MAX_EVENT_BYTES 1024
 
@@ -46,6 +49,8 @@ public:
     virtual bool FireEventClientSide(IGameEvent *event) = 0;
     virtual IGameEvent *DuplicateEvent(IGameEvent *event) = 0;
     virtual void FreeEvent(IGameEvent *event) = 0;
+    virtual bool SerializeEvent(IGameEvent *event, bf_write *buf) = 0;
+    virtual IGameEvent *UnserializeEvent(bf_read *buf) = 0;
 };
 
 #endif

@@ -46,9 +46,10 @@ public:
     virtual void ProcessMovement(CBasePlayer *pPlayer, CMoveData *pMove) = 0;
     virtual void StartTrackPredictionErrors(CBasePlayer *pPlayer) = 0;
     virtual void FinishTrackPredictionErrors(CBasePlayer *pPlayer) = 0;
-    virtual const Vector &GetPlayerMins(bool ducked) const = 0;
-    virtual const Vector &GetPlayerMaxs(bool ducked) const = 0;
-    virtual const Vector &GetPlayerViewOffset(bool ducked) const = 0;
+    virtual void DiffPrint(const char *fmt, ...) = 0;
+    virtual Vector GetPlayerMins(bool ducked) const = 0;
+    virtual Vector GetPlayerMaxs(bool ducked) const = 0;
+    virtual Vector GetPlayerViewOffset(bool ducked) const = 0;
 };
 
 #endif

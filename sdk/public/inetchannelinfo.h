@@ -27,7 +27,6 @@ public:
         TOTAL,
     };
 
-    virtual ~INetChannelInfo() {}
     virtual const char *GetName() const = 0;
     virtual const char *GetAddress() const = 0;
     virtual float GetTime() const = 0;

@@ -197,6 +197,23 @@ public:
         return m_ppParms[nIndex];
     }
 
+    void SetParm(int nIndex, const char* pNewParm) override
+    {
+        if (nIndex < 1 || nIndex >= m_nParmCount || !pNewParm)
+            return;
+        const char* parms[MAX_COMMAND_LINE_PARMS];
+        for (int i = 0; i < m_nParmCount; ++i)
+            parms[i] = (i == nIndex) ? pNewParm : m_ppParms[i];
+        SetParms(m_nParmCount, parms);
+    }
+
+    const char* ParmValueByIndex(int nIndex, const char* pDefaultVal) const override
+    {
+        if (nIndex < 1 || nIndex + 1 >= m_nParmCount || IsSwitch(m_ppParms[nIndex + 1]))
+            return pDefaultVal;
+        return m_ppParms[nIndex + 1];
+    }
+
 private:
     // Copies the tokens into the fixed storage and rebuilds the joined text. The tokens may
     // point into the current storage, so everything is built aside first.

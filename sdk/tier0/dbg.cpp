@@ -44,6 +44,13 @@ void SpewV(SpewType_t type, const char* pFmt, va_list args)
         abort();
 }
 
+// Developer text prints only while the "developer" group is active at the given level.
+void DevSpewV(SpewType_t type, int level, const char* pFmt, va_list args)
+{
+    if (IsSpewActive("developer", level))
+        SpewV(type, pFmt, args);
+}
+
 } // namespace
 
 void SpewOutputFunc(SpewOutputFunc_t func)
@@ -103,22 +110,34 @@ void Warning(const char* pMsg, ...)
     va_end(args);
 }
 
-void DevMsg(const char* pMsg, ...)
+void DevMsg(int level, const char* pMsg, ...)
 {
-    if (!IsSpewActive("developer", 1))
-        return;
     va_list args;
     va_start(args, pMsg);
-    SpewV(SPEW_MESSAGE, pMsg, args);
+    DevSpewV(SPEW_MESSAGE, level, pMsg, args);
+    va_end(args);
+}
+
+void DevWarning(int level, const char* pMsg, ...)
+{
+    va_list args;
+    va_start(args, pMsg);
+    DevSpewV(SPEW_WARNING, level, pMsg, args);
+    va_end(args);
+}
+
+void DevMsg(const char* pMsg, ...)
+{
+    va_list args;
+    va_start(args, pMsg);
+    DevSpewV(SPEW_MESSAGE, 1, pMsg, args);
     va_end(args);
 }
 
 void DevWarning(const char* pMsg, ...)
 {
-    if (!IsSpewActive("developer", 1))
-        return;
     va_list args;
     va_start(args, pMsg);
-    SpewV(SPEW_WARNING, pMsg, args);
+    DevSpewV(SPEW_WARNING, 1, pMsg, args);
     va_end(args);
 }

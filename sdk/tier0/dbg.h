@@ -38,8 +38,13 @@ PLATFORM_INTERFACE bool IsSpewActive(const char* pGroupName, int level);
 
 PLATFORM_INTERFACE void Msg(const char* pMsg, ...) __attribute__((format(printf, 1, 2)));
 PLATFORM_INTERFACE void Warning(const char* pMsg, ...) __attribute__((format(printf, 1, 2)));
-PLATFORM_INTERFACE void DevMsg(const char* pMsg, ...) __attribute__((format(printf, 1, 2)));
-PLATFORM_INTERFACE void DevWarning(const char* pMsg, ...) __attribute__((format(printf, 1, 2)));
+
+// The C names of the developer messages take the level first; the level-less forms are
+// C++ overloads (mangled names), as the engine's tier0 exports them both.
+PLATFORM_INTERFACE void DevMsg(int level, const char* pMsg, ...) __attribute__((format(printf, 2, 3)));
+PLATFORM_INTERFACE void DevWarning(int level, const char* pMsg, ...) __attribute__((format(printf, 2, 3)));
+PLATFORM_OVERLOAD void DevMsg(const char* pMsg, ...) __attribute__((format(printf, 1, 2)));
+PLATFORM_OVERLOAD void DevWarning(const char* pMsg, ...) __attribute__((format(printf, 1, 2)));
 
 // Release-build asserts: the expression is type-checked but never evaluated.
 #define Assert(_exp) ((void)sizeof(!(_exp)))

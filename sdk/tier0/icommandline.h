@@ -32,9 +32,10 @@ public:
     virtual int FindParm(const char* psz) const = 0;
     // "" when out of range.
     virtual const char* GetParm(int nIndex) const = 0;
-
-protected:
-    virtual ~ICommandLine() {}
+    // Replaces parameter nIndex (1 or more); ignored when out of range.
+    virtual void SetParm(int nIndex, const char* pNewParm) = 0;
+    // The value after parameter nIndex, or pDefaultVal when there is none.
+    virtual const char* ParmValueByIndex(int nIndex, const char* pDefaultVal = 0) const = 0;
 };
 
 enum

@@ -36,14 +36,17 @@ unsigned long Plat_MSTime()
     return (unsigned long)(Plat_FloatTime() * 1000.0);
 }
 
-bool Plat_GetLocalTime(struct tm* pNow)
+struct tm* Plat_localtime(const time_t* timep, struct tm* result)
 {
-    if (!pNow)
-        return false;
-    time_t now = s_ClockOverride.load();
-    if (!now)
-        now = time(NULL);
-    return now != (time_t)-1 && localtime_r(&now, pNow) != NULL;
+    if (!timep || !result)
+        return NULL;
+    // Modules only ever convert the present moment, so the steered clock stands in for it.
+    time_t t = s_ClockOverride.load();
+    if (!t)
+        t = *timep;
+    if (t == (time_t)-1)
+        return NULL;
+    return localtime_r(&t, result);
 }
 
 void Plat_SetClockOverride(time_t t)

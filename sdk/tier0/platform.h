@@ -34,6 +34,8 @@ typedef unsigned char byte;
 #define PLATFORM_INTERFACE DLL_IMPORT
 #define PLATFORM_CLASS DLL_CLASS_IMPORT
 #endif
+// A tier0 function exported under its C++ (mangled) name, for overloads of a C name.
+#define PLATFORM_OVERLOAD __attribute__((visibility("default")))
 
 #define CORRECT_PATH_SEPARATOR '/'
 #define INCORRECT_PATH_SEPARATOR '\\'
@@ -51,10 +53,13 @@ PLATFORM_INTERFACE double Plat_FloatTime();
 // Milliseconds on the same clock.
 PLATFORM_INTERFACE unsigned long Plat_MSTime();
 
-// Local wall-clock time (for log names and stamps); false when it cannot be read.
-PLATFORM_INTERFACE bool Plat_GetLocalTime(struct tm* pNow);
-// From now on Plat_GetLocalTime reports this moment instead of the real clock, so tests and
-// scripted servers get stable dates; 0 goes back to the real clock.
+// Thread-safe localtime: fills *result and returns it, or NULL when the time cannot be
+// converted.
+PLATFORM_INTERFACE struct tm* Plat_localtime(const time_t* timep, struct tm* result);
+
+// Not in the engine's tier0, only in this stand-in, for the simulated server and the tests:
+// from now on Plat_localtime converts this moment whatever time it is given, so that scripted
+// runs get stable dates; 0 goes back to converting the given time. Modules must not call it.
 PLATFORM_INTERFACE void Plat_SetClockOverride(time_t t);
 
 #endif // TIER0_PLATFORM_H

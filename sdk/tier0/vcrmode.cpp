@@ -31,7 +31,18 @@ int VCR_Hook_recvfrom(int s, char* buf, int len, int flags, struct sockaddr* fro
     return (int)ret;
 }
 
-VCR_t s_VCRFuncs = { VCR_GetMode, VCR_Hook_Sys_FloatTime, VCR_Hook_recvfrom };
+// Nothing is ever recorded or played back: entries the server never needs stay empty, the
+// rest pass straight through to the system.
+VCR_t MakeVCRFuncs()
+{
+    VCR_t funcs = {};
+    funcs.GetMode = VCR_GetMode;
+    funcs.Hook_Sys_FloatTime = VCR_Hook_Sys_FloatTime;
+    funcs.Hook_recvfrom = VCR_Hook_recvfrom;
+    return funcs;
+}
+
+VCR_t s_VCRFuncs = MakeVCRFuncs();
 
 } // namespace
 

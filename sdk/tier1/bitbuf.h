@@ -3,46 +3,49 @@
 
 #include <string.h>
 
-// Message buffers. User messages only ever carry whole bytes, so these keep byte alignment
-// while offering the engine's bit-buffer operations.
+// Message buffers. The writer is the engine's bit buffer; the reader only ever reads whole
+// bytes, which is all user messages carry.
 class bf_write
 {
 public:
-    bf_write() : m_pData(0), m_nDataBytes(0), m_nCurByte(0), m_bOverflow(false), m_pDebugName(0) {}
+    bf_write()
+        : m_pData(0), m_nDataBytes(0), m_nDataBits(0), m_iCurBit(0), m_bOverflow(false), m_bAssertOnOverflow(true),
+          m_pDebugName(0)
+    {
+    }
     bf_write(void *pData, int nBytes) { StartWriting(pData, nBytes); }
 
-    void StartWriting(void *pData, int nBytes, int iStartBit = 0)
+    void StartWriting(void *pData, int nBytes, int iStartBit = 0, int nMaxBits = -1)
     {
-        m_pData = (unsigned char *)pData;
+        m_pData = (unsigned long *)pData;
         m_nDataBytes = nBytes;
-        m_nCurByte = iStartBit / 8;
+        m_nDataBits = nMaxBits == -1 ? nBytes * 8 : nMaxBits;
+        m_iCurBit = iStartBit;
         m_bOverflow = false;
+        m_bAssertOnOverflow = true;
         m_pDebugName = 0;
     }
-    void Reset() { m_nCurByte = 0; m_bOverflow = false; }
+    void Reset() { m_iCurBit = 0; m_bOverflow = false; }
     void SetDebugName(const char *pName) { m_pDebugName = pName; }
 
-    void WriteOneBit(int nValue) { WriteByte(nValue ? 1 : 0); }
-    void WriteByte(int val) { WriteRaw((unsigned char)val); }
-    void WriteChar(int val) { WriteRaw((unsigned char)(signed char)val); }
-    void WriteShort(int val) { WriteRaw((unsigned char)(val & 0xFF)); WriteRaw((unsigned char)((val >> 8) & 0xFF)); }
-    void WriteWord(int val) { WriteShort(val); }
-    void WriteLong(long val)
-    {
-        for (int i = 0; i < 4; i++)
-            WriteRaw((unsigned char)((unsigned long)val >> (8 * i)));
-    }
+    void WriteOneBit(int nValue) { WriteBits(nValue ? 1u : 0u, 1); }
+    void WriteUBitLong(unsigned int data, int numbits) { WriteBits(data, numbits); }
+    void WriteByte(int val) { WriteBits((unsigned int)val & 0xFF, 8); }
+    void WriteChar(int val) { WriteBits((unsigned int)val & 0xFF, 8); }
+    void WriteShort(int val) { WriteBits((unsigned int)val & 0xFFFF, 16); }
+    void WriteWord(int val) { WriteBits((unsigned int)val & 0xFFFF, 16); }
+    void WriteLong(long val) { WriteBits((unsigned int)val, 32); }
     void WriteFloat(float val)
     {
         unsigned int u;
         memcpy(&u, &val, sizeof(u));
-        WriteLong((long)u);
+        WriteBits(u, 32);
     }
     bool WriteBytes(const void *pBuf, int nBytes)
     {
         const unsigned char *p = (const unsigned char *)pBuf;
         for (int i = 0; i < nBytes; i++)
-            WriteRaw(p[i]);
+            WriteByte(p[i]);
         return !m_bOverflow;
     }
     bool WriteString(const char *pStr)
@@ -51,39 +54,55 @@ public:
         {
             do
             {
-                WriteRaw((unsigned char)*pStr);
+                WriteByte((unsigned char)*pStr);
             } while (*pStr++);
         }
         else
         {
-            WriteRaw(0);
+            WriteByte(0);
         }
         return !m_bOverflow;
     }
 
-    int GetNumBytesWritten() const { return m_nCurByte; }
-    int GetNumBitsWritten() const { return m_nCurByte * 8; }
-    int GetMaxNumBits() const { return m_nDataBytes * 8; }
-    int GetNumBytesLeft() const { return m_nDataBytes - m_nCurByte; }
-    unsigned char *GetData() { return m_pData; }
-    const unsigned char *GetData() const { return m_pData; }
+    int GetNumBytesWritten() const { return (m_iCurBit + 7) >> 3; }
+    int GetNumBitsWritten() const { return m_iCurBit; }
+    int GetMaxNumBits() const { return m_nDataBits; }
+    int GetNumBitsLeft() const { return m_nDataBits - m_iCurBit; }
+    int GetNumBytesLeft() const { return GetNumBitsLeft() >> 3; }
+    unsigned char *GetData() { return (unsigned char *)m_pData; }
+    const unsigned char *GetData() const { return (const unsigned char *)m_pData; }
     bool IsOverflowed() const { return m_bOverflow; }
 
 private:
-    void WriteRaw(unsigned char c)
+    // Bits go least significant first into little-endian words, so whole bytes written from a
+    // byte boundary land in memory in order, as the engine reads them.
+    void WriteBits(unsigned int data, int nBits)
     {
-        if (m_nCurByte >= m_nDataBytes)
+        unsigned char *pBytes = (unsigned char *)m_pData;
+        for (int i = 0; i < nBits; ++i)
         {
-            m_bOverflow = true;
-            return;
+            if (m_iCurBit >= m_nDataBits)
+            {
+                m_bOverflow = true;
+                return;
+            }
+            unsigned char mask = (unsigned char)(1u << (m_iCurBit & 7));
+            if ((data >> i) & 1u)
+                pBytes[m_iCurBit >> 3] |= mask;
+            else
+                pBytes[m_iCurBit >> 3] &= (unsigned char)~mask;
+            ++m_iCurBit;
         }
-        m_pData[m_nCurByte++] = c;
     }
 
-    unsigned char *m_pData;
+    // The engine's layout: it hands out its own buffer object from UserMessageBegin and a
+    // module writes straight into it.
+    unsigned long *m_pData;
     int m_nDataBytes;
-    int m_nCurByte;
+    int m_nDataBits;
+    int m_iCurBit;
     bool m_bOverflow;
+    bool m_bAssertOnOverflow;
     const char *m_pDebugName;
 };
 

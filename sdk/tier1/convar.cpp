@@ -10,8 +10,13 @@ ICvar* g_pCVar = NULL;
 
 namespace {
 
-// Every ConCommandBase of this module, newest first (linked through m_pNextInModule).
-ConCommandBase* s_pModuleList = NULL;
+// Every ConCommandBase of this module, oldest first. Kept apart from the objects (whose
+// members are the engine's) so that it survives registration and the objects can be
+// registered again after ConVar_Unregister. Plain data: global objects of other files are
+// constructed and destroyed around it in any order.
+ConCommandBase** s_ppModuleList = NULL;
+int s_nModuleList = 0;
+int s_nModuleListMax = 0;
 // Set between ConVar_Register and ConVar_Unregister.
 IConCommandBaseAccessor* s_pAccessor = NULL;
 CVarDLLIdentifier_t s_nDLLIdentifier = -1;
@@ -44,31 +49,70 @@ bool IsBlank(char c)
     return (unsigned char)c <= ' ' && c != '\0';
 }
 
+int FindInModule(const ConCommandBase* pBase)
+{
+    for (int i = 0; i < s_nModuleList; ++i)
+    {
+        if (s_ppModuleList[i] == pBase)
+            return i;
+    }
+    return -1;
+}
+
+void LinkIntoModule(ConCommandBase* pBase)
+{
+    if (FindInModule(pBase) >= 0)
+        return;
+    if (s_nModuleList == s_nModuleListMax)
+    {
+        int nMax = s_nModuleListMax ? s_nModuleListMax * 2 : 64;
+        ConCommandBase** ppList = (ConCommandBase**)realloc(s_ppModuleList, sizeof(ConCommandBase*) * nMax);
+        if (!ppList)
+            abort();
+        s_ppModuleList = ppList;
+        s_nModuleListMax = nMax;
+    }
+    s_ppModuleList[s_nModuleList++] = pBase;
+}
+
+void UnlinkFromModule(ConCommandBase* pBase)
+{
+    int i = FindInModule(pBase);
+    if (i < 0)
+        return;
+    memmove(&s_ppModuleList[i], &s_ppModuleList[i + 1], sizeof(ConCommandBase*) * (s_nModuleList - i - 1));
+    if (--s_nModuleList == 0)
+    {
+        free(s_ppModuleList);
+        s_ppModuleList = NULL;
+        s_nModuleListMax = 0;
+    }
+}
+
 } // namespace
 
 //-----------------------------------------------------------------------------
 // ConCommandBase
 
 ConCommandBase::ConCommandBase()
-    : m_pNext(NULL), m_bRegistered(false), m_pszName(NULL), m_pszHelpString(NULL), m_nFlags(0),
-      m_pNextInModule(NULL), m_bInModuleList(false)
+    : m_pNext(NULL), m_bRegistered(false), m_pszName(NULL), m_pszHelpString(NULL), m_nFlags(0)
 {
 }
 
 ConCommandBase::ConCommandBase(const char* pName, const char* pHelpString, int flags) : ConCommandBase()
 {
-    Create(pName, pHelpString, flags);
+    CreateBase(pName, pHelpString, flags);
 }
 
 ConCommandBase::~ConCommandBase()
 {
-    UnlinkFromModule();
+    UnlinkFromModule(this);
     // Objects created and destroyed at run time must not stay in the engine's list.
     if (m_bRegistered && g_pCVar)
         g_pCVar->UnregisterConCommand(this);
 }
 
-void ConCommandBase::Create(const char* pName, const char* pHelpString, int flags)
+void ConCommandBase::CreateBase(const char* pName, const char* pHelpString, int flags)
 {
     m_bRegistered = false;
     m_pszName = pName ? pName : "";
@@ -77,7 +121,7 @@ void ConCommandBase::Create(const char* pName, const char* pHelpString, int flag
 
     if (m_nFlags & FCVAR_UNREGISTERED)
         return;
-    LinkIntoModule();
+    LinkIntoModule(this);
 
     // Created after the module registered its objects: register this one now.
     if (s_pAccessor)
@@ -93,31 +137,6 @@ void ConCommandBase::Init()
         s_pAccessor->RegisterConCommandBase(this);
 }
 
-void ConCommandBase::LinkIntoModule()
-{
-    if (m_bInModuleList)
-        return;
-    m_pNextInModule = s_pModuleList;
-    s_pModuleList = this;
-    m_bInModuleList = true;
-}
-
-void ConCommandBase::UnlinkFromModule()
-{
-    if (!m_bInModuleList)
-        return;
-    for (ConCommandBase** pp = &s_pModuleList; *pp; pp = &(*pp)->m_pNextInModule)
-    {
-        if (*pp == this)
-        {
-            *pp = m_pNextInModule;
-            break;
-        }
-    }
-    m_pNextInModule = NULL;
-    m_bInModuleList = false;
-}
-
 bool ConCommandBase::IsCommand() const
 {
     return true;
@@ -131,16 +150,6 @@ bool ConCommandBase::IsFlagSet(int flag) const
 void ConCommandBase::AddFlags(int flags)
 {
     m_nFlags |= flags;
-}
-
-void ConCommandBase::RemoveFlags(int flags)
-{
-    m_nFlags &= ~flags;
-}
-
-int ConCommandBase::GetFlags() const
-{
-    return m_nFlags;
 }
 
 const char* ConCommandBase::GetName() const
@@ -172,16 +181,18 @@ void ConVar_Register(int nCVarFlag, IConCommandBaseAccessor* pAccessor)
     s_nCVarFlag = nCVarFlag;
     s_pAccessor = pAccessor ? pAccessor : &s_DefaultAccessor;
 
-    ConCommandBase* pCur = s_pModuleList;
-    while (pCur)
+    // Newest first, as the engine's list shows them. Init may create or destroy objects
+    // (changing the list), so each one is looked up again by position.
+    for (int i = s_nModuleList - 1; i >= 0; --i)
     {
-        ConCommandBase* pNext = pCur->m_pNextInModule;
+        if (i >= s_nModuleList)
+            continue;
+        ConCommandBase* pCur = s_ppModuleList[i];
         if (!pCur->IsRegistered())
         {
             pCur->AddFlags(nCVarFlag);
             pCur->Init();
         }
-        pCur = pNext;
     }
 }
 
@@ -362,21 +373,24 @@ int CCommand::FindArgInt(const char* pName, int nDefaultVal) const
 // ConCommand
 
 ConCommand::ConCommand(const char* pName, FnCommandCallbackVoid_t callback, const char* pHelpString, int flags)
-    : m_fnCommandCallbackV1(callback), m_fnCommandCallback(NULL), m_pCommandCallback(NULL)
+    : m_fnCommandCallbackV1(callback), m_fnCompletionCallback(NULL), m_bHasCompletionCallback(false),
+      m_bUsingNewCommandCallback(false), m_bUsingCommandCallbackInterface(false)
 {
-    BaseClass::Create(pName, pHelpString, flags);
+    BaseClass::CreateBase(pName, pHelpString, flags);
 }
 
 ConCommand::ConCommand(const char* pName, FnCommandCallback_t callback, const char* pHelpString, int flags)
-    : m_fnCommandCallbackV1(NULL), m_fnCommandCallback(callback), m_pCommandCallback(NULL)
+    : m_fnCommandCallback(callback), m_fnCompletionCallback(NULL), m_bHasCompletionCallback(false),
+      m_bUsingNewCommandCallback(true), m_bUsingCommandCallbackInterface(false)
 {
-    BaseClass::Create(pName, pHelpString, flags);
+    BaseClass::CreateBase(pName, pHelpString, flags);
 }
 
 ConCommand::ConCommand(const char* pName, ICommandCallback* pCallback, const char* pHelpString, int flags)
-    : m_fnCommandCallbackV1(NULL), m_fnCommandCallback(NULL), m_pCommandCallback(pCallback)
+    : m_pCommandCallback(pCallback), m_fnCompletionCallback(NULL), m_bHasCompletionCallback(false),
+      m_bUsingNewCommandCallback(false), m_bUsingCommandCallbackInterface(true)
 {
-    BaseClass::Create(pName, pHelpString, flags);
+    BaseClass::CreateBase(pName, pHelpString, flags);
 }
 
 ConCommand::~ConCommand()
@@ -388,14 +402,32 @@ bool ConCommand::IsCommand() const
     return true;
 }
 
+int ConCommand::AutoCompleteSuggest(const char* partial, CUtlVector<CUtlString>& commands)
+{
+    return 0;
+}
+
+bool ConCommand::CanAutoComplete()
+{
+    return m_bHasCompletionCallback;
+}
+
 void ConCommand::Dispatch(const CCommand& command)
 {
-    if (m_fnCommandCallback)
-        m_fnCommandCallback(command);
+    if (m_bUsingNewCommandCallback)
+    {
+        if (m_fnCommandCallback)
+            m_fnCommandCallback(command);
+    }
+    else if (m_bUsingCommandCallbackInterface)
+    {
+        if (m_pCommandCallback)
+            m_pCommandCallback->CommandCallback(command);
+    }
     else if (m_fnCommandCallbackV1)
+    {
         m_fnCommandCallbackV1();
-    else if (m_pCommandCallback)
-        m_pCommandCallback->CommandCallback(command);
+    }
 }
 
 //-----------------------------------------------------------------------------
@@ -438,7 +470,9 @@ ConVar::~ConVar()
 void ConVar::Create(const char* pName, const char* pDefaultValue, int flags, const char* pHelpString, bool bMin,
                     float fMin, bool bMax, float fMax, FnChangeCallback_t callback)
 {
+    m_pParent = this;
     m_pszDefaultValue = pDefaultValue ? pDefaultValue : "";
+    m_StringLength = (int)strlen(m_pszDefaultValue) + 1;
     m_pszString = CopyString(m_pszDefaultValue);
     m_fValue = (float)atof(m_pszString);
     m_nValue = V_FloatToInt(m_fValue);
@@ -449,17 +483,37 @@ void ConVar::Create(const char* pName, const char* pDefaultValue, int flags, con
     m_fnChangeCallback = callback;
 
     // Last, because it may register the variable, which must then be complete.
-    BaseClass::Create(pName, pHelpString, flags);
+    BaseClass::CreateBase(pName, pHelpString, flags);
+}
+
+void ConVar::Init()
+{
+    BaseClass::Init();
 }
 
 bool ConVar::IsFlagSet(int flag) const
 {
-    return BaseClass::IsFlagSet(flag);
+    return (m_pParent->m_nFlags & flag) != 0;
+}
+
+const char* ConVar::GetHelpText() const
+{
+    return m_pParent->m_pszHelpString;
+}
+
+bool ConVar::IsRegistered() const
+{
+    return m_pParent->m_bRegistered;
 }
 
 const char* ConVar::GetName() const
 {
-    return BaseClass::GetName();
+    return m_pParent->m_pszName;
+}
+
+void ConVar::AddFlags(int flags)
+{
+    m_pParent->m_nFlags |= flags;
 }
 
 bool ConVar::IsCommand() const
@@ -469,29 +523,29 @@ bool ConVar::IsCommand() const
 
 void ConVar::InstallChangeCallback(FnChangeCallback_t callback)
 {
-    m_fnChangeCallback = callback;
+    m_pParent->m_fnChangeCallback = callback;
 }
 
 const char* ConVar::GetString() const
 {
     if (m_nFlags & FCVAR_NEVER_AS_STRING)
         return "FCVAR_NEVER_AS_STRING";
-    return m_pszString ? m_pszString : "";
+    return m_pParent->m_pszString ? m_pParent->m_pszString : "";
 }
 
 bool ConVar::GetMin(float& minVal) const
 {
-    minVal = m_fMinVal;
-    return m_bHasMin;
+    minVal = m_pParent->m_fMinVal;
+    return m_pParent->m_bHasMin;
 }
 
 bool ConVar::GetMax(float& maxVal) const
 {
-    maxVal = m_fMaxVal;
-    return m_bHasMax;
+    maxVal = m_pParent->m_fMaxVal;
+    return m_pParent->m_bHasMax;
 }
 
-bool ConVar::ClampValue(float& value) const
+bool ConVar::ClampValue(float& value)
 {
     // NaN compares false with both bounds; without this it would pass any range check.
     if (value != value && (m_bHasMin || m_bHasMax))
@@ -514,6 +568,21 @@ bool ConVar::ClampValue(float& value) const
 
 void ConVar::SetValue(const char* value)
 {
+    m_pParent->InternalSetValue(value);
+}
+
+void ConVar::SetValue(float value)
+{
+    m_pParent->InternalSetFloatValue(value);
+}
+
+void ConVar::SetValue(int value)
+{
+    m_pParent->InternalSetIntValue(value);
+}
+
+void ConVar::InternalSetValue(const char* value)
+{
     if (!value)
         value = "";
     float flValue = (float)atof(value);
@@ -526,7 +595,7 @@ void ConVar::SetValue(const char* value)
     ChangeValue(value, flValue, V_FloatToInt(flValue));
 }
 
-void ConVar::SetValue(float value)
+void ConVar::InternalSetFloatValue(float value)
 {
     ClampValue(value);
     if (value == m_fValue)
@@ -536,7 +605,7 @@ void ConVar::SetValue(float value)
     ChangeValue(szValue, value, V_FloatToInt(value));
 }
 
-void ConVar::SetValue(int value)
+void ConVar::InternalSetIntValue(int value)
 {
     float flValue = (float)value;
     char szValue[64];
@@ -556,7 +625,7 @@ void ConVar::SetValue(int value)
 
 void ConVar::Revert()
 {
-    SetValue(m_pszDefaultValue);
+    SetValue(m_pParent->m_pszDefaultValue);
 }
 
 void ConVar::ChangeValue(const char* pText, float flValue, int nValue)
@@ -567,12 +636,18 @@ void ConVar::ChangeValue(const char* pText, float flValue, int nValue)
 
     if (m_nFlags & FCVAR_NEVER_AS_STRING)
         return;
-    if (m_pszString && strcmp(m_pszString, pText) == 0)
+    ChangeStringValue(pText, flOldValue);
+}
+
+void ConVar::ChangeStringValue(const char* tempVal, float flOldValue)
+{
+    if (m_pszString && strcmp(m_pszString, tempVal) == 0)
         return;
 
     // The old text is handed to the callbacks, which may set this variable again.
     char* pszOldValue = m_pszString;
-    m_pszString = CopyString(pText);
+    m_StringLength = (int)strlen(tempVal) + 1;
+    m_pszString = CopyString(tempVal);
 
     const char* pszOld = pszOldValue ? pszOldValue : "";
     if (m_fnChangeCallback)

@@ -24,9 +24,6 @@ class IConCommandBaseAccessor
 public:
     // Registers the object with the engine; returns whether it is now registered.
     virtual bool RegisterConCommandBase(ConCommandBase* pVar) = 0;
-
-protected:
-    virtual ~IConCommandBaseAccessor() {}
 };
 
 // Takes a DLL identifier from g_pCVar, then for every object of this module that is not
@@ -40,15 +37,31 @@ void ConVar_Unregister();
 typedef void (*FnCommandCallbackVoid_t)();
 typedef void (*FnCommandCallback_t)(const CCommand& command);
 
+class CUtlString;
+template <class T> class CUtlVector;
+
+enum
+{
+    COMMAND_COMPLETION_MAXITEMS = 64,
+    COMMAND_COMPLETION_ITEM_LENGTH = 64
+};
+typedef int (*FnCommandCompletionCallback)(const char* partial,
+                                           char commands[COMMAND_COMPLETION_MAXITEMS][COMMAND_COMPLETION_ITEM_LENGTH]);
+
+class ICommandCompletionCallback
+{
+public:
+    virtual int CommandCompletionCallback(const char* pPartial, CUtlVector<CUtlString>& commands) = 0;
+};
+
 class ICommandCallback
 {
 public:
     virtual void CommandCallback(const CCommand& command) = 0;
-
-protected:
-    virtual ~ICommandCallback() {}
 };
 
+// The engine reads these objects through its own declarations of them: the virtual tables
+// and the members below are the engine's, in its order.
 class ConCommandBase
 {
     // The engine's registry links registered objects through m_pNext and marks them.
@@ -64,13 +77,14 @@ public:
     virtual bool IsCommand() const;
     virtual bool IsFlagSet(int flag) const;
     virtual void AddFlags(int flags);
-    virtual void RemoveFlags(int flags);
-    virtual int GetFlags() const;
     virtual const char* GetName() const;
     virtual const char* GetHelpText() const;
     virtual bool IsRegistered() const;
     // The identifier the engine gave this object's module at ConVar_Register.
     virtual CVarDLLIdentifier_t GetDLLIdentifier() const;
+
+    void RemoveFlags(int flags) { m_nFlags &= ~flags; }
+    int GetFlags() const { return m_nFlags; }
 
     // Next object in the engine's list (see ICvar::GetCommands).
     const ConCommandBase* GetNext() const { return m_pNext; }
@@ -78,7 +92,7 @@ public:
 
 protected:
     // The name and help text are not copied: they must outlive the object.
-    virtual void Create(const char* pName, const char* pHelpString = 0, int flags = 0);
+    virtual void CreateBase(const char* pName, const char* pHelpString = 0, int flags = 0);
     // Runs when the object is registered. The base version does the registering, so an
     // override that wants to be registered must end by calling ConCommandBase::Init.
     virtual void Init();
@@ -92,14 +106,6 @@ protected:
 private:
     ConCommandBase(const ConCommandBase&) = delete;
     ConCommandBase& operator=(const ConCommandBase&) = delete;
-
-    void LinkIntoModule();
-    void UnlinkFromModule();
-
-    // This module's own list, kept apart from m_pNext so that it survives registration and
-    // the objects can be registered again after ConVar_Unregister.
-    ConCommandBase* m_pNextInModule;
-    bool m_bInModuleList;
 };
 
 enum
@@ -146,9 +152,9 @@ private:
     int m_nArgc;
     int m_nArgv0Size;
     char m_pArgSBuffer[COMMAND_MAX_LENGTH];
-    // Each argument takes its characters plus a terminator: at most one byte more per
-    // argument than the text itself.
-    char m_pArgvBuffer[COMMAND_MAX_LENGTH + COMMAND_MAX_ARGC];
+    // Arguments that do not fit (break characters each take a terminator of their own) are
+    // dropped.
+    char m_pArgvBuffer[COMMAND_MAX_LENGTH];
     const char* m_ppArgv[COMMAND_MAX_ARGC];
 };
 
@@ -164,13 +170,27 @@ public:
 
     bool IsCommand() const override;
 
+    // No completion is offered: returns 0 and leaves the list alone.
+    virtual int AutoCompleteSuggest(const char* partial, CUtlVector<CUtlString>& commands);
+    virtual bool CanAutoComplete();
     // Runs the command. Virtual so that hooks and derived commands can intercept it.
     virtual void Dispatch(const CCommand& command);
 
 private:
-    FnCommandCallbackVoid_t m_fnCommandCallbackV1;
-    FnCommandCallback_t m_fnCommandCallback;
-    ICommandCallback* m_pCommandCallback;
+    union
+    {
+        FnCommandCallbackVoid_t m_fnCommandCallbackV1;
+        FnCommandCallback_t m_fnCommandCallback;
+        ICommandCallback* m_pCommandCallback;
+    };
+    union
+    {
+        FnCommandCompletionCallback m_fnCompletionCallback;
+        ICommandCompletionCallback* m_pCommandCompletionCallback;
+    };
+    bool m_bHasCompletionCallback : 1;
+    bool m_bUsingNewCommandCallback : 1;
+    bool m_bUsingCommandCallbackInterface : 1;
 };
 
 class ConVar : public ConCommandBase, public IConVar
@@ -190,15 +210,19 @@ public:
            bool bMax, float fMax, FnChangeCallback_t callback);
     ~ConVar() override;
 
+    // A variable linked to another module's of the same name (m_pParent) answers for it.
     bool IsFlagSet(int flag) const override;
+    const char* GetHelpText() const override;
+    bool IsRegistered() const override;
     const char* GetName() const override;
+    void AddFlags(int flags) override;
     bool IsCommand() const override;
 
     void InstallChangeCallback(FnChangeCallback_t callback);
-    FnChangeCallback_t GetChangeCallback() const { return m_fnChangeCallback; }
+    FnChangeCallback_t GetChangeCallback() const { return m_pParent->m_fnChangeCallback; }
 
-    float GetFloat() const { return m_fValue; }
-    int GetInt() const { return m_nValue; }
+    float GetFloat() const { return m_pParent->m_fValue; }
+    int GetInt() const { return m_pParent->m_nValue; }
     bool GetBool() const { return !!GetInt(); }
     // "FCVAR_NEVER_AS_STRING" for a variable with that flag.
     const char* GetString() const;
@@ -213,22 +237,32 @@ public:
 
     void Revert();
     // The default is not copied: it must outlive the variable.
-    const char* GetDefault() const { return m_pszDefaultValue; }
+    const char* GetDefault() const { return m_pParent->m_pszDefaultValue; }
     bool GetMin(float& minVal) const;
     bool GetMax(float& maxVal) const;
 
 protected:
-    using BaseClass::Create;
-    void Create(const char* pName, const char* pDefaultValue, int flags, const char* pHelpString, bool bMin,
-                float fMin, bool bMax, float fMax, FnChangeCallback_t callback);
+    void Init() override;
+
+    virtual void InternalSetValue(const char* value);
+    virtual void InternalSetFloatValue(float fNewValue);
+    virtual void InternalSetIntValue(int nValue);
+    virtual bool ClampValue(float& value);
+    // Stores the new text and calls the callbacks with the old text and number.
+    virtual void ChangeStringValue(const char* tempVal, float flOldValue);
+
+    virtual void Create(const char* pName, const char* pDefaultValue, int flags = 0, const char* pHelpString = 0,
+                        bool bMin = false, float fMin = 0.0f, bool bMax = false, float fMax = 0.0f,
+                        FnChangeCallback_t callback = 0);
 
 private:
-    bool ClampValue(float& value) const;
     void ChangeValue(const char* pText, float flValue, int nValue);
 
+    ConVar* m_pParent;
     const char* m_pszDefaultValue;
-    // Owned; NUL-terminated.
+    // Owned; NUL-terminated; m_StringLength bytes allocated.
     char* m_pszString;
+    int m_StringLength;
     float m_fValue;
     int m_nValue;
     bool m_bHasMin;

@@ -21,10 +21,16 @@
 #define FCVAR_CHEAT (1 << 14)
 #define FCVAR_DEMO (1 << 16)
 #define FCVAR_DONTRECORD (1 << 17)
+#define FCVAR_RELOAD_MATERIALS (1 << 20)
+#define FCVAR_RELOAD_TEXTURES (1 << 21)
 #define FCVAR_NOT_CONNECTED (1 << 22)
+#define FCVAR_MATERIAL_SYSTEM_THREAD (1 << 23)
+#define FCVAR_ARCHIVE_XBOX (1 << 24)
+#define FCVAR_ACCESSIBLE_FROM_THREADS (1 << 25)
 #define FCVAR_SERVER_CAN_EXECUTE (1 << 28)
 #define FCVAR_SERVER_CANNOT_QUERY (1 << 29)
 #define FCVAR_CLIENTCMD_CAN_EXECUTE (1 << 30)
+#define FCVAR_MATERIAL_THREAD_MASK (FCVAR_RELOAD_MATERIALS | FCVAR_RELOAD_TEXTURES | FCVAR_MATERIAL_SYSTEM_THREAD)
 
 class IConVar
 {
@@ -34,9 +40,6 @@ public:
     virtual void SetValue(int nValue) = 0;
     virtual const char* GetName() const = 0;
     virtual bool IsFlagSet(int nFlag) const = 0;
-
-protected:
-    virtual ~IConVar() {}
 };
 
 // Called after a variable's value changed, with the text and number it had before.

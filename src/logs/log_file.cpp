@@ -79,7 +79,8 @@ bool QXLogFile::Write(const char *pszModuleDir, const char *pszMessage) const
     V_snprintf(szPath, sizeof(szPath), "%s%s", QX_LOG_DIRECTORY, m_pszFileName);
 
     struct tm now;
-    bool bHaveTime = Plat_GetLocalTime(&now);
+    time_t tNow = time(NULL);
+    bool bHaveTime = Plat_localtime(&tNow, &now) != NULL;
 
     if (g_pFileSystem->FileExists(szPath, QX_MODULE_PATH_ID) &&
         g_pFileSystem->Size(szPath, QX_MODULE_PATH_ID) >= (unsigned int)QX_LOG_ROTATE_SIZE)

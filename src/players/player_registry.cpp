@@ -270,7 +270,8 @@ void QXPlayerRegistry::AddRecentDisconnect(edict_t *pPlayer, const QXPlayerRecor
         V_strncpy(row.szIp, QX_UNKNOWN_ADDRESS, sizeof(row.szIp));
 
     struct tm now;
-    if (Plat_GetLocalTime(&now))
+    time_t tNow = time(NULL);
+    if (Plat_localtime(&tNow, &now))
         V_snprintf(row.szTimeLeft, sizeof(row.szTimeLeft), "%02i:%02i %02i-%02i-%02i", now.tm_hour, now.tm_min,
                    now.tm_mday, now.tm_mon + 1, now.tm_year % 100);
     else

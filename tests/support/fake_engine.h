@@ -17,6 +17,7 @@
 #include "inetchannelinfo.h"
 #include "irecipientfilter.h"
 #include "ivoiceserver.h"
+#include "null_interfaces.h"
 #include "tier1/bitbuf.h"
 
 // A game event with integer and text fields; a field never set answers with the default.
@@ -47,12 +48,11 @@ private:
 };
 
 // Who hears whom, as the game last told the engine.
-class FakeVoiceServer : public IVoiceServer
+class FakeVoiceServer : public CNullVoiceServer
 {
 public:
     bool GetClientListening(int r, int s) override { return InRange(r, s) && listen[r][s]; }
     bool SetClientListening(int r, int s, bool b) override;
-    bool SetClientProximity(int, int, bool) override { return true; }
 
     static bool InRange(int r, int s) { return r >= 1 && r <= 64 && s >= 1 && s <= 64; }
     bool listen[65][65] = {};
@@ -60,7 +60,7 @@ public:
 };
 
 // Records every event fired with its broadcast flag; listeners are not kept.
-class FakeGameEvents : public IGameEventManager2
+class FakeGameEvents : public CNullGameEventManager
 {
 public:
     struct Fired
@@ -68,21 +68,17 @@ public:
         std::string name;
         bool dontBroadcast;
     };
-    int LoadEventsFromFile(const char *) override { return 0; }
-    void Reset() override {}
     bool AddListener(IGameEventListener2 *, const char *, bool) override { return true; }
     bool FindListener(IGameEventListener2 *, const char *) override { return false; }
     void RemoveListener(IGameEventListener2 *) override {}
     IGameEvent *CreateEvent(const char *name, bool) override { return new FakeEvent(name); }
     bool FireEvent(IGameEvent *event, bool bDontBroadcast) override;
-    bool FireEventClientSide(IGameEvent *) override { return true; }
-    IGameEvent *DuplicateEvent(IGameEvent *) override { return nullptr; }
     void FreeEvent(IGameEvent *event) override { delete event; }
 
     std::vector<Fired> fired;
 };
 
-class FakeNetChannel : public INetChannelInfo
+class FakeNetChannel : public CNullNetChannelInfo
 {
 public:
     std::string address;
@@ -114,7 +110,7 @@ public:
     float GetTimeoutSeconds() const override { return 30; }
 };
 
-struct FakePlayer : public IPlayerInfo
+struct FakePlayer : public CNullPlayerInfo
 {
     bool used = false;
     std::string name;
@@ -151,7 +147,7 @@ struct FakePlayer : public IPlayerInfo
     int GetMaxHealth() override { return 100; }
 };
 
-class FakeEngine : public IVEngineServer, public IPlayerInfoManager
+class FakeEngine : public CNullEngineServer, public CNullPlayerInfoManager
 {
 public:
     static const int kSlots = 8;

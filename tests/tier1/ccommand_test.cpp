@@ -94,16 +94,23 @@ TEST(CCommand, ArgumentsBeyondTheLimitAreDropped)
     EXPECT_STREQ(command[COMMAND_MAX_ARGC - 1], ("a" + std::to_string(COMMAND_MAX_ARGC - 1)).c_str());
 }
 
-// Break characters make one argument per character: the argument store must hold a
-// terminator for each on top of the text.
-TEST(CCommand, ManyOneCharacterArgumentsAndALongWordFitTheArgumentStore)
+// Break characters make one argument per character, each with its own terminator, while
+// the argument store is the engine's size (COMMAND_MAX_LENGTH): what fits is kept, an
+// argument that does not fit is dropped whole.
+TEST(CCommand, BreakCharacterArgumentsFillTheArgumentStoreAndTheRestIsDropped)
 {
-    std::string line = std::string(COMMAND_MAX_ARGC - 1, '{') + std::string(440, 'w');
+    // 63 one-character arguments take 126 bytes; a word of 385 takes 386: 512 in all.
+    std::string fits = std::string(COMMAND_MAX_ARGC - 1, '{') + std::string(385, 'w');
     CCommand command;
-    ASSERT_TRUE(command.Tokenize(line.c_str()));
+    ASSERT_TRUE(command.Tokenize(fits.c_str()));
     ASSERT_EQ(command.ArgC(), COMMAND_MAX_ARGC);
     EXPECT_STREQ(command[0], "{");
-    EXPECT_EQ(std::string(command[COMMAND_MAX_ARGC - 1]), std::string(440, 'w'));
+    EXPECT_EQ(std::string(command[COMMAND_MAX_ARGC - 1]), std::string(385, 'w'));
+
+    std::string tooLong = std::string(COMMAND_MAX_ARGC - 1, '{') + std::string(386, 'w');
+    ASSERT_TRUE(command.Tokenize(tooLong.c_str()));
+    EXPECT_EQ(command.ArgC(), COMMAND_MAX_ARGC - 1);
+    EXPECT_EQ(command.GetCommandString(), std::string(tooLong));
 }
 
 TEST(CCommand, OutOfRangeArgumentsAreEmpty)

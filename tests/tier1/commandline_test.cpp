@@ -98,6 +98,19 @@ TEST(CommandLine, RemoveTakesTheParameterWithItsValuesAndAppendReplacesIt)
     EXPECT_EQ(CommandLine()->FindParm("+map"), 2);
 }
 
+TEST(CommandLine, ParametersCanBeReadAndReplacedByIndex)
+{
+    CommandLine()->CreateCmdLine("srcds -game cstrike -insecure +map de_dust");
+    EXPECT_STREQ(CommandLine()->ParmValueByIndex(1), "cstrike");
+    EXPECT_STREQ(CommandLine()->ParmValueByIndex(3, "none"), "none"); // "+map" follows a switch
+    EXPECT_STREQ(CommandLine()->ParmValueByIndex(5, "none"), "none"); // past the end
+
+    CommandLine()->SetParm(4, "+changelevel");
+    CommandLine()->SetParm(0, "ignored");
+    CommandLine()->SetParm(9, "ignored");
+    EXPECT_STREQ(CommandLine()->GetCmdLine(), "srcds -game cstrike -insecure +changelevel de_dust");
+}
+
 TEST(CommandLine, AnOverlongLineIsCutAtAToken)
 {
     CSpewCapture spew;

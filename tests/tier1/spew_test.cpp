@@ -41,6 +41,19 @@ TEST(Spew, DeveloperMessagesNeedTheDeveloperGroup)
     EXPECT_EQ(spew.Text(), "shown\nshown too\n");
 }
 
+// The C names take the level first: a format read as a level would print garbage or crash.
+TEST(Spew, LeveledDeveloperMessagesCompareTheLevel)
+{
+    CSpewCapture spew;
+    SpewActivate("developer", 1);
+    DevMsg(1, "level %d\n", 1);
+    DevMsg(2, "level %d\n", 2);
+    DevWarning(1, "warning %s\n", "one");
+    DevWarning(2, "warning %s\n", "two");
+    SpewActivate("developer", 0);
+    EXPECT_EQ(spew.Text(), "level 1\nwarning one\n");
+}
+
 TEST(Spew, ANullSinkRestoresTheDefault)
 {
     SpewOutputFunc_t original = GetSpewOutputFunc();

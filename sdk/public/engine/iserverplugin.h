@@ -70,7 +70,6 @@ typedef enum
 class IServerPluginHelpers
 {
 public:
-    virtual ~IServerPluginHelpers() {}
     virtual void CreateMessage(edict_t *pEntity, DIALOG_TYPE type, KeyValues *data, void *plugin) = 0;
     virtual void ClientCommand(edict_t *pEntity, const char *cmd) = 0;
     virtual QueryCvarCookie_t StartQueryCvarValue(edict_t *pEntity, const char *pName) = 0;

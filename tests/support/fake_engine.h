@@ -6,6 +6,7 @@
 // the server commands and user messages it issues. ServerExecute runs an optional hook so a
 // test can disconnect a player inside it, as the real engine does on "kickid".
 
+#include <stdlib.h>
 #include <functional>
 #include <map>
 #include <string>
@@ -159,7 +160,13 @@ public:
     edict_t *AddBot(const std::string &name);
     edict_t *AddSourceTV();
     void Disconnect(edict_t *pEdict);
-    FakePlayer &Player(edict_t *pEdict) { return m_Players[IndexOfEdict(pEdict)]; }
+    FakePlayer &Player(edict_t *pEdict)
+    {
+        int i = IndexOfEdict(pEdict);
+        if (i < 0 || i > kSlots)
+            abort(); // a test asked for a player it never added
+        return m_Players[i];
+    }
 
     // Installs this engine, its globals, player info manager, voice server and event manager
     // as the plugin's interfaces.

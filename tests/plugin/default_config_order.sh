@@ -5,12 +5,14 @@
 # documented but gone) shows up here.
 set -euo pipefail
 simds=$(readlink -f "$1") plugin=$(readlink -f "$2") readme=$3
+# The i386 tree's programs may have to run under an emulator (see run_scenario.sh).
+read -r -a emulator <<<"${QX_EMULATOR:-}"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/cfgorder.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-"$simds" -prepare "$work/cstrike" -plugin "$plugin" >/dev/null
+"${emulator[@]+"${emulator[@]}"}" "$simds" -prepare "$work/cstrike" -plugin "$plugin" >/dev/null
 echo "sim_wait 1" >"$work/wait.scn"
-(cd "$work" && "$simds" -game "$work/cstrike" +map de_dust2 -script "$work/wait.scn" </dev/null >"$work/out.txt")
+(cd "$work" && "${emulator[@]+"${emulator[@]}"}" "$simds" -game "$work/cstrike" +map de_dust2 -script "$work/wait.scn" </dev/null >"$work/out.txt")
 
 cfg="$work/cstrike/cfg/qorvex.cfg"
 if [ ! -f "$cfg" ]; then

@@ -7,6 +7,20 @@
 
 namespace SourceHook
 {
+// The usual hooked function in one look: the declaration is patched into a single vtable,
+// exactly one instance is hooked through it, and that instance has one live pre hook and no
+// post hook. The hook function then needs no lookup: it compares the instance once, runs the
+// one handler for it and sends every other instance straight to the original. All null when
+// the hooks take any other shape; the hook function then looks the instance up.
+struct OnePreSummary
+{
+    const void *m_Self; // as the hook function receives `this`
+    void *m_Iface;      // what META_IFACEPTR gives the handler
+    void *m_Original;
+    void (*m_Thunk)();
+    void *m_Object;
+};
+
 // What one SH_DECL_* line declares: which vtable entry, how to reach it from the interface
 // pointer, the hook function to put there, and the vtables it has been put into.
 //
@@ -21,6 +35,7 @@ public:
         : m_Proto(proto),
           m_HookFunction(nullptr),
           m_Slots(nullptr),
+          m_Fast{nullptr, nullptr, nullptr, nullptr, nullptr},
           m_VtblIndex(vtblindex),
           m_VtblOffs(vtbloffs),
           m_ThisPtrOffs(thisptroffs)
@@ -52,10 +67,16 @@ public:
     void LinkSlot(CVTableSlot *slot);
     void UnlinkSlot(CVTableSlot *slot);
 
+    const OnePreSummary &Fast() const { return m_Fast; }
+    // Rewrites the summary from the slots; the hook manager calls it after every change to a
+    // slot, chain or entry of this declaration (add, removal, collection).
+    void Summarize();
+
 private:
     const void *m_Proto;
     void *m_HookFunction;
     CVTableSlot *m_Slots;
+    OnePreSummary m_Fast;
     int m_VtblIndex;
     int m_VtblOffs;
     int m_ThisPtrOffs;

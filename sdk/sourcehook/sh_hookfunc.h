@@ -187,52 +187,58 @@ inline __attribute__((always_inline)) Ret CHookFunc<Tag, Ret(Args...)>::OnePre(v
                                                                               void *object, void *iface,
                                                                               char *self, Args... args)
 {
-    Frame frame;
-    CCallContext *prev = Enter(frame, iface);
-
     // RunChain's steps for one pre hook and no post hook. The status before the handler is
     // known to be MRES_IGNORED, and nothing reads the frame's status after it (no handler
     // follows), so only what the handler set is read back. A removed hook (null thunk) still
-    // calls the original inside a frame, as a chain of removed hooks does.
-    META_RES res = MRES_IGNORED;
-    if (kLive || thunk)
+    // calls the original, as a chain of removed hooks does.
+    //
+    // No handler runs after the original either, so the call's context ends before it: the
+    // original then runs as a jump that returns straight to the caller, its result passed
+    // through. Only a handler's own value (override) needs the frame afterwards.
     {
-        frame.m_CurRes = MRES_IGNORED;
+        Frame frame;
+        CCallContext *prev = Enter(frame, iface);
+        META_RES res = MRES_IGNORED;
+        if (kLive || thunk)
+        {
+            frame.m_CurRes = MRES_IGNORED;
+            if constexpr (kVoid)
+            {
+                thunk(object, args...);
+                res = frame.m_CurRes;
+            }
+            else
+            {
+                Ret value = thunk(object, args...);
+                res = frame.m_CurRes;
+                if (res >= MRES_OVERRIDE)
+                    frame.m_Override.Set(value);
+            }
+        }
+        // Decided before leaving, so that the result need not outlive a collection.
         if constexpr (kVoid)
         {
-            thunk(object, args...);
-            res = frame.m_CurRes;
+            if (res == MRES_SUPERCEDE)
+            {
+                Leave(prev);
+                return;
+            }
         }
-        else
-        {
-            Ret value = thunk(object, args...);
-            res = frame.m_CurRes;
-            if (res >= MRES_OVERRIDE)
-                frame.m_Override.Set(value);
-        }
-    }
-
-    if constexpr (kVoid)
-    {
-        if (res != MRES_SUPERCEDE)
-            CallMemberFn<Ret, Args...>(original, self, args...);
-        Leave(prev);
-    }
-    else
-    {
-        if (res == MRES_SUPERCEDE)
+        else if (res >= MRES_OVERRIDE)
         {
             Leave(prev);
+            // Read back rather than kept: a register held across the collection would cost
+            // every call a save.
+            if (frame.m_CurRes != MRES_SUPERCEDE)
+                CallMemberFn<Ret, Args...>(original, self, args...);
             return frame.m_Override.Get();
         }
-        // Kept out of the frame: no handler runs after the original to read it.
-        Ret orig = CallMemberFn<Ret, Args...>(original, self, args...);
         Leave(prev);
-        if (res >= MRES_OVERRIDE)
-            return frame.m_Override.Get();
-        return orig;
     }
+    // Outside the frame's scope: the compiler jumps only when no local can be in use.
+    return CallMemberFn<Ret, Args...>(original, self, args...);
 }
+
 } // namespace SourceHook
 
 #endif

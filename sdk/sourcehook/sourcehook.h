@@ -23,7 +23,8 @@
 // Hooks are added, removed and called on one thread (the engine's main thread). A hooked call
 // does not allocate or lock; hooks added during a call run from the next call on, hooks removed
 // during a call stop at once, and their memory and vtable entries are put back when the
-// outermost hooked call returns.
+// outermost hooked call returns (a call whose only hook is one pre hook is over once that
+// handler has returned: its original runs outside it).
 #ifndef SOURCEHOOK_SOURCEHOOK_H
 #define SOURCEHOOK_SOURCEHOOK_H
 

@@ -49,7 +49,7 @@ void CHookDecl::UnlinkSlot(CVTableSlot *slot)
 
 void CHookDecl::Summarize()
 {
-    m_Fast = OnePreSummary{nullptr, nullptr, nullptr, nullptr, nullptr};
+    m_Fast = OnePreSummary{nullptr, nullptr, m_Lookup, nullptr, nullptr};
     // With a second vtable, objects of the other class need their own original.
     const CVTableSlot *slot = m_Slots;
     if (!slot || slot->NextInDecl())

@@ -10,13 +10,14 @@ namespace SourceHook
 // The usual hooked function in one look: the declaration is patched into a single vtable,
 // exactly one instance is hooked through it, and that instance has one live pre hook and no
 // post hook. The hook function then needs no lookup: it compares the instance once, runs the
-// one handler for it and sends every other instance straight to the original. All null when
-// the hooks take any other shape; the hook function then looks the instance up.
+// one handler for it and sends every other instance straight to the original. When the hooks
+// take any other shape, m_Self is null and m_Pass is the declaration's lookup, which takes
+// the hook function's arguments too, so the hook function has a single place to jump to.
 struct OnePreSummary
 {
     const void *m_Self; // as the hook function receives `this`
     void *m_Iface;      // what META_IFACEPTR gives the handler
-    void *m_Original;
+    void *m_Pass;       // the original, or the lookup
     void (*m_Thunk)();
     void *m_Object;
 };
@@ -34,6 +35,7 @@ public:
     constexpr CHookDecl(const void *proto, int vtblindex = -1, int vtbloffs = 0, int thisptroffs = 0)
         : m_Proto(proto),
           m_HookFunction(nullptr),
+          m_Lookup(nullptr),
           m_Slots(nullptr),
           m_Fast{nullptr, nullptr, nullptr, nullptr, nullptr},
           m_VtblIndex(vtblindex),
@@ -59,7 +61,12 @@ public:
     int VtblOffs() const { return m_VtblOffs; }
     int ThisPtrOffs() const { return m_ThisPtrOffs; }
 
-    void SetHookFunction(void *fn) { m_HookFunction = fn; }
+    // fn goes into vtables; lookup finds the hooks of any instance, called as fn is.
+    void SetHookFunctions(void *fn, void *lookup)
+    {
+        m_HookFunction = fn;
+        m_Lookup = lookup;
+    }
     void Configure(int vtblindex, int vtbloffs, int thisptroffs);
     // A non-virtual member function leaves the index at -1, which makes every add fail.
     void Configure(const CMemFuncInfo &mfp);
@@ -75,6 +82,7 @@ public:
 private:
     const void *m_Proto;
     void *m_HookFunction;
+    void *m_Lookup;
     CVTableSlot *m_Slots;
     OnePreSummary m_Fast;
     int m_VtblIndex;

@@ -21,6 +21,7 @@ template <class Tag, class Ret, class... Args> class CHookFunc<Tag, Ret(Args...)
 public:
     Ret Func(Args... args);
     static void *Address() { return CMemFuncInfo(&CHookFunc::Func).Address(); }
+    static void Bind(CHookDecl &decl) { decl.SetHookFunctions(Address(), reinterpret_cast<void *>(&Lookup)); }
 
 private:
     typedef Ret (*Thunk)(void *, Args...);
@@ -29,8 +30,9 @@ private:
 
     static void RunHandlers(const CHookChain *chain, bool post, int count, Frame &frame, Args &...args);
     // Every shape of hooks the summary does not cover. Out of Func, whose two paths then need
-    // no registers beyond the arguments.
-    static __attribute__((noinline)) Ret Lookup(char *self, Args... args);
+    // no registers beyond the arguments; reached through the summary's m_Pass, called as a
+    // member function of self (which the Itanium ABI passes as a first argument).
+    static Ret Lookup(char *self, Args... args);
     // Kept out of Func so that an instance nobody hooked passes through without the register
     // saves and frame set-up a chain needs.
     static __attribute__((noinline)) Ret RunChain(const CVTableSlot *slot, const CHookChain *chain, char *self,
@@ -89,9 +91,7 @@ template <class Tag, class Ret, class... Args> Ret CHookFunc<Tag, Ret(Args...)>:
     char *self = reinterpret_cast<char *>(this);
     if (self == decl.Fast().m_Self)
         return RunSummarized(self, args...);
-    if (void *original = decl.Fast().m_Original)
-        return CallMemberFn<Ret, Args...>(original, self, args...);
-    return Lookup(self, args...);
+    return CallMemberFn<Ret, Args...>(decl.Fast().m_Pass, self, args...);
 }
 
 template <class Tag, class Ret, class... Args> Ret CHookFunc<Tag, Ret(Args...)>::Lookup(char *self, Args... args)
@@ -169,7 +169,7 @@ Ret CHookFunc<Tag, Ret(Args...)>::RunSummarized(char *self, Args... args)
 {
     // Read before the handler runs: it may remove its hook, which rewrites the summary.
     const OnePreSummary &fast = Tag::s_Decl.Fast();
-    return OnePre<true>(fast.m_Original, reinterpret_cast<Thunk>(fast.m_Thunk), fast.m_Object, fast.m_Iface, self,
+    return OnePre<true>(fast.m_Pass, reinterpret_cast<Thunk>(fast.m_Thunk), fast.m_Object, fast.m_Iface, self,
                         args...);
 }
 

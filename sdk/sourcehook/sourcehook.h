@@ -153,8 +153,7 @@ template <class Tag> bool RemoveDeclaredHook(void *iface, bool post, const CHook
         static inline ::SourceHook::CHookDecl s_Decl{::SourceHook::ProtoOf<Signature>()}; \
         static void Prepare() \
         { \
-            s_Decl.SetHookFunction( \
-                ::SourceHook::CHookFunc<SHINT_DECL_CLS(iface, func, overload), Signature>::Address()); \
+            ::SourceHook::CHookFunc<SHINT_DECL_CLS(iface, func, overload), Signature>::Bind(s_Decl); \
             s_Decl.Configure(::SourceHook::CMemFuncInfo(static_cast<MemFunc>(&iface::func))); \
         } \
     }; \
@@ -176,7 +175,7 @@ template <class Tag> bool RemoveDeclaredHook(void *iface, bool post, const CHook
                                                      thisptroffs}; \
         static void Prepare() \
         { \
-            s_Decl.SetHookFunction(::SourceHook::CHookFunc<SHMDecl_##name, Signature>::Address()); \
+            ::SourceHook::CHookFunc<SHMDecl_##name, Signature>::Bind(s_Decl); \
         } \
     }; \
     inline int SHMAdd_##name(void *ifaceptr, bool post, const ::SourceHook::CHookHandler<rettype params> &h) \

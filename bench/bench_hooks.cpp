@@ -2,53 +2,17 @@
 // untouched; BM_HookedCall on an instance with one pre hook answering MRES_IGNORED; and
 // BM_UnhookedSharedVtable on an instance whose class vtable is patched because another
 // instance is hooked (the lookup-miss path every other object of a hooked class takes).
-#include <sourcehook/sourcehook.h>
+// hook_cost.cpp runs the same three cases for instruction counts (scripts/hook_cost.sh).
+#include "hook_bench.h"
 
 #include <benchmark/benchmark.h>
 
-// Named, not anonymous: a class hierarchy private to the file would let the compiler resolve
-// the calls without the vtable.
-namespace bench
-{
-class ICounter
-{
-public:
-    virtual int Add(int x) = 0;
-
-protected:
-    ~ICounter() = default;
-};
-
-class Counter : public ICounter
-{
-public:
-    __attribute__((noinline)) int Add(int x) override { return m_Total += x; }
-    int m_Total = 0;
-};
-
-// A second implementation, so the compiler cannot assume every ICounter is a Counter.
-class NullCounter : public ICounter
-{
-public:
-    __attribute__((noinline)) int Add(int) override { return 0; }
-};
-
-} // namespace bench
-
 using bench::Counter;
-using bench::ICounter;
 using bench::NullCounter;
-
-SH_DECL_HOOK1(ICounter, Add, SH_NOATTRIB, 0, int, int);
+using bench::PreIgnored;
 
 namespace
 {
-
-int PreIgnored(int)
-{
-    RETURN_META_VALUE(SourceHook::MRES_IGNORED, 0);
-}
-
 // The pointer passes through an opaque asm, so every call below is a real virtual call.
 ICounter *Hide(ICounter *p)
 {

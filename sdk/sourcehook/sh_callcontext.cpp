@@ -9,6 +9,9 @@ bool CCallContext::s_CleanupPending = false;
 
 void CCallContext::RunCleanup()
 {
-    CSourceHookImpl::Instance().Collect();
+    // Called as every hooked call ends, with its caller's context restored: inner calls
+    // leave the sweep to the outermost one.
+    if (!s_Current)
+        CSourceHookImpl::Instance().Collect();
 }
 } // namespace SourceHook

@@ -6,10 +6,13 @@ namespace SourceHook
 {
 enum META_RES : int;
 
-// The state one hooked call shares with its handlers. It lives on the hook function's stack,
-// and the frames link up so that a handler calling a hooked function again gets its own
-// frame and finds the outer one intact afterwards. The return values follow it in the frame
-// (CCallFrame), typed.
+// The state one hooked call shares with its handlers. It lives on the hook function's stack;
+// a handler calling a hooked function again gets its own frame, and the hook function puts
+// the outer one back from a register when the inner call ends. Keeping the previous context
+// in the frame would make every hooked call store it and load it back after the handlers
+// (which can reach the frame, so the load cannot be dropped), a chain of memory round trips
+// that consecutive calls wait on. The return values follow it in the frame (CCallFrame),
+// typed.
 //
 // Handlers reach it through a plain global rather than a virtual on g_SHPtr: it costs one load
 // per META_* macro on the path every hooked call takes. The engine runs hooked functions on
@@ -18,7 +21,6 @@ enum META_RES : int;
 class CCallContext
 {
 public:
-    CCallContext *m_Prev;
     void *m_Iface;
     META_RES m_Status;
     META_RES m_PrevRes;

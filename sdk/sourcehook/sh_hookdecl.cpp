@@ -1,5 +1,7 @@
 #include "sh_hookdecl.h"
 
+#include "sh_hookchain.h"
+
 namespace SourceHook
 {
 CVTableSlot *CHookDecl::FindSlotOrNull(void **vtable) const
@@ -43,5 +45,24 @@ void CHookDecl::UnlinkSlot(CVTableSlot *slot)
             return;
         }
     }
+}
+
+void CHookDecl::Summarize()
+{
+    m_Fast = OnePreSummary{nullptr, nullptr, m_Lookup, nullptr, nullptr};
+    // With a second vtable, objects of the other class need their own original.
+    const CVTableSlot *slot = m_Slots;
+    if (!slot || slot->NextInDecl())
+        return;
+    const CInstanceMap &instances = slot->Instances();
+    const CHookChain *chain = instances.OnlyChain();
+    if (!chain || chain->Count(false) != 1 || chain->Count(true) != 0)
+        return;
+    const HookEntry &entry = chain->Entries(false)[0];
+    if (entry.Removed())
+        return;
+    const char *self = static_cast<const char *>(instances.OnlyKey());
+    m_Fast = OnePreSummary{self, const_cast<char *>(self - m_ThisPtrOffs), slot->Original(), entry.m_Thunk,
+                           entry.m_Object};
 }
 } // namespace SourceHook

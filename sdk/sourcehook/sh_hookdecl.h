@@ -7,6 +7,21 @@
 
 namespace SourceHook
 {
+// The usual hooked function in one look: the declaration is patched into a single vtable,
+// exactly one instance is hooked through it, and that instance has one live pre hook and no
+// post hook. The hook function then needs no lookup: it compares the instance once, runs the
+// one handler for it and sends every other instance straight to the original. When the hooks
+// take any other shape, m_Self is null and m_Pass is the declaration's lookup, which takes
+// the hook function's arguments too, so the hook function has a single place to jump to.
+struct OnePreSummary
+{
+    const void *m_Self; // as the hook function receives `this`
+    void *m_Iface;      // what META_IFACEPTR gives the handler
+    void *m_Pass;       // the original, or the lookup
+    void (*m_Thunk)();
+    void *m_Object;
+};
+
 // What one SH_DECL_* line declares: which vtable entry, how to reach it from the interface
 // pointer, the hook function to put there, and the vtables it has been put into.
 //
@@ -20,7 +35,9 @@ public:
     constexpr CHookDecl(const void *proto, int vtblindex = -1, int vtbloffs = 0, int thisptroffs = 0)
         : m_Proto(proto),
           m_HookFunction(nullptr),
+          m_Lookup(nullptr),
           m_Slots(nullptr),
+          m_Fast{nullptr, nullptr, nullptr, nullptr, nullptr},
           m_VtblIndex(vtblindex),
           m_VtblOffs(vtbloffs),
           m_ThisPtrOffs(thisptroffs)
@@ -44,7 +61,12 @@ public:
     int VtblOffs() const { return m_VtblOffs; }
     int ThisPtrOffs() const { return m_ThisPtrOffs; }
 
-    void SetHookFunction(void *fn) { m_HookFunction = fn; }
+    // fn goes into vtables; lookup finds the hooks of any instance, called as fn is.
+    void SetHookFunctions(void *fn, void *lookup)
+    {
+        m_HookFunction = fn;
+        m_Lookup = lookup;
+    }
     void Configure(int vtblindex, int vtbloffs, int thisptroffs);
     // A non-virtual member function leaves the index at -1, which makes every add fail.
     void Configure(const CMemFuncInfo &mfp);
@@ -52,10 +74,17 @@ public:
     void LinkSlot(CVTableSlot *slot);
     void UnlinkSlot(CVTableSlot *slot);
 
+    const OnePreSummary &Fast() const { return m_Fast; }
+    // Rewrites the summary from the slots; the hook manager calls it after every change to a
+    // slot, chain or entry of this declaration (add, removal, collection).
+    void Summarize();
+
 private:
     const void *m_Proto;
     void *m_HookFunction;
+    void *m_Lookup;
     CVTableSlot *m_Slots;
+    OnePreSummary m_Fast;
     int m_VtblIndex;
     int m_VtblOffs;
     int m_ThisPtrOffs;

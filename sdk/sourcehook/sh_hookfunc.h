@@ -21,6 +21,7 @@ template <class Tag, class Ret, class... Args> class CHookFunc<Tag, Ret(Args...)
 public:
     Ret Func(Args... args);
     static void *Address() { return CMemFuncInfo(&CHookFunc::Func).Address(); }
+    static void Bind(CHookDecl &decl) { decl.SetHookFunctions(Address(), reinterpret_cast<void *>(&Lookup)); }
 
 private:
     typedef Ret (*Thunk)(void *, Args...);
@@ -28,17 +29,28 @@ private:
     typedef std::conditional_t<kVoid, CCallContext, CCallFrame<Ret>> Frame;
 
     static void RunHandlers(const CHookChain *chain, bool post, int count, Frame &frame, Args &...args);
+    // Every shape of hooks the summary does not cover. Out of Func, whose two paths then need
+    // no registers beyond the arguments; reached through the summary's m_Pass, called as a
+    // member function of self (which the Itanium ABI passes as a first argument).
+    static Ret Lookup(char *self, Args... args);
     // Kept out of Func so that an instance nobody hooked passes through without the register
     // saves and frame set-up a chain needs.
     static __attribute__((noinline)) Ret RunChain(const CVTableSlot *slot, const CHookChain *chain, char *self,
                                                   Args... args);
-    // The usual chain, a single pre hook. With nothing to loop over, no chain or count stays
-    // live across the calls and the results stay in registers, which leaves fewer of them to
-    // save and fewer loads from the frame.
+    // The declaration's one hooked instance with its one pre hook (OnePreSummary). Takes
+    // exactly Func's parameters, so Func reaches it with a jump, the arguments left in place.
+    static __attribute__((noinline)) Ret RunSummarized(char *self, Args... args);
+    // A chain of one pre hook found by lookup (several hooked instances or vtables).
     static __attribute__((noinline)) Ret RunOnePre(const CVTableSlot *slot, const HookEntry *entry, char *self,
                                                    Args... args);
-    static void Enter(Frame &frame, char *self);
-    static void Leave(Frame &frame);
+    // With nothing to loop over, no chain or count stays live across the calls and the
+    // results stay in registers, which leaves fewer of them to save and fewer loads from the
+    // frame.
+    // kLive: the hook is known not to be removed (the summary names live hooks only).
+    template <bool kLive>
+    static Ret OnePre(void *original, Thunk thunk, void *object, void *iface, char *self, Args... args);
+    static CCallContext *Enter(Frame &frame, void *iface);
+    static void Leave(CCallContext *prev);
 };
 
 template <class Tag, class Ret, class... Args>
@@ -77,6 +89,14 @@ template <class Tag, class Ret, class... Args> Ret CHookFunc<Tag, Ret(Args...)>:
 {
     const CHookDecl &decl = Tag::s_Decl;
     char *self = reinterpret_cast<char *>(this);
+    if (self == decl.Fast().m_Self)
+        return RunSummarized(self, args...);
+    return CallMemberFn<Ret, Args...>(decl.Fast().m_Pass, self, args...);
+}
+
+template <class Tag, class Ret, class... Args> Ret CHookFunc<Tag, Ret(Args...)>::Lookup(char *self, Args... args)
+{
+    const CHookDecl &decl = Tag::s_Decl;
     const CVTableSlot *slot = decl.FindSlot(*reinterpret_cast<void ***>(self + decl.VtblOffs()));
     const CHookChain *chain = slot->FindChain(self);
     if (!chain)
@@ -91,7 +111,7 @@ Ret CHookFunc<Tag, Ret(Args...)>::RunChain(const CVTableSlot *slot, const CHookC
                                            Args... args)
 {
     Frame frame;
-    Enter(frame, self);
+    CCallContext *prev = Enter(frame, self - Tag::s_Decl.ThisPtrOffs());
 
     // Hooks added by a handler start with the next call; removed ones stay in place until the
     // outermost call ends, so the counts taken here stay valid.
@@ -117,79 +137,108 @@ Ret CHookFunc<Tag, Ret(Args...)>::RunChain(const CVTableSlot *slot, const CHookC
         RunHandlers(chain, true, numPost, frame, args...);
     }
 
-    Leave(frame);
+    Leave(prev);
 
     if constexpr (!kVoid)
         return frame.m_Status >= MRES_OVERRIDE ? frame.m_Override.Get() : frame.m_Orig.Get();
 }
 
 template <class Tag, class Ret, class... Args>
-inline __attribute__((always_inline)) void CHookFunc<Tag, Ret(Args...)>::Enter(Frame &frame, char *self)
+inline __attribute__((always_inline)) CCallContext *CHookFunc<Tag, Ret(Args...)>::Enter(Frame &frame, void *iface)
 {
-    frame.m_Prev = CCallContext::s_Current;
-    frame.m_Iface = self - Tag::s_Decl.ThisPtrOffs();
+    CCallContext *prev = CCallContext::s_Current;
+    frame.m_Iface = iface;
     frame.m_Status = MRES_IGNORED;
     frame.m_PrevRes = MRES_IGNORED;
     CCallContext::s_Current = &frame;
+    return prev;
 }
 
 template <class Tag, class Ret, class... Args>
-inline __attribute__((always_inline)) void CHookFunc<Tag, Ret(Args...)>::Leave(Frame &frame)
+inline __attribute__((always_inline)) void CHookFunc<Tag, Ret(Args...)>::Leave(CCallContext *prev)
 {
-    CCallContext::s_Current = frame.m_Prev;
-    if (CCallContext::s_CleanupPending && !frame.m_Prev)
+    CCallContext::s_Current = prev;
+    // Only the outermost call collects; RunCleanup tells from s_Current, so prev need not
+    // stay live for the test.
+    if (CCallContext::s_CleanupPending)
         CCallContext::RunCleanup();
+}
+
+template <class Tag, class Ret, class... Args>
+Ret CHookFunc<Tag, Ret(Args...)>::RunSummarized(char *self, Args... args)
+{
+    // Read before the handler runs: it may remove its hook, which rewrites the summary.
+    const OnePreSummary &fast = Tag::s_Decl.Fast();
+    return OnePre<true>(fast.m_Pass, reinterpret_cast<Thunk>(fast.m_Thunk), fast.m_Object, fast.m_Iface, self,
+                        args...);
 }
 
 template <class Tag, class Ret, class... Args>
 Ret CHookFunc<Tag, Ret(Args...)>::RunOnePre(const CVTableSlot *slot, const HookEntry *entry, char *self,
                                             Args... args)
 {
-    Frame frame;
-    Enter(frame, self);
+    return OnePre<false>(slot->Original(), reinterpret_cast<Thunk>(entry->m_Thunk), entry->m_Object,
+                         self - Tag::s_Decl.ThisPtrOffs(), self, args...);
+}
 
-    // Same steps as RunChain with one pre hook and no post hook. The handler can reach the
-    // frame, so what it set is read back once; the status before it is known to be
-    // MRES_IGNORED. Nothing of the entry is read after the call.
-    META_RES status = MRES_IGNORED;
-    if (Thunk thunk = reinterpret_cast<Thunk>(entry->m_Thunk))
+template <class Tag, class Ret, class... Args>
+template <bool kLive>
+inline __attribute__((always_inline)) Ret CHookFunc<Tag, Ret(Args...)>::OnePre(void *original, Thunk thunk,
+                                                                              void *object, void *iface,
+                                                                              char *self, Args... args)
+{
+    // RunChain's steps for one pre hook and no post hook. The status before the handler is
+    // known to be MRES_IGNORED, and nothing reads the frame's status after it (no handler
+    // follows), so only what the handler set is read back. A removed hook (null thunk) still
+    // calls the original, as a chain of removed hooks does.
+    //
+    // No handler runs after the original either, so the call's context ends before it: the
+    // original then runs as a jump that returns straight to the caller, its result passed
+    // through. Only a handler's own value (override) needs the frame afterwards.
     {
-        frame.m_CurRes = MRES_IGNORED;
-        META_RES res;
+        Frame frame;
+        CCallContext *prev = Enter(frame, iface);
+        META_RES res = MRES_IGNORED;
+        if (kLive || thunk)
+        {
+            frame.m_CurRes = MRES_IGNORED;
+            if constexpr (kVoid)
+            {
+                thunk(object, args...);
+                res = frame.m_CurRes;
+            }
+            else
+            {
+                Ret value = thunk(object, args...);
+                res = frame.m_CurRes;
+                if (res >= MRES_OVERRIDE)
+                    frame.m_Override.Set(value);
+            }
+        }
+        // Decided before leaving, so that the result need not outlive a collection.
         if constexpr (kVoid)
         {
-            thunk(entry->m_Object, args...);
-            res = frame.m_CurRes;
+            if (res == MRES_SUPERCEDE)
+            {
+                Leave(prev);
+                return;
+            }
         }
-        else
+        else if (res >= MRES_OVERRIDE)
         {
-            Ret value = thunk(entry->m_Object, args...);
-            res = frame.m_CurRes;
-            if (res >= MRES_OVERRIDE)
-                frame.m_Override.Set(value);
+            Leave(prev);
+            // Read back rather than kept: a register held across the collection would cost
+            // every call a save.
+            if (frame.m_CurRes != MRES_SUPERCEDE)
+                CallMemberFn<Ret, Args...>(original, self, args...);
+            return frame.m_Override.Get();
         }
-        frame.m_PrevRes = res;
-        if (res > status)
-        {
-            status = res;
-            frame.m_Status = res;
-        }
+        Leave(prev);
     }
-
-    if constexpr (kVoid)
-    {
-        if (status != MRES_SUPERCEDE)
-            CallMemberFn<Ret, Args...>(slot->Original(), self, args...);
-        Leave(frame);
-    }
-    else
-    {
-        if (status != MRES_SUPERCEDE)
-            frame.m_Orig.Set(CallMemberFn<Ret, Args...>(slot->Original(), self, args...));
-        Leave(frame);
-        return status >= MRES_OVERRIDE ? frame.m_Override.Get() : frame.m_Orig.Get();
-    }
+    // Outside the frame's scope: the compiler jumps only when no local can be in use.
+    return CallMemberFn<Ret, Args...>(original, self, args...);
 }
+
 } // namespace SourceHook
 
 #endif

@@ -43,6 +43,9 @@ public:
     // False when memory ran out; the map is unchanged then.
     bool Insert(const void *instance, CHookChain *chain);
     size_t Size() const { return m_Count; }
+    // The one hooked instance and its chain while there is exactly one; null otherwise.
+    const void *OnlyKey() const { return m_OnlyKey; }
+    CHookChain *OnlyChain() const { return m_OnlyChain; }
 
     template <class F> void ForEach(F &&f) const
     {

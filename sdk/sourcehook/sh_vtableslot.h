@@ -30,6 +30,7 @@ public:
     CHookDecl *Owner() const { return m_Owner; }
     CHookChain *FindChain(const void *instance) const { return m_Instances.Find(instance); }
     CInstanceMap &Instances() { return m_Instances; }
+    const CInstanceMap &Instances() const { return m_Instances; }
 
     CVTableSlot *NextInDecl() const { return m_NextInDecl; }
     void SetNextInDecl(CVTableSlot *next) { m_NextInDecl = next; }

@@ -23,7 +23,8 @@
 // Hooks are added, removed and called on one thread (the engine's main thread). A hooked call
 // does not allocate or lock; hooks added during a call run from the next call on, hooks removed
 // during a call stop at once, and their memory and vtable entries are put back when the
-// outermost hooked call returns.
+// outermost hooked call returns (a call whose only hook is one pre hook is over once that
+// handler has returned: its original runs outside it).
 #ifndef SOURCEHOOK_SOURCEHOOK_H
 #define SOURCEHOOK_SOURCEHOOK_H
 
@@ -152,8 +153,7 @@ template <class Tag> bool RemoveDeclaredHook(void *iface, bool post, const CHook
         static inline ::SourceHook::CHookDecl s_Decl{::SourceHook::ProtoOf<Signature>()}; \
         static void Prepare() \
         { \
-            s_Decl.SetHookFunction( \
-                ::SourceHook::CHookFunc<SHINT_DECL_CLS(iface, func, overload), Signature>::Address()); \
+            ::SourceHook::CHookFunc<SHINT_DECL_CLS(iface, func, overload), Signature>::Bind(s_Decl); \
             s_Decl.Configure(::SourceHook::CMemFuncInfo(static_cast<MemFunc>(&iface::func))); \
         } \
     }; \
@@ -175,7 +175,7 @@ template <class Tag> bool RemoveDeclaredHook(void *iface, bool post, const CHook
                                                      thisptroffs}; \
         static void Prepare() \
         { \
-            s_Decl.SetHookFunction(::SourceHook::CHookFunc<SHMDecl_##name, Signature>::Address()); \
+            ::SourceHook::CHookFunc<SHMDecl_##name, Signature>::Bind(s_Decl); \
         } \
     }; \
     inline int SHMAdd_##name(void *ifaceptr, bool post, const ::SourceHook::CHookHandler<rettype params> &h) \

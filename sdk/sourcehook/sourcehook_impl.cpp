@@ -78,6 +78,15 @@ int CSourceHookImpl::AddHook(Plugin plugin, CHookDecl &decl, void *iface, bool p
     if (!slot)
         return 0;
 
+    int id = AppendEntry(slot, self, post, HookEntry{handler.Object(), handler.Thunk(), &decl, 0, plugin});
+    // The slot's owner runs the hook function, whose summary may already name this
+    // instance's chain; a failed add can still have grown the chain's array.
+    slot->Owner()->Summarize();
+    return id;
+}
+
+int CSourceHookImpl::AppendEntry(CVTableSlot *slot, const void *self, bool post, HookEntry entry)
+{
     CHookChain *chain = slot->FindChain(self);
     if (!chain)
     {
@@ -93,7 +102,7 @@ int CSourceHookImpl::AddHook(Plugin plugin, CHookDecl &decl, void *iface, bool p
     int id = ++m_LastId;
     if (id <= 0)
         id = m_LastId = 1;
-    HookEntry entry = {handler.Object(), handler.Thunk(), &decl, id, plugin};
+    entry.m_Id = id;
     if (!chain->Append(post, entry))
     {
         slot->SetDirty(true);
@@ -194,6 +203,9 @@ void CSourceHookImpl::MarkRemoved(CVTableSlot *slot, HookEntry &entry)
 {
     entry.m_Thunk = nullptr;
     slot->SetDirty(true);
+    // At once, not at collection: a hook removed during a call stops running from the next
+    // call on, nested ones included.
+    slot->Owner()->Summarize();
 }
 
 void CSourceHookImpl::RequestCollect()
@@ -223,19 +235,22 @@ void CSourceHookImpl::Collect()
                 return true;
             });
         }
+        CHookDecl *owner = slot->Owner();
         if (slot->Instances().Size() == 0 && slot->Uninstall())
         {
             if (prev)
                 prev->SetNextGlobal(next);
             else
                 m_Slots = next;
-            slot->Owner()->UnlinkSlot(slot);
+            owner->UnlinkSlot(slot);
             delete slot;
         }
         else
         {
             prev = slot;
         }
+        // Compaction can leave a chain of one pre hook, and a declaration with a single slot.
+        owner->Summarize();
         slot = next;
     }
 }

@@ -31,6 +31,8 @@ public:
 private:
     CVTableSlot *FindSlot(void **vtable, int vtblindex) const;
     CVTableSlot *AttachSlot(CHookDecl &decl, void **vtable);
+    // Files the entry under the instance, giving it an id; returns the id, 0 on failure.
+    int AppendEntry(CVTableSlot *slot, const void *self, bool post, HookEntry entry);
     void MarkRemoved(CVTableSlot *slot, HookEntry &entry);
     // Collects now, or, while a hooked call runs, when the outermost one returns.
     void RequestCollect();

@@ -3,6 +3,27 @@
 
 using namespace SourceHook;
 
+// Outside the anonymous namespace, so calls through IWorker stay virtual.
+namespace reentry_test
+{
+// An original that removes every hook while it runs, as a hooked console command's dispatch
+// does when the command unloads the plugin.
+class Unhooker : public IWorker
+{
+public:
+    int Compute(int x) override
+    {
+        Trace("unhooker");
+        g_SHPtr->RemoveAllHooks(g_PLID);
+        return x + 1;
+    }
+    const char *Name() const override { return "unhooker"; }
+    void Touch(int) override {}
+};
+} // namespace reentry_test
+
+using reentry_test::Unhooker;
+
 namespace
 {
 constexpr int kComputeIndex = 0;
@@ -229,4 +250,52 @@ TEST_F(SourceHookTest, HandlerRemovingAndReAddingItselfRunsOncePerCall)
     EXPECT_EQ(g_Trace, (std::vector<std::string>{"editor", "orig", "editor", "orig"}));
     EXPECT_EQ(g_SHPtr->HookCount(-1), 1);
 }
+// Removes its own hook, then calls the same instance again from inside the handler.
+class RemoveThenRecall
+{
+public:
+    int Pre(int x)
+    {
+        Trace("pre " + std::to_string(x));
+        SH_REMOVE_HOOK(IWorker, Compute, META_IFACEPTR(IWorker), SH_MEMBER(this, &RemoveThenRecall::Pre), false);
+        if (++m_Runs < 3)
+            META_IFACEPTR(IWorker)->Compute(x + 1);
+        RETURN_META_VALUE(MRES_IGNORED, 0);
+    }
+    int m_Runs = 0;
+};
+
+TEST_F(SourceHookTest, OnlyHookRemovedByItsHandlerIsGoneForTheNestedCall)
+{
+    RemoveThenRecall handler;
+    SH_ADD_HOOK(IWorker, Compute, m_Iface, SH_MEMBER(&handler, &RemoveThenRecall::Pre), false);
+    EXPECT_EQ(m_Iface->Compute(1), 10);
+    EXPECT_EQ(g_Trace, (std::vector<std::string>{"pre 1", "orig", "orig"}));
+}
+
+class OriginalRemovesHooks : public SourceHookTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(OriginalRemovesHooks, CallFinishesAndTheEntryIsPutBack)
+{
+    Unhooker target;
+    IWorker *iface = Opaque<IWorker>(&target);
+    void *original = VtableEntry(&target, kComputeIndex);
+    Recorder pre("pre"), post("post");
+    SH_ADD_HOOK(IWorker, Compute, iface, SH_MEMBER(&pre, &Recorder::OnCompute), false);
+    if (GetParam())
+        SH_ADD_HOOK(IWorker, Compute, iface, SH_MEMBER(&post, &Recorder::OnCompute), true);
+
+    EXPECT_EQ(iface->Compute(1), 2);
+    // A post hook removed by the original does not run any more.
+    EXPECT_EQ(g_Trace, (std::vector<std::string>{"pre", "unhooker"}));
+    EXPECT_EQ(VtableEntry(&target, kComputeIndex), original);
+    EXPECT_EQ(g_SHPtr->HookCount(-1), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SourceHook, OriginalRemovesHooks, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? "WithPostHook" : "PreHookOnly";
+                         });
 } // namespace

@@ -235,6 +235,32 @@ TEST_F(SourceHookTypes, StructReturnedByValue)
     EXPECT_EQ(SH_CALL(m_K, &IKitchen::Origin)(), (Vector{1.0f, 2.0f, 3.0f}));
 }
 
+// A lone pre hook on a struct-returning function: the original's value, returned through the
+// caller's memory, passes through the hook function untouched unless the handler overrides.
+META_RES g_OriginPreResult = MRES_IGNORED;
+Vector OriginPre()
+{
+    RETURN_META_VALUE(g_OriginPreResult, (Vector{-4.0f, -5.0f, -6.0f}));
+}
+
+TEST_F(SourceHookTypes, StructReturnedPastALonePreHook)
+{
+    SH_ADD_HOOK(IKitchen, Origin, m_K, SH_STATIC(OriginPre), false);
+    const struct
+    {
+        META_RES res;
+        Vector result;
+    } cases[] = {{MRES_IGNORED, {1.0f, 2.0f, 3.0f}},
+                 {MRES_HANDLED, {1.0f, 2.0f, 3.0f}},
+                 {MRES_OVERRIDE, {-4.0f, -5.0f, -6.0f}},
+                 {MRES_SUPERCEDE, {-4.0f, -5.0f, -6.0f}}};
+    for (const auto &c : cases)
+    {
+        g_OriginPreResult = c.res;
+        EXPECT_EQ(m_K->Origin(), c.result) << "result " << c.res;
+    }
+}
+
 Vector OffsetPre(Vector base, const Vector &delta, float k)
 {
     Note("base" + std::to_string(base.x) + " delta" + std::to_string(delta.y) + " k" + std::to_string(k));

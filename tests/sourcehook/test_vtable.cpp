@@ -2,6 +2,8 @@
 // vtables, page protection, exact restoration, manual (by index) hooks.
 #include "hook_fixture.h"
 
+#include <functional>
+
 using namespace SourceHook;
 
 // Outside the anonymous namespace: a class hierarchy private to the file lets the compiler
@@ -65,6 +67,57 @@ TEST_F(SourceHookTest, OtherInstancesOfTheClassCallStraightThrough)
     EXPECT_EQ(g_Trace, (std::vector<std::string>{"orig"}));
     EXPECT_EQ(rec.m_SeenIface, nullptr);
     EXPECT_EQ(m_Iface->Compute(3), 7);
+}
+
+// A declaration with one hooked instance holding one pre hook takes a shortcut that sends every
+// other object straight to the original; any other shape looks the instance up. Each step
+// changes the shape and checks what every object then runs: a shortcut left stale would skip
+// a new hook, run a removed one, or send one class's objects to the other's original.
+TEST_F(SourceHookTest, EveryChangeOfHookedInstancesIsFollowed)
+{
+    Worker second;
+    OtherWorker other;
+    IWorker *a = m_Iface;
+    IWorker *b = Opaque<IWorker>(&second);
+    IWorker *o = Opaque<IWorker>(&other);
+    Recorder aPre("a pre"), aPre2("a pre2"), aPost("a post"), bPre("b pre"), oPre("o pre");
+    auto add = [](IWorker *w, Recorder &r, bool post) {
+        ASSERT_NE(0, SH_ADD_HOOK(IWorker, Compute, w, SH_MEMBER(&r, &Recorder::OnCompute), post));
+    };
+    auto remove = [](IWorker *w, Recorder &r, bool post) {
+        ASSERT_TRUE(SH_REMOVE_HOOK(IWorker, Compute, w, SH_MEMBER(&r, &Recorder::OnCompute), post));
+    };
+    struct Step
+    {
+        const char *what;
+        std::function<void()> change;
+        std::vector<std::string> trace; // of a, b, o called in turn
+    };
+    const std::vector<Step> steps = {
+        {"pre on a", [&] { add(a, aPre, false); }, {"a pre", "orig", "orig", "other"}},
+        {"post on a", [&] { add(a, aPost, true); }, {"a pre", "orig", "a post", "orig", "other"}},
+        {"post off a", [&] { remove(a, aPost, true); }, {"a pre", "orig", "orig", "other"}},
+        {"pre on b", [&] { add(b, bPre, false); }, {"a pre", "orig", "b pre", "orig", "other"}},
+        {"pre off a", [&] { remove(a, aPre, false); }, {"orig", "b pre", "orig", "other"}},
+        {"pre on o, another class", [&] { add(o, oPre, false); }, {"orig", "b pre", "orig", "o pre", "other"}},
+        {"pre off b", [&] { remove(b, bPre, false); }, {"orig", "orig", "o pre", "other"}},
+        {"two pres on a", [&] { add(a, aPre, false), add(a, aPre2, false); },
+         {"a pre", "a pre2", "orig", "orig", "o pre", "other"}},
+        {"pre off o", [&] { remove(o, oPre, false); }, {"a pre", "a pre2", "orig", "orig", "other"}},
+        {"first pre off a", [&] { remove(a, aPre, false); }, {"a pre2", "orig", "orig", "other"}},
+        {"last pre off a", [&] { remove(a, aPre2, false); }, {"orig", "orig", "other"}},
+    };
+    for (const Step &step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        step.change();
+        g_Trace.clear();
+        a->Compute(1);
+        b->Compute(1);
+        o->Compute(1);
+        EXPECT_EQ(g_Trace, step.trace);
+    }
+    EXPECT_EQ(g_SHPtr->HookCount(-1), 0);
 }
 
 TEST_F(SourceHookTest, ManyInstancesEachKeepTheirOwnChain)

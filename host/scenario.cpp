@@ -448,6 +448,8 @@ bool CSimServer::SimCommand(const std::vector<std::string> &w, const std::string
                 c->queryMode = v;
             else if (k.compare(0, 6, "query.") == 0)
                 c->queryStatus[k.substr(6)] = v;
+            else if (k == "voice")
+                c->voiceEnabled = atoi(v.c_str()) != 0;
             else if (k == "validate")
                 ValidateClient(c);
             else if (k == "flash" && e)
@@ -487,23 +489,32 @@ bool CSimServer::SimCommand(const std::vector<std::string> &w, const std::string
     }
     else if (cmd == "sim_snapshot")
     {
+        // What the next snapshot sent to him held.
         if (SimClient *c = client(1))
-            Snapshot(c);
+        {
+            int slot = IndexOfClient(c);
+            long before = m_Transmit.SentTo(slot);
+            m_Transmit.Watch(slot);
+            if (!RunFramesUntil(1.0, [&] { return m_Transmit.SentTo(slot) > before; }))
+                ScenarioError("no snapshot was sent to " + w[1] + " within 1 s");
+        }
     }
     else if (cmd == "sim_voice")
     {
+        // What the game's next voice update decided, as the engine holds it afterwards.
         if (need(3))
         {
-            SimClient *r = client(1), *s = client(2);
-            if (r && s)
+            SimClient *r = client(1), *s2 = client(2);
+            if (r && s2)
             {
-                int ri = IndexOfClient(r), si = IndexOfClient(s);
-                // The game's rule: teammates hear each other, the living do not hear the dead.
-                bool listen = r->team == s->team && (s->alive || !r->alive);
-                m_pVoice->SetClientListening(ri, si, listen);
-                m_Records.Append("voice " + r->recName,
-                                 StrFormat("%s %s\n", m_Voice.GetClientListening(ri, si) ? "hears" : "deaf to",
-                                           s->recName.c_str()));
+                int ri = IndexOfClient(r), si = IndexOfClient(s2);
+                long before = m_VoiceGame.m_Updates;
+                if (!RunFramesUntil(1.0, [&] { return m_VoiceGame.m_Updates > before; }))
+                    ScenarioError("no voice update within 1 s");
+                else if (ClientAt(ri) == r && ClientAt(si) == s2)
+                    m_Records.Append("voice " + r->recName,
+                                     StrFormat("%s %s\n", m_Voice.GetClientListening(ri, si) ? "hears" : "deaf to",
+                                               s2->recName.c_str()));
             }
         }
     }
@@ -539,39 +550,31 @@ bool CSimServer::SimCommand(const std::vector<std::string> &w, const std::string
     }
     else if (cmd == "sim_use")
     {
+        // His client presses +use in its next user command; the game answers it.
         if (SimClient *c = client(1))
         {
-            SimEntity *e = EntityAt(IndexOfClient(c));
-            SimGameObject *found = 0;
-            if (e)
+            int slot = IndexOfClient(c);
+            long before = m_UserCmds.Ran(slot);
+            c->usePresses++;
+            if (!RunFramesUntil(1.0, [&] { return m_UserCmds.Ran(slot) > before; }))
             {
-                // Called through the object's table, where hooks on it are placed.
-                typedef SimGameObject *(*FindUseFn)(SimGameObject *);
-                FindUseFn fn = reinterpret_cast<FindUseFn>(e->m_Game.vtable[408]);
-                found = fn(&e->m_Game);
+                c->usePresses = 0;
+                m_Records.Append("use " + c->recName, "nothing\n");
             }
-            m_Records.Append("use " + c->recName, found ? found->owner->m_ClassName + "\n" : std::string("nothing\n"));
         }
     }
     else if (cmd == "sim_packet")
     {
-        std::string data = RestAfter(raw, 1);
-        int sv[2];
-        if (socketpair(AF_UNIX, SOCK_DGRAM, 0, sv) != 0)
-        {
-            ScenarioError("socketpair failed");
-            return true;
-        }
-        fcntl(sv[1], F_SETFL, O_NONBLOCK);
-        if (send(sv[0], data.data(), data.size(), 0) < 0)
-            ScenarioError("send failed");
-        char buf[2048];
-        struct sockaddr_storage from;
-        int fromlen = (int)sizeof from;
-        int n = g_pVCR->Hook_recvfrom(sv[1], buf, (int)sizeof buf, 0, (struct sockaddr *)&from, &fromlen);
-        m_Records.Append("net", n > 0 ? StrFormat("received %d bytes\n", n) : StrFormat("nothing received (%d)\n", n));
-        close(sv[0]);
-        close(sv[1]);
+        // The datagram arrives; the next frame's network step reads it.
+        m_Network.Queue(RestAfter(raw, 1));
+        RunFramesUntil(1.0, [&] { return !m_Network.HasWaiting(); });
+    }
+    else if (cmd == "sim_expect_vtables_pristine")
+    {
+        m_Expectations++;
+        std::string diff = m_VtableGuard.Differences();
+        if (!diff.empty())
+            ScenarioFailure(raw, "virtual tables", diff);
     }
     else
     {

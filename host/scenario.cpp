@@ -576,6 +576,15 @@ bool CSimServer::SimCommand(const std::vector<std::string> &w, const std::string
         if (!diff.empty())
             ScenarioFailure(raw, "virtual tables", diff);
     }
+    else if (cmd == "sim_expect_vtables_changed")
+    {
+        // Proof that the pristine check sees hooks: each named table has a patched slot.
+        m_Expectations++;
+        std::string diff = m_VtableGuard.Differences();
+        for (size_t i = 1; i < w.size(); i++)
+            if (diff.find(w[i] + " slot ") == std::string::npos)
+                ScenarioFailure(raw + " (" + w[i] + " unchanged)", "virtual tables", diff);
+    }
     else
     {
         ScenarioError("unknown command " + w[0]);

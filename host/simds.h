@@ -599,6 +599,66 @@ public:
     void WriteBanFile(const std::string &rel, const char *command, const std::vector<SimBan> &bans);
 
     // ---- scenario
+    // One sim_ command line as its handler sees it.
+    struct SimArgs
+    {
+        CSimServer &sim;
+        const std::vector<std::string> &w; // the words; w[0] is the command
+        const std::string &raw;            // the line as written
+        std::string cmd;                   // w[0] in lower case
+        bool need(size_t n);               // at least n words, else a scenario error
+        std::string text(size_t i) const;  // word i with the language's escapes applied
+        SimClient *client(size_t i);       // the client word i names, else a scenario error
+    };
+    struct SimCommandDef
+    {
+        const char *name;
+        const char *arguments;
+        const char *usage;
+        void (CSimServer::*handler)(SimArgs &);
+    };
+    static const std::vector<SimCommandDef> &SimCommandTable();
+    void ScnHttp(SimArgs &a);
+    void ScnConnect(SimArgs &a);
+    void ScnBot(SimArgs &a);
+    void ScnSourcebans(SimArgs &a);
+    void ScnTv(SimArgs &a);
+    void ScnDrop(SimArgs &a);
+    void ScnTeam(SimArgs &a);
+    void ScnSay(SimArgs &a);
+    void ScnClient(SimArgs &a);
+    void ScnSetinfo(SimArgs &a);
+    void ScnWait(SimArgs &a);
+    void ScnFrames(SimArgs &a);
+    void ScnClock(SimArgs &a);
+    void ScnMkmap(SimArgs &a);
+    void ScnWritefile(SimArgs &a);
+    void ScnFillfile(SimArgs &a);
+    void ScnRmfile(SimArgs &a);
+    void ScnInterval(SimArgs &a);
+    void ScnExpect(SimArgs &a);
+    void ScnExpectNot(SimArgs &a);
+    void ScnExpectCount(SimArgs &a);
+    void ScnExpectFileExists(SimArgs &a);
+    void ScnExpectGlob(SimArgs &a);
+    void ScnClear(SimArgs &a);
+    void ScnQuerykeep(SimArgs &a);
+    void ScnExit(SimArgs &a);
+    void ScnEvent(SimArgs &a);
+    void ScnRound(SimArgs &a);
+    void ScnSpawn(SimArgs &a);
+    void ScnKill(SimArgs &a);
+    void ScnSet(SimArgs &a);
+    void ScnSmoke(SimArgs &a);
+    void ScnSnapshot(SimArgs &a);
+    void ScnVoice(SimArgs &a);
+    void ScnBomb(SimArgs &a);
+    void ScnWall(SimArgs &a);
+    void ScnUse(SimArgs &a);
+    void ScnPacket(SimArgs &a);
+    void ScnExpectVtablesPristine(SimArgs &a);
+    void ScnExpectVtablesChanged(SimArgs &a);
+    void ScnHelp(SimArgs &a);
     bool SimCommand(const std::vector<std::string> &words, const std::string &raw);
     void Expect(const std::vector<std::string> &words, bool negate, int count, const std::string &raw);
     void ScenarioFailure(const std::string &what, const std::string &channel, const std::string &record);

@@ -459,7 +459,7 @@ void CSimServer::ClientCommandLine(SimClient *c, const std::string &line, bool s
             SetTeam(c, atoi(args.Arg(1)));
         else if (!strcasecmp(n, "kill"))
             Kill(c, 0, false);
-        else if (m_VoiceGame.ClientCommand(c, slot, args))
+        else if (m_VoiceGame.ClientCommand(slot, args))
         {
         }
         else

@@ -8,8 +8,6 @@
 
 #include <set>
 
-#include "tier1/bitbuf.h"
-
 struct SimClient;
 
 class CSimTransmit

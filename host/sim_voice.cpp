@@ -1,6 +1,7 @@
 #include "sim_voice.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 
@@ -16,7 +17,7 @@ void CSimVoiceGame::Reset()
     m_Accumulated = 0;
 }
 
-bool CSimVoiceGame::ClientCommand(SimClient *c, int slot, const CCommand &args)
+bool CSimVoiceGame::ClientCommand(int slot, const CCommand &args)
 {
     const char *name = args.Arg(0);
     if (!strcasecmp(name, "vban"))
@@ -40,7 +41,6 @@ bool CSimVoiceGame::ClientCommand(SimClient *c, int slot, const CCommand &args)
         m_AskState[slot] = false;
         return true;
     }
-    (void)c;
     return false;
 }
 

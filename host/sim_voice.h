@@ -8,11 +8,7 @@
 #ifndef SIMDS_SIM_VOICE_H
 #define SIMDS_SIM_VOICE_H
 
-#include <set>
-#include <utility>
-
 class CCommand;
-struct SimClient;
 
 class CSimVoiceGame
 {
@@ -29,7 +25,7 @@ public:
     // previous occupant said (VModEnable, mutes) stays until the new one answers.
     void ClientConnected(int slot) { m_AskState[slot] = true; }
     // The game's share of a client command: "vban" and "VModEnable". True when it was one.
-    bool ClientCommand(SimClient *c, int slot, const CCommand &args);
+    bool ClientCommand(int slot, const CCommand &args);
     // One frame of game time; runs the update when the period is over. True when it ran.
     bool Frame(float frametime);
     // Whether the game's rule (sv_alltalk, teams, life) lets the listener hear the talker.

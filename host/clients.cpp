@@ -250,8 +250,11 @@ bool CSimServer::EnterLevel(SimClient *c, bool firstTime)
         if (!ClientAt(slot))
             return false;
     }
-    // The game's player starts from the settings the client brought.
+    // The game's player starts from the settings the client brought; its voice manager asks
+    // the newcomer for his state.
     UpdateLerpTime(c);
+    m_VoiceGame.ClientConnected(slot);
+    m_Transmit.ResetClient(slot);
     ForEachPlugin([&](IServerPluginCallbacks *p) { p->ClientPutInServer(e, name.c_str()); });
     if (firstTime)
     {
@@ -401,8 +404,15 @@ void CSimServer::ClientCommandLine(SimClient *c, const std::string &line, bool s
         if (!args.Tokenize(cmd.c_str()) || args.ArgC() == 0)
             continue;
         edict_t *e = EdictOfClient(c);
+        // A command the game registered runs as the client's command; the engine dispatches
+        // the newest registration of the name (a module's replacement of a game command
+        // included), with the command client set first.
         ConCommand *engineCmd = m_Cvar->FindCommand(args.Arg(0));
-        if (engineCmd && engineCmd->IsFlagSet(FCVAR_GAMEDLL))
+        bool gameCommand = false;
+        for (const ConCommandBase *b = m_Cvar->GetCommands(); b; b = b->GetNext())
+            if (b->IsCommand() && b->IsFlagSet(FCVAR_GAMEDLL) && !strcasecmp(b->GetName(), args.Arg(0)))
+                gameCommand = true;
+        if (engineCmd && gameCommand)
         {
             if (engineCmd->IsFlagSet(FCVAR_CHEAT))
             {
@@ -449,6 +459,9 @@ void CSimServer::ClientCommandLine(SimClient *c, const std::string &line, bool s
             SetTeam(c, atoi(args.Arg(1)));
         else if (!strcasecmp(n, "kill"))
             Kill(c, 0, false);
+        else if (m_VoiceGame.ClientCommand(slot, args))
+        {
+        }
         else
             m_Records.Append("gamecmd " + c->recName, cmd + "\n");
     }
@@ -469,7 +482,7 @@ void CSimServer::ClientSay(SimClient *c, const std::string &text, bool team)
     {
         ev->SetInt("userid", c->userid);
         ev->SetString("text", text.c_str());
-        FireEvent(ev);
+        m_pEvents->FireEvent(ev, !m_SayBroadcast);
     }
 }
 

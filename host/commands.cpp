@@ -51,6 +51,7 @@ const VarDef kVars[] = {
     {"tv_name", "SourceTV", 0, "SourceTV host name"},
     {"mp_startmoney", "800", N | R | G, "amount of money each player gets when they reset"},
     {"mp_restartgame", "0", G, "If non-zero, game will restart in the specified number of seconds"},
+    {"sv_alltalk", "0", N | R | G, "Players can hear all other players, no team restrictions"},
     {"mp_friendlyfire", "0", N | R | G, "Allows team members to injure other members of their team"},
     {"mp_timelimit", "0", N | R | G, "game time per map in minutes"},
     {"mp_roundtime", "2.5", N | R | G, "How many minutes each round takes."},

@@ -522,7 +522,27 @@ bool CSimGameEvents::FireEvent(IGameEvent *event, bool bDontBroadcast)
         g_Sim->m_CallbackDepth--;
     }
     if (!bDontBroadcast)
+    {
+        // Sent on to every human client; each records what reached him, and the chat and
+        // connect lines his client prints from them.
         g_Sim->m_Records.Append("broadcast", ev->Describe());
+        for (int i = 1; i <= g_Sim->m_MaxPlayers; i++)
+        {
+            SimClient *c = g_Sim->ClientAt(i);
+            if (!c || c->bot)
+                continue;
+            g_Sim->m_Records.Append("broadcast " + c->recName, ev->Describe());
+            if (ev->m_Name == "player_connect")
+                g_Sim->m_Records.Append("eventchat " + c->recName,
+                                        std::string(ev->GetString("name")) + " has joined the game\n");
+            else if (ev->m_Name == "player_say" || ev->m_Name == "player_chat")
+            {
+                SimClient *from = g_Sim->ClientByUserId(ev->GetInt("userid"));
+                g_Sim->m_Records.Append("eventchat " + c->recName, std::string(from ? from->name.c_str() : "?") +
+                                                                       ": " + ev->GetString("text") + "\n");
+            }
+        }
+    }
     delete ev;
     return true;
 }

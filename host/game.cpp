@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "simds.h"
+#include "tier0/vcrmode.h"
 #include "tier1/convar.h"
 
 namespace
@@ -164,7 +165,7 @@ enum
     VT_MYCOMBATCHARACTER = 72,
     VT_EYEPOSITION = 131,
     VT_WEAPON_GETSLOT = 269,
-    VT_FINDUSEENTITY = 408
+    VT_FINDUSEENTITY = SIM_VT_FINDUSEENTITY
 };
 
 void *NullSlot(SimGameObject *)
@@ -224,6 +225,17 @@ void BuildVTable()
     g_VTable[VT_WEAPON_GETSLOT] = reinterpret_cast<void *>(&Weapon_GetSlot);
     g_VTable[VT_FINDUSEENTITY] = reinterpret_cast<void *>(&FindUseEntity);
 }
+
+} // namespace
+
+void SimCaptureGameVtable(CSimVtableGuard &guard)
+{
+    guard.CaptureTable("CCSPlayer", g_VTable, VT_SIZE);
+    guard.CaptureTable("g_pVCR", reinterpret_cast<void *const *>(g_pVCR), sizeof(VCR_t) / sizeof(void *));
+}
+
+namespace
+{
 
 struct Init
 {
@@ -440,47 +452,6 @@ void CSimGameMovement::ProcessMovement(CBasePlayer *pPlayer, CMoveData *pMove)
     // in the move data is read by the caller.
 }
 
-void CSimServer::RunUserCommands()
-{
-    for (int i = 1; i <= m_MaxPlayers; i++)
-    {
-        SimClient *c = ClientAt(i);
-        SimEntity *e = EntityAt(i);
-        if (!c || !e || c->hltv || !c->alive || c->team < 2)
-            continue;
-        double rate = c->cmdRate < 0 ? 1.0 / m_Globals.interval_per_tick : c->cmdRate;
-        c->cmdCarry += rate * m_Globals.interval_per_tick;
-        while (c->cmdCarry >= 1.0 - 1e-9)
-        {
-            c->cmdCarry -= 1.0;
-            CMoveData mv;
-            memset((void *)&mv, 0, sizeof mv);
-            mv.m_nPlayerHandle = e->m_Handle;
-            mv.m_vecViewAngles = c->angles;
-            mv.m_vecAbsViewAngles = c->angles;
-            mv.m_nButtons = c->buttons;
-            mv.m_nOldButtons = c->lastButtons;
-            mv.m_vecVelocity = c->velocity;
-            mv.m_vecAbsOrigin = e->m_Game.m_vecAbsOrigin;
-            mv.m_flMaxSpeed = 250.0f;
-            m_pMovement->ProcessMovement(reinterpret_cast<CBasePlayer *>(&e->m_Game), &mv);
-            if (!ClientAt(i))
-                break;
-            // What the game now sees: a duck press taken out, a slowed move.
-            const int IN_DUCK = 4;
-            if ((c->buttons & IN_DUCK) && !(c->lastButtons & IN_DUCK) && !(mv.m_nButtons & IN_DUCK))
-                m_Records.Append("move " + c->recName, StrFormat("duck removed at %.3f\n", m_Globals.curtime));
-            float ratio = c->velocity.x != 0 ? mv.m_vecVelocity.x / c->velocity.x : 1.0f;
-            if (fabsf(ratio - c->lastRatio) > 1e-4f)
-            {
-                m_Records.Append("move " + c->recName, StrFormat("speed %.3f at %.3f\n", ratio, m_Globals.curtime));
-                c->lastRatio = ratio;
-            }
-            c->lastButtons = mv.m_nButtons;
-        }
-    }
-}
-
 // ---- entities and transmission -----------------------------------------------------
 
 edict_t *CSimGameEnts::BaseEntityToEdict(CBaseEntity *pEnt)
@@ -505,29 +476,3 @@ void CSimGameEnts::CheckTransmit(CCheckTransmitInfo *pInfo, const unsigned short
         pInfo->m_pTransmitEdict->Set(pEdictIndices[i]);
 }
 
-void CSimServer::Snapshot(SimClient *c)
-{
-    int me = IndexOfClient(c);
-    CBitVec<MAX_EDICTS> send, always;
-    std::vector<unsigned short> list;
-    for (int i = 0; i < MAX_EDICTS; i++)
-        if (m_Ents[i])
-            list.push_back((unsigned short)i);
-    CCheckTransmitInfo info;
-    info.m_pClientEnt = &m_Edicts[me];
-    info.m_pTransmitEdict = &send;
-    info.m_pTransmitAlways = &always;
-    m_pGameEnts->CheckTransmit(&info, list.data(), (int)list.size());
-    std::string players, hidden;
-    for (int i = 1; i <= m_MaxPlayers; i++)
-    {
-        SimClient *o = ClientAt(i);
-        if (!o || i == me)
-            continue;
-        (send.IsBitSet(i) ? players : hidden) += " " + o->recName;
-        for (int w : o->attached)
-            if (m_Ents[w] && !send.IsBitSet(w))
-                hidden += " " + m_Ents[w]->m_ClassName + "(" + o->recName + ")";
-    }
-    m_Records.Append("snapshot " + c->recName, "sees:" + players + " | hidden:" + hidden + "\n");
-}

@@ -175,6 +175,8 @@ bool CSimServer::ParseCommandLine(int argc, char **argv)
             m_Listen = true;
         else if (a == "-notv")
             m_NoTv = true;
+        else if (a == "-saylocal")
+            m_SayBroadcast = false;
         else if (a == "-settingsonactive")
             m_SettingsOnActive = true;
         else if (a == "-console")
@@ -247,6 +249,7 @@ int CSimServer::Run()
     m_Globals.interval_per_tick = 1.0f / (float)m_TickRate;
 
     ConPrintf("simds: Counter-Strike: Source dedicated server simulation, game directory %s\n", m_GameDir.c_str());
+    CaptureVtables();
     if (!m_NoPlugins)
         LoadPluginsFromAddons();
     ExecuteBuffer();

@@ -175,6 +175,675 @@ void CSimServer::Expect(const std::vector<std::string> &w, bool negate, int coun
 }
 
 // One sim_ command. Returns false for an unknown one.
+// ---- the scenario commands: one handler per command, listed in kSimCommands below ----
+
+bool CSimServer::SimArgs::need(size_t n)
+{
+    if (w.size() >= n)
+        return true;
+    sim.ScenarioError("too few arguments: " + raw);
+    return false;
+}
+
+std::string CSimServer::SimArgs::text(size_t i) const
+{
+    return i < w.size() ? simtext::Unescape(w[i]) : std::string();
+}
+
+SimClient *CSimServer::SimArgs::client(size_t i)
+{
+    SimClient *c = i < w.size() ? sim.FindClient(w[i]) : 0;
+    if (!c)
+        sim.ScenarioError("no connected client \"" + (i < w.size() ? w[i] : std::string()) + "\": " + raw);
+    return c;
+}
+
+void CSimServer::ScnHttp(SimArgs &a)
+{
+    const std::vector<std::string> &w = a.w;
+    const std::string &raw = a.raw;
+    std::string error;
+    if (!SimHttpCommand(this, w, error))
+        ScenarioError(error + ": " + raw);
+}
+
+void CSimServer::ScnConnect(SimArgs &a)
+{
+    const std::vector<std::string> &w = a.w;
+    if (a.need(2))
+        Connect(w[1], a.text(1), KeyValuesOf(w, 2), false, false);
+}
+
+void CSimServer::ScnBot(SimArgs &a)
+{
+    const std::vector<std::string> &w = a.w;
+    if (a.need(2))
+    {
+        auto opts = KeyValuesOf(w, 2);
+        SimClient *c = Connect(w[1], a.text(1), {}, true, false);
+        if (c && opts.count("team"))
+            SetTeam(c, atoi(opts["team"].c_str()));
+    }
+}
+
+void CSimServer::ScnSourcebans(SimArgs &a)
+{
+    (void)a;
+    EnableSourceBans();
+}
+
+void CSimServer::ScnTv(SimArgs &a)
+{
+    const std::vector<std::string> &w = a.w;
+    Connect(w.size() > 1 ? w[1] : "SourceTV", w.size() > 1 ? a.text(1) : "SourceTV", {}, false, true);
+}
+
+void CSimServer::ScnDrop(SimArgs &a)
+{
+    const std::string &raw = a.raw;
+    if (SimClient *c = a.client(1))
+    {
+        std::string reason = RestAfter(raw, 2);
+        Disconnect(c, reason.empty() ? "Disconnect by user." : reason, false);
+    }
+}
+
+void CSimServer::ScnTeam(SimArgs &a)
+{
+    const std::vector<std::string> &w = a.w;
+    if (a.need(3))
+        if (SimClient *c = a.client(1))
+            SetTeam(c, atoi(w[2].c_str()));
+}
+
+void CSimServer::ScnSay(SimArgs &a)
+{
+    const std::string &raw = a.raw;
+    const std::string &cmd = a.cmd;
+    if (SimClient *c = a.client(1))
+    {
+        std::string text = RestAfter(raw, 2);
+        ClientCommandLine(c, (cmd == "sim_say" ? "say \"" : "say_team \"") + text + "\"", false);
+    }
+}
+
+void CSimServer::ScnClient(SimArgs &a)
+{
+    const std::string &raw = a.raw;
+    if (SimClient *c = a.client(1))
+        ClientCommandLine(c, RestAfter(raw, 2));
+}
+
+void CSimServer::ScnSetinfo(SimArgs &a)
+{
+    const std::vector<std::string> &w = a.w;
+    if (a.need(3))
+        if (SimClient *c = a.client(1))
+            SetClientVar(c, w[2], w.size() > 3 ? a.text(3) : std::string());
+}
+
+void CSimServer::ScnWait(SimArgs &a)
+{
+    const std::vector<std::string> &w = a.w;
+    if (a.need(2))
+        AdvanceSeconds(atof(w[1].c_str()));
+}
+
+void CSimServer::ScnFrames(SimArgs &a)
+{
+    const std::vector<std::string> &w = a.w;
+    if (a.need(2))
+        for (int i = atoi(w[1].c_str()); i > 0 && !m_Quit; i--)
+            RunFrame();
+}
+
+void CSimServer::ScnClock(SimArgs &a)
+{
+    const std::string &raw = a.raw;
+    struct tm tm;
+    memset(&tm, 0, sizeof tm);
+    std::string when = RestAfter(raw, 1);
+    if (sscanf(when.c_str(), "%d-%d-%d %d:%d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour, &tm.tm_min) != 5)
+    {
+        ScenarioError("sim_clock wants YYYY-MM-DD HH:MM: " + raw);
+        return;
+    }
+    tm.tm_year -= 1900;
+    tm.tm_mon -= 1;
+    tm.tm_isdst = -1;
+    m_ClockBase = (long long)mktime(&tm);
+    m_ClockBaseTime = m_Globals.curtime;
+    m_ClockSet = true;
+    UpdateClock();
+}
+
+void CSimServer::ScnMkmap(SimArgs &a)
+{
+    const std::vector<std::string> &w = a.w;
+    const std::string &raw = a.raw;
+    if (a.need(3) && !WriteMap(w[1], w[2], w.size() > 3 ? atoi(w[3].c_str()) : 20))
+        ScenarioError("cannot write map: " + raw);
+}
+
+void CSimServer::ScnWritefile(SimArgs &a)
+{
+    const std::vector<std::string> &w = a.w;
+    const std::string &raw = a.raw;
+    if (a.need(2))
+    {
+        std::string path = GamePath(w[1]);
+        FILE *f = MakeParents(path) ? fopen(path.c_str(), "wb") : 0;
+        if (!f)
+            ScenarioError("cannot write " + w[1]);
+        else
+        {
+            std::string text = RestAfter(raw, 2);
+            fwrite(text.data(), 1, text.size(), f);
+            fclose(f);
+        }
+    }
+}
+
+void CSimServer::ScnFillfile(SimArgs &a)
+{
+    const std::vector<std::string> &w = a.w;
+    // Filler of an exact size, for size limits such as log rotation.
+    if (a.need(3))
+    {
+        std::string path = GamePath(w[1]);
+        long size = atol(w[2].c_str());
+        FILE *f = MakeParents(path) && size >= 0 ? fopen(path.c_str(), "wb") : 0;
+        if (!f)
+            ScenarioError("cannot write " + w[1]);
+        else
+        {
+            for (long i = 0; i < size; i++)
+                fputc(i % 64 == 63 ? '\n' : '#', f);
+            fclose(f);
+        }
+    }
+}
+
+void CSimServer::ScnRmfile(SimArgs &a)
+{
+    const std::vector<std::string> &w = a.w;
+    if (a.need(2))
+        unlink(GamePath(w[1]).c_str());
+}
+
+void CSimServer::ScnInterval(SimArgs &a)
+{
+    const std::vector<std::string> &w = a.w;
+    if (a.need(2))
+        m_IntervalOverride = (float)atof(w[1].c_str());
+}
+
+void CSimServer::ScnExpect(SimArgs &a)
+{
+    const std::vector<std::string> &w = a.w;
+    const std::string &raw = a.raw;
+    Expect(w, false, -1, raw);
+}
+
+void CSimServer::ScnExpectNot(SimArgs &a)
+{
+    const std::vector<std::string> &w = a.w;
+    const std::string &raw = a.raw;
+    Expect(w, true, -1, raw);
+}
+
+void CSimServer::ScnExpectCount(SimArgs &a)
+{
+    const std::vector<std::string> &w = a.w;
+    const std::string &raw = a.raw;
+    Expect(w, false, 0, raw);
+}
+
+void CSimServer::ScnExpectFileExists(SimArgs &a)
+{
+    const std::vector<std::string> &w = a.w;
+    const std::string &raw = a.raw;
+    const std::string &cmd = a.cmd;
+    m_Expectations++;
+    if (a.need(2))
+    {
+        struct stat st;
+        bool exists = stat(GamePath(w[1]).c_str(), &st) == 0;
+        if (exists != (cmd == "sim_expect_file_exists"))
+            ScenarioFailure(raw, "file " + w[1], exists ? "(file exists)" : "(no such file)");
+    }
+}
+
+void CSimServer::ScnExpectGlob(SimArgs &a)
+{
+    const std::vector<std::string> &w = a.w;
+    const std::string &raw = a.raw;
+    m_Expectations++;
+    if (a.need(4))
+    {
+        int n = 0;
+        std::string names;
+        if (DIR *d = opendir(GamePath(w[1]).c_str()))
+        {
+            while (dirent *e = readdir(d))
+            {
+                names += std::string(e->d_name) + "\n";
+                if (simtext::GlobMatch(w[2].c_str(), e->d_name))
+                    n++;
+            }
+            closedir(d);
+        }
+        if (n != atoi(w[3].c_str()))
+            ScenarioFailure(raw + StrFormat(" (found %d)", n), "directory " + w[1], names);
+    }
+}
+
+void CSimServer::ScnClear(SimArgs &a)
+{
+    (void)a;
+    m_Records.Clear();
+}
+
+void CSimServer::ScnQuerykeep(SimArgs &a)
+{
+    const std::vector<std::string> &w = a.w;
+    if (a.need(2))
+        m_Records.m_QueryLinesKept = (size_t)atol(w[1].c_str());
+}
+
+void CSimServer::ScnExit(SimArgs &a)
+{
+    (void)a;
+    m_ScriptExit = true;
+}
+
+void CSimServer::ScnEvent(SimArgs &a)
+{
+    const std::vector<std::string> &w = a.w;
+    if (a.need(2))
+    {
+        IGameEvent *ev = NewEvent(w[1].c_str());
+        if (!ev)
+            ScenarioError("unknown game event " + w[1]);
+        else
+        {
+            for (auto &kv : KeyValuesOf(w, 2))
+                ev->SetString(kv.first.c_str(), kv.second.c_str());
+            FireEvent(ev);
+        }
+    }
+}
+
+void CSimServer::ScnRound(SimArgs &a)
+{
+    (void)a;
+    StartRound(true);
+}
+
+void CSimServer::ScnSpawn(SimArgs &a)
+{
+    if (SimClient *c = a.client(1))
+        Spawn(c);
+}
+
+void CSimServer::ScnKill(SimArgs &a)
+{
+    const std::vector<std::string> &w = a.w;
+    if (SimClient *c = a.client(1))
+    {
+        SimClient *attacker = w.size() > 2 && w[2] != "world" ? FindClient(w[2]) : 0;
+        Kill(c, attacker, w.size() > 3 && w[3] == "headshot");
+    }
+}
+
+void CSimServer::ScnSet(SimArgs &a)
+{
+    const std::vector<std::string> &w = a.w;
+    SimClient *c = a.client(1);
+    if (!c)
+        return;
+    SimEntity *e = EntityAt(IndexOfClient(c));
+    for (auto &kv : KeyValuesOf(w, 2))
+    {
+        const std::string &k = kv.first, &v = kv.second;
+        float vec[3];
+        if (k == "origin" && e && ParseVector(v, vec))
+            e->m_Game.m_vecAbsOrigin.Init(vec[0], vec[1], vec[2]);
+        else if (k == "angles" && ParseVector(v, vec))
+            c->angles.Init(vec[0], vec[1], vec[2]);
+        else if (k == "velocity" && ParseVector(v, vec))
+            c->velocity.Init(vec[0], vec[1], vec[2]);
+        else if (k == "buttons")
+            c->buttons = atoi(v.c_str());
+        else if (k == "cmdrate")
+            c->cmdRate = (float)atof(v.c_str());
+        else if (k == "movetype" && e)
+            e->m_Game.movetype = (unsigned char)atoi(v.c_str());
+        else if (k == "cash" && e)
+            e->m_Game.m_iAccount = atoi(v.c_str());
+        else if (k == "lerp" && e)
+            e->m_Game.m_fLerpTime = (float)atof(v.c_str());
+        else if (k == "primary")
+            c->hasPrimary = atoi(v.c_str()) != 0;
+        else if (k == "latency")
+            c->latency = (float)atof(v.c_str());
+        else if (k == "silence")
+            c->sinceReceived = (float)atof(v.c_str());
+        else if (k == "queries")
+            c->queryMode = v;
+        else if (k.compare(0, 6, "query.") == 0)
+            c->queryStatus[k.substr(6)] = v;
+        else if (k == "voice")
+            c->voiceEnabled = atoi(v.c_str()) != 0;
+        else if (k == "validate")
+            ValidateClient(c);
+        else if (k == "flash" && e)
+        {
+            float d = 0, a = 0;
+            if (sscanf(v.c_str(), "%f,%f", &d, &a) == 2)
+            {
+                e->m_Game.m_flFlashDuration = d;
+                e->m_Game.m_flFlashMaxAlpha = a;
+                IGameEvent *ev = NewEvent("player_blind");
+                if (ev)
+                {
+                    ev->SetInt("userid", c->userid);
+                    FireEvent(ev);
+                }
+            }
+        }
+        else
+            ScenarioError("sim_set: unknown setting " + k);
+    }
+}
+
+void CSimServer::ScnSmoke(SimArgs &a)
+{
+    const std::vector<std::string> &w = a.w;
+    if (a.need(5))
+        if (SimClient *c = a.client(1))
+        {
+            IGameEvent *ev = NewEvent("smokegrenade_detonate");
+            if (ev)
+            {
+                ev->SetInt("userid", c->userid);
+                ev->SetString("x", w[2].c_str());
+                ev->SetString("y", w[3].c_str());
+                ev->SetString("z", w[4].c_str());
+                FireEvent(ev);
+            }
+        }
+}
+
+void CSimServer::ScnSnapshot(SimArgs &a)
+{
+    const std::vector<std::string> &w = a.w;
+    // What the next snapshot sent to him held.
+    if (SimClient *c = a.client(1))
+    {
+        int slot = IndexOfClient(c);
+        long before = m_Transmit.SentTo(slot);
+        m_Transmit.Watch(slot);
+        if (!RunFramesUntil(1.0, [&] { return m_Transmit.SentTo(slot) > before; }))
+            ScenarioError("no snapshot was sent to " + w[1] + " within 1 s");
+    }
+}
+
+void CSimServer::ScnVoice(SimArgs &a)
+{
+    // What the game's next voice update decided, as the engine holds it afterwards.
+    if (a.need(3))
+    {
+        SimClient *r = a.client(1), *s2 = a.client(2);
+        if (r && s2)
+        {
+            int ri = IndexOfClient(r), si = IndexOfClient(s2);
+            long before = m_VoiceGame.m_Updates;
+            if (!RunFramesUntil(1.0, [&] { return m_VoiceGame.m_Updates > before; }))
+                ScenarioError("no voice update within 1 s");
+            else if (ClientAt(ri) == r && ClientAt(si) == s2)
+                m_Records.Append("voice " + r->recName,
+                                 StrFormat("%s %s\n", m_Voice.GetClientListening(ri, si) ? "hears" : "deaf to",
+                                           s2->recName.c_str()));
+        }
+    }
+}
+
+void CSimServer::ScnBomb(SimArgs &a)
+{
+    const std::vector<std::string> &w = a.w;
+    if (a.need(4))
+    {
+        edict_t *b = AllocEntity("planted_c4");
+        if (b)
+        {
+            m_Bomb = m_Ents[m_Engine.IndexOfEdict(b)].get();
+            m_Bomb->m_Game.m_vecAbsOrigin.Init((float)atof(w[1].c_str()), (float)atof(w[2].c_str()),
+                                               (float)atof(w[3].c_str()));
+            IGameEvent *ev = NewEvent("bomb_planted");
+            if (ev)
+                FireEvent(ev);
+        }
+    }
+}
+
+void CSimServer::ScnWall(SimArgs &a)
+{
+    const std::vector<std::string> &w = a.w;
+    if (a.need(7))
+    {
+        SimBox b;
+        b.mins.Init((float)atof(w[1].c_str()), (float)atof(w[2].c_str()), (float)atof(w[3].c_str()));
+        b.maxs.Init((float)atof(w[4].c_str()), (float)atof(w[5].c_str()), (float)atof(w[6].c_str()));
+        for (int a = 0; a < 3; a++)
+            if (b.mins[a] > b.maxs[a])
+                std::swap(b.mins[a], b.maxs[a]);
+        b.breakable = w.size() > 7 && w[7] == "breakable";
+        m_Walls.push_back(b);
+    }
+}
+
+void CSimServer::ScnUse(SimArgs &a)
+{
+    // His client presses +use in its next user command; the game answers it.
+    if (SimClient *c = a.client(1))
+    {
+        int slot = IndexOfClient(c);
+        long before = m_UserCmds.Ran(slot);
+        c->usePresses++;
+        if (!RunFramesUntil(1.0, [&] { return m_UserCmds.Ran(slot) > before; }))
+        {
+            c->usePresses = 0;
+            m_Records.Append("use " + c->recName, "nothing\n");
+        }
+    }
+}
+
+void CSimServer::ScnPacket(SimArgs &a)
+{
+    const std::string &raw = a.raw;
+    // The datagram arrives; the next frame's network step reads it.
+    m_Network.Queue(RestAfter(raw, 1));
+    RunFramesUntil(1.0, [&] { return !m_Network.HasWaiting(); });
+}
+
+void CSimServer::ScnExpectVtablesPristine(SimArgs &a)
+{
+    const std::string &raw = a.raw;
+    m_Expectations++;
+    std::string diff = m_VtableGuard.Differences();
+    if (!diff.empty())
+        ScenarioFailure(raw, "virtual tables", diff);
+}
+
+void CSimServer::ScnExpectVtablesChanged(SimArgs &a)
+{
+    const std::vector<std::string> &w = a.w;
+    const std::string &raw = a.raw;
+    // Proof that the pristine check sees hooks: each named table has a patched slot.
+    m_Expectations++;
+    std::string diff = m_VtableGuard.Differences();
+    for (size_t i = 1; i < w.size(); i++)
+        if (diff.find(w[i] + " slot ") == std::string::npos)
+            ScenarioFailure(raw + " (" + w[i] + " unchanged)", "virtual tables", diff);
+}
+
+void CSimServer::ScnHelp(SimArgs &a)
+{
+    (void)a;
+    for (const SimCommandDef &d : SimCommandTable())
+        ConPrintf("%s %s\n    %s\n", d.name, d.arguments, d.usage);
+}
+
+namespace
+{
+
+// Every scenario command: name (lower case), arguments, what it does, handler. README.md's
+// scenario table is the full description.
+const CSimServer::SimCommandDef kSimCommands[] = {
+    {"sim_http", "PATH [status=N] [mode=body|hang|drip|disconnect|stream] [drip=SECONDS] [bytes=N] [\"body\"]",
+     "what the page PATH (without query) answers from now on (needs -http): a body (default 200), no answer at ...",
+     &CSimServer::ScnHttp},
+    {"sim_http_file", "PATH FILE",
+     "the page answers the bytes of FILE (under the game directory)",
+     &CSimServer::ScnHttp},
+    {"sim_wait_real", "SECONDS",
+     "run frames paced in wall-clock time, for peers whose time-outs are real (libcurl's)",
+     &CSimServer::ScnHttp},
+    {"sim_connect", "NAME [steamid=ID] [ip=A.B.C.D] [auth=SECONDS|never|connect] [queries=MODE] [latency=S] [CVAR=VALUE…]",
+     "a human connects: ID default STEAM_0:1:<n>, address 10.0.0.<n>, Steam validation after 1 s ...",
+     &CSimServer::ScnConnect},
+    {"sim_bot", "NAME [team=N]",
+     "a bot (BOT, fake client)",
+     &CSimServer::ScnBot},
+    {"sim_sourcebans", "",
+     "pose as the SourceBans plugin: sb_version exists; sm_addban and sm_banip record their command lines in ...",
+     &CSimServer::ScnSourcebans},
+    {"sim_tv", "[NAME]",
+     "the SourceTV client",
+     &CSimServer::ScnTv},
+    {"sim_drop", "NAME [reason…]",
+     "the client leaves",
+     &CSimServer::ScnDrop},
+    {"sim_team", "NAME 0-3",
+     "player_team (teams 2 and 3 spawn)",
+     &CSimServer::ScnTeam},
+    {"sim_say", "NAME text…",
+     "the client's say: plugins' ClientCommand first, then chat and player_say",
+     &CSimServer::ScnSay},
+    {"sim_say_team", "NAME text…",
+     "the client's say: plugins' ClientCommand first, then chat and player_say",
+     &CSimServer::ScnSay},
+    {"sim_client", "NAME command line",
+     "a client console command: game commands (ent_fire…) run as the client's; others go to the plugins' ...",
+     &CSimServer::ScnClient},
+    {"sim_setinfo", "NAME CVAR VALUE",
+     "change a client variable (a name the stock client lacks becomes a setinfo key), then the settings ...",
+     &CSimServer::ScnSetinfo},
+    {"sim_wait", "SECONDS",
+     "run frames at the tick rate",
+     &CSimServer::ScnWait},
+    {"sim_frames", "N",
+     "run frames at the tick rate",
+     &CSimServer::ScnFrames},
+    {"sim_clock", "YYYY-MM-DD HH:MM",
+     "the local time the plugin reads (Plat_GetLocalTime), advancing with server time",
+     &CSimServer::ScnClock},
+    {"sim_mkmap", "NAME lit|unlit|bad [VERSION]",
+     "write maps/NAME.bsp",
+     &CSimServer::ScnMkmap},
+    {"sim_writefile", "PATH \"text\"",
+     "files under the game directory",
+     &CSimServer::ScnWritefile},
+    {"sim_fillfile", "PATH BYTES",
+     "files under the game directory",
+     &CSimServer::ScnFillfile},
+    {"sim_rmfile", "PATH",
+     "files under the game directory",
+     &CSimServer::ScnRmfile},
+    {"sim_interval", "SECONDS",
+     "interval_per_tick from the next level on",
+     &CSimServer::ScnInterval},
+    {"sim_expect", "CHANNEL \"text\"",
+     "the text is / is not a substring of the channel's record; \"\" asks whether anything was recorded",
+     &CSimServer::ScnExpect},
+    {"sim_expect_not", "CHANNEL \"text\"",
+     "the text is / is not a substring of the channel's record; \"\" asks whether anything was recorded",
+     &CSimServer::ScnExpectNot},
+    {"sim_expect_count", "CHANNEL N \"text\"",
+     "exactly N occurrences",
+     &CSimServer::ScnExpectCount},
+    {"sim_expect_file_exists", "PATH",
+     "a file under the game directory",
+     &CSimServer::ScnExpectFileExists},
+    {"sim_expect_no_file", "PATH",
+     "a file under the game directory",
+     &CSimServer::ScnExpectFileExists},
+    {"sim_expect_glob", "DIR PATTERN N",
+     "N files in DIR match the shell pattern",
+     &CSimServer::ScnExpectGlob},
+    {"sim_clear", "",
+     "empty every record (query totals included)",
+     &CSimServer::ScnClear},
+    {"sim_querykeep", "N",
+     "each query NAME record keeps its most recent N lines (default 1000; 0 keeps all); querytotals NAME still ...",
+     &CSimServer::ScnQuerykeep},
+    {"sim_exit", "",
+     "end the scenario here",
+     &CSimServer::ScnExit},
+    {"sim_event", "NAME [key=value…]",
+     "fire any known game event",
+     &CSimServer::ScnEvent},
+    {"sim_round", "",
+     "round_end, then a new round (round_start, spawns)",
+     &CSimServer::ScnRound},
+    {"sim_spawn", "NAME",
+     "player_spawn / player_death",
+     &CSimServer::ScnSpawn},
+    {"sim_kill", "NAME [ATTACKER|world] [headshot]",
+     "player_spawn / player_death",
+     &CSimServer::ScnKill},
+    {"sim_set", "NAME key=value…",
+     "origin=x,y,z, angles=p,y,r, velocity=x,y,z, buttons=N, cmdrate=N (user commands per second; default one ...",
+     &CSimServer::ScnSet},
+    {"sim_smoke", "NAME X Y Z",
+     "smokegrenade_detonate",
+     &CSimServer::ScnSmoke},
+    {"sim_snapshot", "NAME",
+     "what the next snapshot sent to that client held: frames run until the engine's CheckTransmit for him ...",
+     &CSimServer::ScnSnapshot},
+    {"sim_voice", "RECEIVER SENDER",
+     "what the game's next voice update decided: frames run until it, then the engine's listening flag for the ...",
+     &CSimServer::ScnVoice},
+    {"sim_bomb", "X Y Z",
+     "a planted bomb, boxes that block traces, and a +use press in the player's next user command, answered by ...",
+     &CSimServer::ScnBomb},
+    {"sim_wall", "X1 Y1 Z1 X2 Y2 Z2 [breakable]",
+     "a planted bomb, boxes that block traces, and a +use press in the player's next user command, answered by ...",
+     &CSimServer::ScnWall},
+    {"sim_use", "NAME",
+     "a planted bomb, boxes that block traces, and a +use press in the player's next user command, answered by ...",
+     &CSimServer::ScnUse},
+    {"sim_packet", "\"bytes\"",
+     "one datagram arrives; the next frame's network step reads it through g_pVCR->Hook_recvfrom (channel net)",
+     &CSimServer::ScnPacket},
+    {"sim_expect_vtables_pristine", "",
+     "every virtual table the server handed out is byte-identical to its copy taken before any plugin loaded ...",
+     &CSimServer::ScnExpectVtablesPristine},
+    {"sim_expect_vtables_changed", "TABLE…",
+     "each named table has a patched slot (proof that hooks are seen): VEngineServer, ISERVERPLUGINHELPERS, ...",
+     &CSimServer::ScnExpectVtablesChanged},
+    {"sim_help", "", "the scenario commands with their arguments, on the console", &CSimServer::ScnHelp},
+};
+
+} // namespace
+
+const std::vector<CSimServer::SimCommandDef> &CSimServer::SimCommandTable()
+{
+    static const std::vector<SimCommandDef> table(std::begin(kSimCommands), std::end(kSimCommands));
+    return table;
+}
+
 bool CSimServer::SimCommand(const std::vector<std::string> &w, const std::string &raw)
 {
     if (w.empty())
@@ -182,404 +851,16 @@ bool CSimServer::SimCommand(const std::vector<std::string> &w, const std::string
     std::string cmd = w[0];
     for (char &ch : cmd)
         ch = (char)tolower((unsigned char)ch);
-    auto need = [&](size_t n) {
-        if (w.size() < n)
+    for (const SimCommandDef &d : SimCommandTable())
+        if (cmd == d.name)
         {
-            ScenarioError("too few arguments: " + raw);
-            return false;
-        }
-        return true;
-    };
-    // A word as the text it stands for: the escapes of the scenario language applied.
-    auto text = [&](size_t i) { return i < w.size() ? simtext::Unescape(w[i]) : std::string(); };
-    auto client = [&](size_t i) -> SimClient * {
-        SimClient *c = i < w.size() ? FindClient(w[i]) : 0;
-        if (!c)
-            ScenarioError("no connected client \"" + (i < w.size() ? w[i] : std::string()) + "\": " + raw);
-        return c;
-    };
-
-    if (cmd == "sim_http" || cmd == "sim_http_file" || cmd == "sim_wait_real")
-    {
-        std::string error;
-        if (!SimHttpCommand(this, w, error))
-            ScenarioError(error + ": " + raw);
-    }
-    else if (cmd == "sim_connect")
-    {
-        if (need(2))
-            Connect(w[1], text(1), KeyValuesOf(w, 2), false, false);
-    }
-    else if (cmd == "sim_bot")
-    {
-        if (need(2))
-        {
-            auto opts = KeyValuesOf(w, 2);
-            SimClient *c = Connect(w[1], text(1), {}, true, false);
-            if (c && opts.count("team"))
-                SetTeam(c, atoi(opts["team"].c_str()));
-        }
-    }
-    else if (cmd == "sim_sourcebans")
-        EnableSourceBans();
-    else if (cmd == "sim_tv")
-        Connect(w.size() > 1 ? w[1] : "SourceTV", w.size() > 1 ? text(1) : "SourceTV", {}, false, true);
-    else if (cmd == "sim_drop")
-    {
-        if (SimClient *c = client(1))
-        {
-            std::string reason = RestAfter(raw, 2);
-            Disconnect(c, reason.empty() ? "Disconnect by user." : reason, false);
-        }
-    }
-    else if (cmd == "sim_team")
-    {
-        if (need(3))
-            if (SimClient *c = client(1))
-                SetTeam(c, atoi(w[2].c_str()));
-    }
-    else if (cmd == "sim_say" || cmd == "sim_say_team")
-    {
-        if (SimClient *c = client(1))
-        {
-            std::string text = RestAfter(raw, 2);
-            ClientCommandLine(c, (cmd == "sim_say" ? "say \"" : "say_team \"") + text + "\"", false);
-        }
-    }
-    else if (cmd == "sim_client")
-    {
-        if (SimClient *c = client(1))
-            ClientCommandLine(c, RestAfter(raw, 2));
-    }
-    else if (cmd == "sim_setinfo")
-    {
-        if (need(3))
-            if (SimClient *c = client(1))
-                SetClientVar(c, w[2], w.size() > 3 ? text(3) : std::string());
-    }
-    else if (cmd == "sim_wait")
-    {
-        if (need(2))
-            AdvanceSeconds(atof(w[1].c_str()));
-    }
-    else if (cmd == "sim_frames")
-    {
-        if (need(2))
-            for (int i = atoi(w[1].c_str()); i > 0 && !m_Quit; i--)
-                RunFrame();
-    }
-    else if (cmd == "sim_clock")
-    {
-        struct tm tm;
-        memset(&tm, 0, sizeof tm);
-        std::string when = RestAfter(raw, 1);
-        if (sscanf(when.c_str(), "%d-%d-%d %d:%d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour, &tm.tm_min) != 5)
-        {
-            ScenarioError("sim_clock wants YYYY-MM-DD HH:MM: " + raw);
+            SimArgs args{*this, w, raw, cmd};
+            (this->*d.handler)(args);
+            ProcessPendingLevel();
             return true;
         }
-        tm.tm_year -= 1900;
-        tm.tm_mon -= 1;
-        tm.tm_isdst = -1;
-        m_ClockBase = (long long)mktime(&tm);
-        m_ClockBaseTime = m_Globals.curtime;
-        m_ClockSet = true;
-        UpdateClock();
-    }
-    else if (cmd == "sim_mkmap")
-    {
-        if (need(3) && !WriteMap(w[1], w[2], w.size() > 3 ? atoi(w[3].c_str()) : 20))
-            ScenarioError("cannot write map: " + raw);
-    }
-    else if (cmd == "sim_writefile")
-    {
-        if (need(2))
-        {
-            std::string path = GamePath(w[1]);
-            FILE *f = MakeParents(path) ? fopen(path.c_str(), "wb") : 0;
-            if (!f)
-                ScenarioError("cannot write " + w[1]);
-            else
-            {
-                std::string text = RestAfter(raw, 2);
-                fwrite(text.data(), 1, text.size(), f);
-                fclose(f);
-            }
-        }
-    }
-    else if (cmd == "sim_fillfile")
-    {
-        // Filler of an exact size, for size limits such as log rotation.
-        if (need(3))
-        {
-            std::string path = GamePath(w[1]);
-            long size = atol(w[2].c_str());
-            FILE *f = MakeParents(path) && size >= 0 ? fopen(path.c_str(), "wb") : 0;
-            if (!f)
-                ScenarioError("cannot write " + w[1]);
-            else
-            {
-                for (long i = 0; i < size; i++)
-                    fputc(i % 64 == 63 ? '\n' : '#', f);
-                fclose(f);
-            }
-        }
-    }
-    else if (cmd == "sim_rmfile")
-    {
-        if (need(2))
-            unlink(GamePath(w[1]).c_str());
-    }
-    else if (cmd == "sim_interval")
-    {
-        if (need(2))
-            m_IntervalOverride = (float)atof(w[1].c_str());
-    }
-    else if (cmd == "sim_expect")
-        Expect(w, false, -1, raw);
-    else if (cmd == "sim_expect_not")
-        Expect(w, true, -1, raw);
-    else if (cmd == "sim_expect_count")
-        Expect(w, false, 0, raw);
-    else if (cmd == "sim_expect_file_exists" || cmd == "sim_expect_no_file")
-    {
-        m_Expectations++;
-        if (need(2))
-        {
-            struct stat st;
-            bool exists = stat(GamePath(w[1]).c_str(), &st) == 0;
-            if (exists != (cmd == "sim_expect_file_exists"))
-                ScenarioFailure(raw, "file " + w[1], exists ? "(file exists)" : "(no such file)");
-        }
-    }
-    else if (cmd == "sim_expect_glob")
-    {
-        m_Expectations++;
-        if (need(4))
-        {
-            int n = 0;
-            std::string names;
-            if (DIR *d = opendir(GamePath(w[1]).c_str()))
-            {
-                while (dirent *e = readdir(d))
-                {
-                    names += std::string(e->d_name) + "\n";
-                    if (simtext::GlobMatch(w[2].c_str(), e->d_name))
-                        n++;
-                }
-                closedir(d);
-            }
-            if (n != atoi(w[3].c_str()))
-                ScenarioFailure(raw + StrFormat(" (found %d)", n), "directory " + w[1], names);
-        }
-    }
-    else if (cmd == "sim_clear")
-        m_Records.Clear();
-    else if (cmd == "sim_querykeep")
-    {
-        if (need(2))
-            m_Records.m_QueryLinesKept = (size_t)atol(w[1].c_str());
-    }
-    else if (cmd == "sim_exit")
-        m_ScriptExit = true;
-    else if (cmd == "sim_event")
-    {
-        if (need(2))
-        {
-            IGameEvent *ev = NewEvent(w[1].c_str());
-            if (!ev)
-                ScenarioError("unknown game event " + w[1]);
-            else
-            {
-                for (auto &kv : KeyValuesOf(w, 2))
-                    ev->SetString(kv.first.c_str(), kv.second.c_str());
-                FireEvent(ev);
-            }
-        }
-    }
-    else if (cmd == "sim_round")
-        StartRound(true);
-    else if (cmd == "sim_spawn")
-    {
-        if (SimClient *c = client(1))
-            Spawn(c);
-    }
-    else if (cmd == "sim_kill")
-    {
-        if (SimClient *c = client(1))
-        {
-            SimClient *attacker = w.size() > 2 && w[2] != "world" ? FindClient(w[2]) : 0;
-            Kill(c, attacker, w.size() > 3 && w[3] == "headshot");
-        }
-    }
-    else if (cmd == "sim_set")
-    {
-        SimClient *c = client(1);
-        if (!c)
-            return true;
-        SimEntity *e = EntityAt(IndexOfClient(c));
-        for (auto &kv : KeyValuesOf(w, 2))
-        {
-            const std::string &k = kv.first, &v = kv.second;
-            float vec[3];
-            if (k == "origin" && e && ParseVector(v, vec))
-                e->m_Game.m_vecAbsOrigin.Init(vec[0], vec[1], vec[2]);
-            else if (k == "angles" && ParseVector(v, vec))
-                c->angles.Init(vec[0], vec[1], vec[2]);
-            else if (k == "velocity" && ParseVector(v, vec))
-                c->velocity.Init(vec[0], vec[1], vec[2]);
-            else if (k == "buttons")
-                c->buttons = atoi(v.c_str());
-            else if (k == "cmdrate")
-                c->cmdRate = (float)atof(v.c_str());
-            else if (k == "movetype" && e)
-                e->m_Game.movetype = (unsigned char)atoi(v.c_str());
-            else if (k == "cash" && e)
-                e->m_Game.m_iAccount = atoi(v.c_str());
-            else if (k == "lerp" && e)
-                e->m_Game.m_fLerpTime = (float)atof(v.c_str());
-            else if (k == "primary")
-                c->hasPrimary = atoi(v.c_str()) != 0;
-            else if (k == "latency")
-                c->latency = (float)atof(v.c_str());
-            else if (k == "silence")
-                c->sinceReceived = (float)atof(v.c_str());
-            else if (k == "queries")
-                c->queryMode = v;
-            else if (k.compare(0, 6, "query.") == 0)
-                c->queryStatus[k.substr(6)] = v;
-            else if (k == "validate")
-                ValidateClient(c);
-            else if (k == "flash" && e)
-            {
-                float d = 0, a = 0;
-                if (sscanf(v.c_str(), "%f,%f", &d, &a) == 2)
-                {
-                    e->m_Game.m_flFlashDuration = d;
-                    e->m_Game.m_flFlashMaxAlpha = a;
-                    IGameEvent *ev = NewEvent("player_blind");
-                    if (ev)
-                    {
-                        ev->SetInt("userid", c->userid);
-                        FireEvent(ev);
-                    }
-                }
-            }
-            else
-                ScenarioError("sim_set: unknown setting " + k);
-        }
-    }
-    else if (cmd == "sim_smoke")
-    {
-        if (need(5))
-            if (SimClient *c = client(1))
-            {
-                IGameEvent *ev = NewEvent("smokegrenade_detonate");
-                if (ev)
-                {
-                    ev->SetInt("userid", c->userid);
-                    ev->SetString("x", w[2].c_str());
-                    ev->SetString("y", w[3].c_str());
-                    ev->SetString("z", w[4].c_str());
-                    FireEvent(ev);
-                }
-            }
-    }
-    else if (cmd == "sim_snapshot")
-    {
-        if (SimClient *c = client(1))
-            Snapshot(c);
-    }
-    else if (cmd == "sim_voice")
-    {
-        if (need(3))
-        {
-            SimClient *r = client(1), *s = client(2);
-            if (r && s)
-            {
-                int ri = IndexOfClient(r), si = IndexOfClient(s);
-                // The game's rule: teammates hear each other, the living do not hear the dead.
-                bool listen = r->team == s->team && (s->alive || !r->alive);
-                m_pVoice->SetClientListening(ri, si, listen);
-                m_Records.Append("voice " + r->recName,
-                                 StrFormat("%s %s\n", m_Voice.GetClientListening(ri, si) ? "hears" : "deaf to",
-                                           s->recName.c_str()));
-            }
-        }
-    }
-    else if (cmd == "sim_bomb")
-    {
-        if (need(4))
-        {
-            edict_t *b = AllocEntity("planted_c4");
-            if (b)
-            {
-                m_Bomb = m_Ents[m_Engine.IndexOfEdict(b)].get();
-                m_Bomb->m_Game.m_vecAbsOrigin.Init((float)atof(w[1].c_str()), (float)atof(w[2].c_str()),
-                                                   (float)atof(w[3].c_str()));
-                IGameEvent *ev = NewEvent("bomb_planted");
-                if (ev)
-                    FireEvent(ev);
-            }
-        }
-    }
-    else if (cmd == "sim_wall")
-    {
-        if (need(7))
-        {
-            SimBox b;
-            b.mins.Init((float)atof(w[1].c_str()), (float)atof(w[2].c_str()), (float)atof(w[3].c_str()));
-            b.maxs.Init((float)atof(w[4].c_str()), (float)atof(w[5].c_str()), (float)atof(w[6].c_str()));
-            for (int a = 0; a < 3; a++)
-                if (b.mins[a] > b.maxs[a])
-                    std::swap(b.mins[a], b.maxs[a]);
-            b.breakable = w.size() > 7 && w[7] == "breakable";
-            m_Walls.push_back(b);
-        }
-    }
-    else if (cmd == "sim_use")
-    {
-        if (SimClient *c = client(1))
-        {
-            SimEntity *e = EntityAt(IndexOfClient(c));
-            SimGameObject *found = 0;
-            if (e)
-            {
-                // Called through the object's table, where hooks on it are placed.
-                typedef SimGameObject *(*FindUseFn)(SimGameObject *);
-                FindUseFn fn = reinterpret_cast<FindUseFn>(e->m_Game.vtable[408]);
-                found = fn(&e->m_Game);
-            }
-            m_Records.Append("use " + c->recName, found ? found->owner->m_ClassName + "\n" : std::string("nothing\n"));
-        }
-    }
-    else if (cmd == "sim_packet")
-    {
-        std::string data = RestAfter(raw, 1);
-        int sv[2];
-        if (socketpair(AF_UNIX, SOCK_DGRAM, 0, sv) != 0)
-        {
-            ScenarioError("socketpair failed");
-            return true;
-        }
-        fcntl(sv[1], F_SETFL, O_NONBLOCK);
-        if (send(sv[0], data.data(), data.size(), 0) < 0)
-            ScenarioError("send failed");
-        char buf[2048];
-        struct sockaddr_storage from;
-        int fromlen = (int)sizeof from;
-        int n = g_pVCR->Hook_recvfrom(sv[1], buf, (int)sizeof buf, 0, (struct sockaddr *)&from, &fromlen);
-        m_Records.Append("net", n > 0 ? StrFormat("received %d bytes\n", n) : StrFormat("nothing received (%d)\n", n));
-        close(sv[0]);
-        close(sv[1]);
-    }
-    else
-    {
-        ScenarioError("unknown command " + w[0]);
-        return false;
-    }
-    ProcessPendingLevel();
-    return true;
+    ScenarioError("unknown command " + w[0]);
+    return false;
 }
 
 void CSimServer::RunConsoleLine(const std::string &lineIn)

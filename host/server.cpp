@@ -543,6 +543,13 @@ void CSimServer::UpdateClock()
         Plat_SetClockOverride((time_t)(m_ClockBase + (long long)floor(m_Globals.curtime - m_ClockBaseTime)));
 }
 
+// One server frame, in the engine's order:
+//   1. the network: every waiting datagram is read, and the clients' messages are handled;
+//   2. each living player's user commands at his command rate (ProcessMovement, +use);
+//   3. the plugins' GameFrame;
+//   4. the game's frame: round timing, then the voice manager (every 0.3 s);
+//   5. snapshots: CheckTransmit for each client whose update time has come;
+//   6. the simulator's timers (scheduled engine and game actions).
 void CSimServer::RunFrame()
 {
     SimHttpPoll(m_Records);
@@ -566,12 +573,28 @@ void CSimServer::RunFrame()
     m_Globals.absoluteframetime = m_Globals.interval_per_tick;
     UpdateClock();
 
+    m_Network.ReceiveDatagrams(m_Records);
+    DeliverClientMessages();
+    // Steam's answers reach the engine between packets.
     for (int i = 1; i <= m_MaxPlayers; i++)
     {
         SimClient *c = ClientAt(i);
         if (c && !c->bot && !c->hltv && !c->validated && c->authAt >= 0 && m_Globals.curtime >= c->authAt)
             ValidateClient(c);
     }
+    m_UserCmds.RunAll();
+    ForEachPlugin([](IServerPluginCallbacks *p) { p->GameFrame(true); });
+    if (m_LevelRunning && !m_PendingChange)
+    {
+        RunGameFrame();
+        m_Transmit.SendSnapshots();
+    }
+    RunTimers();
+    ProcessPendingLevel();
+}
+
+void CSimServer::RunGameFrame()
+{
     if (m_FreezeEndAt >= 0 && m_Globals.curtime >= m_FreezeEndAt)
     {
         m_FreezeEndAt = -1;
@@ -579,10 +602,53 @@ void CSimServer::RunFrame()
         if (ev)
             FireEvent(ev);
     }
-    RunTimers();
-    RunUserCommands();
-    ForEachPlugin([](IServerPluginCallbacks *p) { p->GameFrame(true); });
-    ProcessPendingLevel();
+    m_VoiceGame.Frame(m_Globals.frametime);
+}
+
+bool CSimServer::RunFramesUntil(double seconds, const std::function<bool()> &done)
+{
+    double end = m_Globals.curtime + seconds;
+    while (!done())
+    {
+        if (!m_LevelRunning || m_Quit || m_Paused || m_Globals.curtime > end)
+            return false;
+        RunFrame();
+    }
+    return true;
+}
+
+void CSimServer::DeliverClientMessages()
+{
+    for (int i = 1; i <= m_MaxPlayers; i++)
+    {
+        SimClient *c = ClientAt(i);
+        while (c && !c->pendingCommands.empty())
+        {
+            std::string cmd = c->pendingCommands.front();
+            c->pendingCommands.pop_front();
+            ClientCommandLine(c, cmd, false);
+            c = ClientAt(i);
+        }
+    }
+}
+
+void CSimServer::CaptureVtables()
+{
+    m_VtableGuard.Capture("VEngineServer", &m_Engine);
+    m_VtableGuard.Capture("ISERVERPLUGINHELPERS", &m_Helpers);
+    m_VtableGuard.Capture("VoiceServer", &m_Voice);
+    m_VtableGuard.Capture("EngineTraceServer", &m_Trace);
+    m_VtableGuard.Capture("ServerGameDLL", &m_GameDLL);
+    m_VtableGuard.Capture("PlayerInfoManager", &m_PlayerInfo);
+    m_VtableGuard.Capture("PlayerInfo", &m_PlayerInfo.m_Infos[0]);
+    m_VtableGuard.Capture("GameMovement", &m_Movement);
+    m_VtableGuard.Capture("ServerGameEnts", &m_GameEnts);
+    m_VtableGuard.Capture("GAMEEVENTSMANAGER", &m_Events);
+    m_VtableGuard.Capture("VFileSystem", &m_FileSystem);
+    m_VtableGuard.Capture("VEngineCvar", m_Cvar);
+    for (ConCommandBase *b = m_Cvar->GetCommands(); b; b = b->GetNext())
+        m_VtableGuard.Capture(b->IsCommand() ? "ConCommand" : "ConVar", b);
+    SimCaptureGameVtable(m_VtableGuard);
 }
 
 void CSimServer::AdvanceSeconds(double seconds)

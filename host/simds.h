@@ -28,6 +28,11 @@
 #include "irecipientfilter.h"
 #include "ivoiceserver.h"
 #include "null_interfaces.h"
+#include "sim_network.h"
+#include "sim_transmit.h"
+#include "sim_usercmd.h"
+#include "sim_voice.h"
+#include "vtable_guard.h"
 #include "tier1/bitbuf.h"
 #include "tier1/interface.h"
 
@@ -36,6 +41,12 @@ class ConVar;
 class CSimCvar;
 class CSimServer;
 struct SimEntity;
+
+// Table slot of the player's FindUseEntity in the simulated game objects.
+enum
+{
+    SIM_VT_FINDUSEENTITY = 408
+};
 
 // Console sink: stdout for the person watching, plus the "console" record.
 void ConPrint(const char *text);
@@ -174,6 +185,11 @@ struct SimClient
     bool hasPrimary = true;
     float lastRatio = 1.0f;
     std::vector<int> attached; // entity indexes of weapons carried
+    int usePresses = 0;        // +use presses his next user commands make
+    bool voiceEnabled = true;  // what he answers when the game asks for his voice state
+    // Console commands his client sends on its own (answers to the game), delivered by the
+    // next frame's network step.
+    std::deque<std::string> pendingCommands;
 };
 
 // Connection channel view handed out by GetPlayerNetInfo.
@@ -523,7 +539,12 @@ public:
     void ProcessPendingLevel();
     void StartLevel(const std::string &map);
     void ShutdownLevel();
+    // One server frame, in the engine's order (see RunFrame in server.cpp).
     void RunFrame();
+    // The game's own part of a frame: round timing, the voice manager.
+    void RunGameFrame();
+    // Runs frames until done() holds, at most `seconds` of game time; false if it never held.
+    bool RunFramesUntil(double seconds, const std::function<bool()> &done);
     void AdvanceSeconds(double seconds);
     void Schedule(double delay, std::function<void()> fn);
     void RunTimers();
@@ -556,8 +577,8 @@ public:
     void ValidateClient(SimClient *c);
     // held: the client's copy of a replicated variable taken when the question was asked.
     void AnswerQuery(int cookie, int userid, std::string cvar, const std::string *held = nullptr);
-    void RunUserCommands();
-    void Snapshot(SimClient *c);
+    // Client messages waiting since the last frame (his client's own answers) are handled.
+    void DeliverClientMessages();
 
     // ---- entities
     edict_t *AllocEntity(const char *className, int index = -1);
@@ -578,6 +599,66 @@ public:
     void WriteBanFile(const std::string &rel, const char *command, const std::vector<SimBan> &bans);
 
     // ---- scenario
+    // One sim_ command line as its handler sees it.
+    struct SimArgs
+    {
+        CSimServer &sim;
+        const std::vector<std::string> &w; // the words; w[0] is the command
+        const std::string &raw;            // the line as written
+        std::string cmd;                   // w[0] in lower case
+        bool need(size_t n);               // at least n words, else a scenario error
+        std::string text(size_t i) const;  // word i with the language's escapes applied
+        SimClient *client(size_t i);       // the client word i names, else a scenario error
+    };
+    struct SimCommandDef
+    {
+        const char *name;
+        const char *arguments;
+        const char *usage;
+        void (CSimServer::*handler)(SimArgs &);
+    };
+    static const std::vector<SimCommandDef> &SimCommandTable();
+    void ScnHttp(SimArgs &a);
+    void ScnConnect(SimArgs &a);
+    void ScnBot(SimArgs &a);
+    void ScnSourcebans(SimArgs &a);
+    void ScnTv(SimArgs &a);
+    void ScnDrop(SimArgs &a);
+    void ScnTeam(SimArgs &a);
+    void ScnSay(SimArgs &a);
+    void ScnClient(SimArgs &a);
+    void ScnSetinfo(SimArgs &a);
+    void ScnWait(SimArgs &a);
+    void ScnFrames(SimArgs &a);
+    void ScnClock(SimArgs &a);
+    void ScnMkmap(SimArgs &a);
+    void ScnWritefile(SimArgs &a);
+    void ScnFillfile(SimArgs &a);
+    void ScnRmfile(SimArgs &a);
+    void ScnInterval(SimArgs &a);
+    void ScnExpect(SimArgs &a);
+    void ScnExpectNot(SimArgs &a);
+    void ScnExpectCount(SimArgs &a);
+    void ScnExpectFileExists(SimArgs &a);
+    void ScnExpectGlob(SimArgs &a);
+    void ScnClear(SimArgs &a);
+    void ScnQuerykeep(SimArgs &a);
+    void ScnExit(SimArgs &a);
+    void ScnEvent(SimArgs &a);
+    void ScnRound(SimArgs &a);
+    void ScnSpawn(SimArgs &a);
+    void ScnKill(SimArgs &a);
+    void ScnSet(SimArgs &a);
+    void ScnSmoke(SimArgs &a);
+    void ScnSnapshot(SimArgs &a);
+    void ScnVoice(SimArgs &a);
+    void ScnBomb(SimArgs &a);
+    void ScnWall(SimArgs &a);
+    void ScnUse(SimArgs &a);
+    void ScnPacket(SimArgs &a);
+    void ScnExpectVtablesPristine(SimArgs &a);
+    void ScnExpectVtablesChanged(SimArgs &a);
+    void ScnHelp(SimArgs &a);
     bool SimCommand(const std::vector<std::string> &words, const std::string &raw);
     void Expect(const std::vector<std::string> &words, bool negate, int count, const std::string &raw);
     void ScenarioFailure(const std::string &what, const std::string &channel, const std::string &record);
@@ -657,6 +738,16 @@ public:
     std::vector<SimBox> m_Walls;
     int m_Frames = 0;
 
+    // The frame's components, in the order RunFrame runs them.
+    CSimNetwork m_Network;
+    CSimUserCommands m_UserCmds;
+    CSimVoiceGame m_VoiceGame;
+    CSimTransmit m_Transmit;
+    // The virtual tables served to plugins, as they were before any plugin loaded.
+    CSimVtableGuard m_VtableGuard;
+    void CaptureVtables();
+    bool m_SayBroadcast = true; // player_say is sent to clients (-saylocal: server side only)
+
     CSimCvar *m_Cvar = 0;
     CSimEngineServer m_Engine;
     CSimPluginHelpers m_Helpers;
@@ -691,6 +782,8 @@ datamap_t *SimEntityDataMap();
 // included ("CCSPlayer.m_iAccount"), out of the game; false when there is no such thing.
 bool SimRemoveProp(const std::string &what);
 void SimInitGameObject(SimEntity *ent, bool player);
+// Adds the game objects' virtual table (and the engine's VCR function table) to the guard.
+void SimCaptureGameVtable(CSimVtableGuard &guard);
 
 // The loopback web pages of host/http_scenario.cpp.
 void SimHttpPrepareCommandLine(int argc, char **argv);

@@ -554,25 +554,11 @@ bool CSimServer::SimCommand(const std::vector<std::string> &w, const std::string
         }
     }
     else if (cmd == "sim_packet")
-    {
-        std::string data = RestAfter(raw, 1);
-        int sv[2];
-        if (socketpair(AF_UNIX, SOCK_DGRAM, 0, sv) != 0)
-        {
-            ScenarioError("socketpair failed");
-            return true;
-        }
-        fcntl(sv[1], F_SETFL, O_NONBLOCK);
-        if (send(sv[0], data.data(), data.size(), 0) < 0)
-            ScenarioError("send failed");
-        char buf[2048];
-        struct sockaddr_storage from;
-        int fromlen = (int)sizeof from;
-        int n = g_pVCR->Hook_recvfrom(sv[1], buf, (int)sizeof buf, 0, (struct sockaddr *)&from, &fromlen);
-        m_Records.Append("net", n > 0 ? StrFormat("received %d bytes\n", n) : StrFormat("nothing received (%d)\n", n));
-        close(sv[0]);
-        close(sv[1]);
-    }
+        SimPacket(RestAfter(raw, 1));
+    else if (cmd == "sim_query")
+        SimQuery(w, RestAfter(raw, 2));
+    else if (cmd == "sim_vcr")
+        m_Records.Append("vcr", DescribeVCR());
     else
     {
         ScenarioError("unknown command " + w[0]);

@@ -545,6 +545,7 @@ void CSimServer::UpdateClock()
 
 void CSimServer::RunFrame()
 {
+    RunNetworkStep();
     SimHttpPoll(m_Records);
     ExecuteBuffer();
     ProcessPendingLevel();

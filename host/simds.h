@@ -27,7 +27,10 @@
 #include "inetchannelinfo.h"
 #include "irecipientfilter.h"
 #include "ivoiceserver.h"
+#include "net_socket.h"
 #include "null_interfaces.h"
+#include "query_server.h"
+#include "tier0/vcrmode.h"
 #include "tier1/bitbuf.h"
 #include "tier1/interface.h"
 
@@ -589,6 +592,25 @@ public:
     bool m_ScriptExit = false;
     int m_Failures = 0;
     int m_Expectations = 0;
+
+    // ---- network (query_server.cpp): one UDP socket read only through g_pVCR
+    bool OpenNetwork();
+    // Reads every waiting datagram, answering queries; the count read, and the last receive
+    // result (negative once nothing waits).
+    int RunNetworkStep(int &lastResult);
+    void RunNetworkStep();
+    simquery::ServerInfo QueryInfo();
+    std::vector<simquery::PlayerRow> QueryPlayers();
+    simquery::Rules QueryRules();
+    bool SendOwnDatagram(const CSimUdpSocket &from, const std::string &bytes);
+    void SimPacket(const std::string &bytes);
+    void SimQuery(const std::vector<std::string> &words, const std::string &bytes);
+    // "pristine", or which entries of the VCR table differ from the table at start-up.
+    std::string DescribeVCR() const;
+    CSimUdpSocket m_Socket;
+    CSimQueryServer m_QueryServer;
+    bool m_PortGiven = false;
+    VCR_t m_VCRAtStart;
 
     // ---- game directory
     std::string GamePath(const std::string &rel) const { return m_GameDir + rel; }

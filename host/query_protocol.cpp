@@ -152,7 +152,7 @@ std::string DescribePlayers(Reader &r)
         memcpy(&seconds, &bits, sizeof seconds);
         if (!r.Ok())
             break;
-        char rest[64];
+        char rest[128]; // the widest float printed whole is 39 digits
         snprintf(rest, sizeof rest, " score=%d time=%.0f\n", score, (double)seconds);
         out += "  " + Quoted(name) + rest;
     }

@@ -1,6 +1,7 @@
 #include "protections/net_guard.h"
 
 #include "core/plugin.h"
+#include "protections/net_datagram.h"
 #include "tier0/vcrmode.h"
 #include "tier1/convar.h"
 
@@ -13,11 +14,6 @@ typedef int (*RecvFromFn)(int s, char *buf, int len, int flags, struct sockaddr 
 bool s_bDropEmptyAndL = false;
 bool s_bDropPlayerQueries = false;
 RecvFromFn s_pfnEngineRecvFrom = nullptr;
-
-const unsigned char CONNECTIONLESS_BYTE = 0xFF;
-const int CONNECTIONLESS_HEADER = 4;
-const unsigned char TYPE_L = 'l';
-const unsigned char TYPE_PLAYER_QUERY = 'U';
 
 int GuardedRecvFrom(int s, char *buf, int len, int flags, struct sockaddr *from, int *fromlen)
 {
@@ -40,24 +36,6 @@ ConVar qx_dosprotect("qx_dosprotect", "1", 0, "Enable/Disable DoS protection (fr
                      true, 0.0f, true, 1.0f, NetVariableChanged);
 ConVar qx_ignoreplayerqueries("qx_ignoreplayerqueries", "0", 0, "Hides servers player list by ignoring player queries",
                               true, 0.0f, true, 1.0f, NetVariableChanged);
-
-bool QXShouldDiscardDatagram(const unsigned char *pData, int iLength, bool bDropEmptyAndL, bool bDropPlayerQueries)
-{
-    if (iLength == 0)
-        return bDropEmptyAndL;
-    // Errors, "nothing waiting" and datagrams too short to carry a type all go to the engine.
-    if (iLength <= CONNECTIONLESS_HEADER)
-        return false;
-    for (int i = 0; i < CONNECTIONLESS_HEADER; i++)
-        if (pData[i] != CONNECTIONLESS_BYTE)
-            return false;
-    unsigned char type = pData[CONNECTIONLESS_HEADER];
-    if (type == TYPE_L)
-        return bDropEmptyAndL;
-    if (type == TYPE_PLAYER_QUERY)
-        return bDropPlayerQueries;
-    return false;
-}
 
 QXNetGuard::QXNetGuard() : m_Hook("[Qorvex] Net Hook Enabled\n", "[Qorvex] Net Hook Disabled\n") {}
 

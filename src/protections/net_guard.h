@@ -15,10 +15,6 @@ class ConVar;
 extern ConVar qx_dosprotect;
 extern ConVar qx_ignoreplayerqueries;
 
-// Whether a datagram of iLength bytes (the receive result: negative for an error or nothing
-// waiting) is to be read past instead of handed to the engine. Looks at five bytes at most.
-bool QXShouldDiscardDatagram(const unsigned char *pData, int iLength, bool bDropEmptyAndL, bool bDropPlayerQueries);
-
 class QXNetGuard
 {
 public:

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "protections/net_datagram.h"
 #include "protections/net_guard.h"
 
 namespace

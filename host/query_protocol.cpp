@@ -263,6 +263,18 @@ std::string RulesRequest(uint32_t challenge)
     return out;
 }
 
+std::string Request(const std::string &kind, uint32_t challenge)
+{
+    if (kind == "players")
+        return PlayerRequest(challenge);
+    if (kind == "rules")
+        return RulesRequest(challenge);
+    std::string out = InfoRequest();
+    if (challenge != NO_CHALLENGE)
+        Put32(out, challenge);
+    return out;
+}
+
 bool ReadChallenge(const std::string &answer, uint32_t &challenge)
 {
     if (answer.size() < CONNECTIONLESS_LEN + 5 || answer.compare(0, CONNECTIONLESS_LEN, CONNECTIONLESS, 4) != 0 ||

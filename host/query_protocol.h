@@ -70,6 +70,9 @@ std::string EncodeRules(const Rules &rules);
 std::string InfoRequest();
 std::string PlayerRequest(uint32_t challenge);
 std::string RulesRequest(uint32_t challenge);
+// The request of kind "info", "players" or "rules"; an info request carries a challenge only
+// when it is not NO_CHALLENGE (the server asked for one).
+std::string Request(const std::string &kind, uint32_t challenge);
 
 // The challenge an 'A' answer carries.
 bool ReadChallenge(const std::string &answer, uint32_t &challenge);

@@ -315,16 +315,10 @@ void CSimServer::SimQuery(const std::vector<std::string> &words, const std::stri
         exchange(bytes, answer);
         return;
     }
-    std::string request = kind == "info"      ? simquery::InfoRequest()
-                          : kind == "players" ? simquery::PlayerRequest(simquery::NO_CHALLENGE)
-                                              : simquery::RulesRequest(simquery::NO_CHALLENGE);
     uint32_t challenge;
-    if (!exchange(request, answer) || !simquery::ReadChallenge(answer, challenge))
+    if (!exchange(simquery::Request(kind, simquery::NO_CHALLENGE), answer) ||
+        !simquery::ReadChallenge(answer, challenge))
         return;
     // As a client does: the same request again, carrying the challenge.
-    if (kind == "info")
-        request += std::string(reinterpret_cast<const char *>(&challenge), 4);
-    else
-        request = kind == "players" ? simquery::PlayerRequest(challenge) : simquery::RulesRequest(challenge);
-    exchange(request, answer);
+    exchange(simquery::Request(kind, challenge), answer);
 }

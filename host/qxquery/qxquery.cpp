@@ -51,23 +51,12 @@ public:
     // A query as a browser makes it; prints what the server finally answered.
     bool Query(const std::string &kind)
     {
-        std::string request = kind == "info"      ? simquery::InfoRequest()
-                              : kind == "players" ? simquery::PlayerRequest(simquery::NO_CHALLENGE)
-                                                  : simquery::RulesRequest(simquery::NO_CHALLENGE);
         std::string answer;
-        if (!Exchange(request, answer))
+        if (!Exchange(simquery::Request(kind, simquery::NO_CHALLENGE), answer))
             return NoAnswer(kind);
         uint32_t challenge;
-        if (simquery::ReadChallenge(answer, challenge))
-        {
-            std::string withChallenge(reinterpret_cast<const char *>(&challenge), 4);
-            if (kind == "info")
-                request += withChallenge;
-            else
-                request = request.substr(0, request.size() - 4) + withChallenge;
-            if (!Exchange(request, answer))
-                return NoAnswer(kind);
-        }
+        if (simquery::ReadChallenge(answer, challenge) && !Exchange(simquery::Request(kind, challenge), answer))
+            return NoAnswer(kind);
         fputs(simquery::Describe(answer).c_str(), stdout);
         return true;
     }

@@ -149,6 +149,7 @@ bool CSimServer::ParseCommandLine(int argc, char **argv)
             if (!value(v))
                 return false;
             m_Port = atoi(v.c_str());
+            m_PortGiven = true;
         }
         else if (a == "-script")
         {
@@ -238,6 +239,8 @@ int CSimServer::Run()
         m_GameDir += '/';
 
     SpewOutputFunc(SpewToConsole);
+    if (!OpenNetwork())
+        return 1;
     m_FileSystem.AddSearchPath(m_GameDir.c_str(), "MOD");
     m_FileSystem.AddSearchPath(m_GameDir.c_str(), "GAME");
     m_FileSystem.AddSearchPath(m_BinDir.c_str(), "EXECUTABLE_PATH");

@@ -662,9 +662,19 @@ void CSimServer::ScnUse(SimArgs &a)
 void CSimServer::ScnPacket(SimArgs &a)
 {
     const std::string &raw = a.raw;
-    // The datagram arrives; the next frame's network step reads it.
-    m_Network.Queue(RestAfter(raw, 1));
-    RunFramesUntil(1.0, [&] { return !m_Network.HasWaiting(); });
+    // A real datagram to the server's own socket, read by the network step through g_pVCR.
+    SimPacket(RestAfter(raw, 1));
+}
+
+void CSimServer::ScnQuery(SimArgs &a)
+{
+    SimQuery(a.w, RestAfter(a.raw, 2));
+}
+
+void CSimServer::ScnVcr(SimArgs &a)
+{
+    (void)a;
+    m_Records.Append("vcr", DescribeVCR());
 }
 
 void CSimServer::ScnExpectVtablesPristine(SimArgs &a)
@@ -825,8 +835,12 @@ const CSimServer::SimCommandDef kSimCommands[] = {
      "a planted bomb, boxes that block traces, and a +use press in the player's next user command, answered by ...",
      &CSimServer::ScnUse},
     {"sim_packet", "\"bytes\"",
-     "one datagram arrives; the next frame's network step reads it through g_pVCR->Hook_recvfrom (channel net)",
+     "one real datagram to the server's socket, read at once by the network step through g_pVCR->Hook_recvfrom (channel net)",
      &CSimServer::ScnPacket},
+    {"sim_query", "info|players|rules|TYPE [\"bytes\"]",
+     "a query datagram from a client socket; the answers go to channel queryanswers",
+     &CSimServer::ScnQuery},
+    {"sim_vcr", "", "whether the VCR table equals its state before any plugin loaded (channel vcr)", &CSimServer::ScnVcr},
     {"sim_expect_vtables_pristine", "",
      "every virtual table the server handed out is byte-identical to its copy taken before any plugin loaded ...",
      &CSimServer::ScnExpectVtablesPristine},

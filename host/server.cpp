@@ -544,7 +544,8 @@ void CSimServer::UpdateClock()
 }
 
 // One server frame, in the engine's order:
-//   1. the network: every waiting datagram is read, and the clients' messages are handled;
+//   1. the network: every waiting datagram is read (also while no level runs, so queries are
+//      answered), and the clients' messages are handled;
 //   2. each living player's user commands at his command rate (ProcessMovement, +use);
 //   3. the plugins' GameFrame;
 //   4. the game's frame: round timing, then the voice manager (every 0.3 s);
@@ -552,6 +553,7 @@ void CSimServer::UpdateClock()
 //   6. the simulator's timers (scheduled engine and game actions).
 void CSimServer::RunFrame()
 {
+    RunNetworkStep();
     SimHttpPoll(m_Records);
     ExecuteBuffer();
     ProcessPendingLevel();
@@ -573,7 +575,6 @@ void CSimServer::RunFrame()
     m_Globals.absoluteframetime = m_Globals.interval_per_tick;
     UpdateClock();
 
-    m_Network.ReceiveDatagrams(m_Records);
     DeliverClientMessages();
     // Steam's answers reach the engine between packets.
     for (int i = 1; i <= m_MaxPlayers; i++)

@@ -27,11 +27,13 @@
 #include "inetchannelinfo.h"
 #include "irecipientfilter.h"
 #include "ivoiceserver.h"
+#include "net_socket.h"
 #include "null_interfaces.h"
-#include "sim_network.h"
+#include "query_server.h"
 #include "sim_transmit.h"
 #include "sim_usercmd.h"
 #include "sim_voice.h"
+#include "tier0/vcrmode.h"
 #include "vtable_guard.h"
 #include "tier1/bitbuf.h"
 #include "tier1/interface.h"
@@ -656,6 +658,8 @@ public:
     void ScnWall(SimArgs &a);
     void ScnUse(SimArgs &a);
     void ScnPacket(SimArgs &a);
+    void ScnQuery(SimArgs &a);
+    void ScnVcr(SimArgs &a);
     void ScnExpectVtablesPristine(SimArgs &a);
     void ScnExpectVtablesChanged(SimArgs &a);
     void ScnHelp(SimArgs &a);
@@ -670,6 +674,25 @@ public:
     bool m_ScriptExit = false;
     int m_Failures = 0;
     int m_Expectations = 0;
+
+    // ---- network (query_server.cpp): one UDP socket read only through g_pVCR
+    bool OpenNetwork();
+    // Reads every waiting datagram, answering queries; the count read, and the last receive
+    // result (negative once nothing waits).
+    int RunNetworkStep(int &lastResult);
+    void RunNetworkStep();
+    simquery::ServerInfo QueryInfo();
+    std::vector<simquery::PlayerRow> QueryPlayers();
+    simquery::Rules QueryRules();
+    bool SendOwnDatagram(const CSimUdpSocket &from, const std::string &bytes);
+    void SimPacket(const std::string &bytes);
+    void SimQuery(const std::vector<std::string> &words, const std::string &bytes);
+    // "pristine", or which entries of the VCR table differ from the table at start-up.
+    std::string DescribeVCR() const;
+    CSimUdpSocket m_Socket;
+    CSimQueryServer m_QueryServer;
+    bool m_PortGiven = false;
+    VCR_t m_VCRAtStart;
 
     // ---- game directory
     std::string GamePath(const std::string &rel) const { return m_GameDir + rel; }
@@ -739,7 +762,6 @@ public:
     int m_Frames = 0;
 
     // The frame's components, in the order RunFrame runs them.
-    CSimNetwork m_Network;
     CSimUserCommands m_UserCmds;
     CSimVoiceGame m_VoiceGame;
     CSimTransmit m_Transmit;

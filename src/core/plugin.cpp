@@ -253,6 +253,7 @@ void QXPlugin::Unload()
         g_pGameEvents->RemoveListener(this);
 
     m_DeadVoice.RemoveHook();
+    m_NetGuard.RemoveHook();
     m_CommandGuard.RemoveCrashBlock();
     m_EventFilter.Remove();
     m_CvarLock.ReleaseAll();
@@ -301,6 +302,7 @@ void QXPlugin::SetActive(bool bOn)
         RemoveAllPlayers("Qorvex is now active, retry your connection to the server", true);
         m_CvarLock.Refresh();
         m_CommandGuard.RefreshCrashBlock();
+        m_NetGuard.RefreshHook();
         m_DeadVoice.RefreshHook();
         m_CvarChecker.Reset();
         m_EventFilter.Refresh();
@@ -310,6 +312,7 @@ void QXPlugin::SetActive(bool bOn)
     {
         // With m_bActive false every refresh removes its hook.
         m_DeadVoice.RefreshHook();
+        m_NetGuard.RefreshHook();
         m_CommandGuard.RefreshCrashBlock();
         m_CvarChecker.Reset();
         m_EventFilter.Refresh();
@@ -444,6 +447,7 @@ void QXPlugin::ServerActivate(edict_t *pEdictList, int edictCount, int clientMax
     m_bMapLit = CheckMapLit();
     m_DeadVoice.SetMaxClients(clientMax);
     m_CommandGuard.RefreshCrashBlock();
+    m_NetGuard.RefreshHook();
     m_DeadVoice.RefreshHook();
     m_EventFilter.Refresh();
     m_CvarLock.Refresh();

@@ -19,6 +19,7 @@
 #include "players/player_registry.h"
 #include "protections/command_guard.h"
 #include "protections/dead_voice.h"
+#include "protections/net_guard.h"
 #include "serverlock/cvar_lock.h"
 #include "web/auth_host.h"
 #include "web/updater.h"
@@ -84,6 +85,7 @@ public:
     QXCvarLock m_CvarLock;
     QXCommandGuard m_CommandGuard;
     QXOffsets m_Offsets;
+    QXNetGuard m_NetGuard;
     QXAuthHostManager m_AuthHosts;
     QXUpdater m_Updater;
     QXCvarChecker m_CvarChecker;

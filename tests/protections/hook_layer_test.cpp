@@ -112,8 +112,10 @@ TEST_F(HookLifecycleTest, level_start_installs_each_hook_once_with_one_message)
 {
     Activate();
     Activate();
-    EXPECT_EQ(console.Text(), "[Qorvex] Hooked ConCommands\n[Qorvex] Voice Hook Enabled\n");
+    EXPECT_EQ(console.Text(),
+              "[Qorvex] Hooked ConCommands\n[Qorvex] Net Hook Enabled\n[Qorvex] Voice Hook Enabled\n");
     EXPECT_NE(Snapshot(), m_Before);
+    EXPECT_FALSE(VCRUnchanged());
     EXPECT_TRUE(g_QXPlugin.m_EventFilter.IsInstalled());
 }
 
@@ -122,8 +124,10 @@ TEST_F(HookLifecycleTest, deactivation_removes_every_hook_and_restores_every_tab
     Activate();
     console.Clear();
     g_QXPlugin.SetActive(false);
-    EXPECT_EQ(console.Text(), "[Qorvex] Voice Hook Disabled\n[Qorvex] Unhooked ConCommands\n");
+    EXPECT_EQ(console.Text(),
+              "[Qorvex] Voice Hook Disabled\n[Qorvex] Net Hook Disabled\n[Qorvex] Unhooked ConCommands\n");
     EXPECT_EQ(Snapshot(), m_Before);
+    EXPECT_TRUE(VCRUnchanged());
     EXPECT_EQ(g_SHPtr->HookCount(-1), 0);
 
     // Refreshing again with nothing to do prints nothing.
@@ -140,6 +144,8 @@ TEST_F(HookLifecycleTest, unload_removes_every_hook_silently_and_restores_every_
     g_QXPlugin.Unload();
     EXPECT_EQ(console.Count("Hook"), 0) << console.Text();
     EXPECT_EQ(Snapshot(), m_Before);
+    EXPECT_TRUE(VCRUnchanged());
+    EXPECT_FALSE(g_QXPlugin.m_NetGuard.IsHookInstalled());
     EXPECT_EQ(g_SHPtr->HookCount(-1), 0);
     EXPECT_FALSE(g_QXPlugin.m_CommandGuard.IsCrashBlockInstalled());
     EXPECT_FALSE(g_QXPlugin.m_DeadVoice.IsHookInstalled());
@@ -152,7 +158,7 @@ TEST_F(HookLifecycleTest, deadvoice_off_at_level_start_leaves_the_voice_server_a
     qx_deadvoice.SetValue(0);
     console.Clear();
     Activate();
-    EXPECT_EQ(console.Text(), "[Qorvex] Hooked ConCommands\n");
+    EXPECT_EQ(console.Text(), "[Qorvex] Hooked ConCommands\n[Qorvex] Net Hook Enabled\n");
     EXPECT_EQ(Snapshot()[0], m_Before[0]);
     qx_deadvoice.SetValue(1);
 }

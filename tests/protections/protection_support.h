@@ -7,6 +7,8 @@
 
 #include <sourcehook/sourcehook.h>
 
+#include <string.h>
+
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "../support/test_env.h"
 #include "core/interfaces.h"
 #include "core/plugin.h"
+#include "tier0/vcrmode.h"
 #include "tier1/convar.h"
 
 // The vtable entries of obj from the first up to the hooked one, by value: a hook that is
@@ -51,16 +54,19 @@ protected:
         g_QXPlugin.m_iCommandClient = -1;
         engine.globals.framecount = 1;
         engine.globals.curtime = 100.0f;
+        memcpy(&m_VCRBefore, g_pVCR, sizeof(VCR_t));
         console.Clear();
     }
     void TearDown() override
     {
         g_QXPlugin.m_CommandGuard.RemoveCrashBlock();
         g_QXPlugin.m_DeadVoice.RemoveHook();
+        g_QXPlugin.m_NetGuard.RemoveHook();
         g_QXPlugin.m_EventFilter.Remove();
         g_QXPlugin.m_CommandGuard.ResetPlayers();
         g_QXPlugin.m_iCommandClient = 0;
         EXPECT_EQ(g_SHPtr->HookCount(-1), 0) << "a hook outlived its test";
+        EXPECT_TRUE(VCRUnchanged()) << "the engine's VCR table was left changed";
         FakeEngine::Uninstall();
     }
 
@@ -87,6 +93,9 @@ protected:
         return n;
     }
 
+    // Byte for byte what it was when the test began.
+    bool VCRUnchanged() const { return memcmp(&m_VCRBefore, g_pVCR, sizeof(VCR_t)) == 0; }
+
     ConsoleCapture console;
     ScratchModuleDir module;
     CvarEnv cvars;
@@ -96,6 +105,7 @@ protected:
 
 private:
     int m_Ids = 0;
+    VCR_t m_VCRBefore;
 };
 
 #endif

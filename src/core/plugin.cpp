@@ -254,6 +254,7 @@ void QXPlugin::Unload()
 
     m_DeadVoice.RemoveHook();
     m_CommandGuard.RemoveCrashBlock();
+    m_MapCleanup.RemoveHook();
     m_EventFilter.Remove();
     m_CvarLock.ReleaseAll();
     ReleaseServerCvarWatches();
@@ -302,6 +303,7 @@ void QXPlugin::SetActive(bool bOn)
         m_CvarLock.Refresh();
         m_CommandGuard.RefreshCrashBlock();
         m_DeadVoice.RefreshHook();
+        m_MapCleanup.RefreshHook();
         m_CvarChecker.Reset();
         m_EventFilter.Refresh();
         m_ServerTags.UpdateServerTags();
@@ -311,6 +313,7 @@ void QXPlugin::SetActive(bool bOn)
         // With m_bActive false every refresh removes its hook.
         m_DeadVoice.RefreshHook();
         m_CommandGuard.RefreshCrashBlock();
+        m_MapCleanup.RefreshHook();
         m_CvarChecker.Reset();
         m_EventFilter.Refresh();
         m_ServerTags.UpdateServerTags();
@@ -395,6 +398,7 @@ void QXPlugin::LevelInit(char const *pMapName)
     m_PlayerRegistry.OnLevelChange();
     m_BanQueue.Clear();
     m_BanQueue.DetectSourceBans();
+    m_MapCleanup.SetMap(pMapName);
     m_CommandGuard.ResetPlayers();
 
     ComputeTickRate();
@@ -445,6 +449,7 @@ void QXPlugin::ServerActivate(edict_t *pEdictList, int edictCount, int clientMax
     m_DeadVoice.SetMaxClients(clientMax);
     m_CommandGuard.RefreshCrashBlock();
     m_DeadVoice.RefreshHook();
+    m_MapCleanup.RefreshHook();
     m_EventFilter.Refresh();
     m_CvarLock.Refresh();
 }

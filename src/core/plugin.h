@@ -19,6 +19,7 @@
 #include "players/player_registry.h"
 #include "protections/command_guard.h"
 #include "protections/dead_voice.h"
+#include "protections/map_cleanup.h"
 #include "serverlock/cvar_lock.h"
 #include "web/auth_host.h"
 #include "web/updater.h"
@@ -89,6 +90,7 @@ public:
     QXCvarChecker m_CvarChecker;
     QXChangeDispatcher m_ChangeDispatcher;
     QXEventFilter m_EventFilter;
+    QXMapCleanup m_MapCleanup;
 
     // Shared state read by every subsystem.
     bool m_bActive;

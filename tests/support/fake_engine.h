@@ -174,6 +174,7 @@ public:
     static void Uninstall();
 
     std::vector<std::string> commands;          // every ServerCommand line
+    std::string mapEntities;                    // the loaded map's entity lump
     std::function<void(const std::string &)> onExecute; // runs once per pending command
     CGlobalVars globals;
     FakeVoiceServer voice;
@@ -197,7 +198,7 @@ public:
     bf_write *UserMessageBegin(IRecipientFilter *filter, int msg_type) override;
     void MessageEnd() override;
     const char *GetClientConVarValue(int clientIndex, const char *name) override;
-    const char *GetMapEntitiesString() override { return ""; }
+    const char *GetMapEntitiesString() override { return mapEntities.c_str(); }
     void FadeClientVolume(const edict_t *, float, float, float, float) override {}
     void LogPrint(const char *) override {}
     void GetGameDir(char *dir, int maxlength) override { dir[0] = 0; }

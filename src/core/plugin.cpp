@@ -253,6 +253,7 @@ void QXPlugin::Unload()
         g_pGameEvents->RemoveListener(this);
 
     m_DeadVoice.RemoveHook();
+    m_MovementGuard.RemoveHook();
     m_CommandGuard.RemoveCrashBlock();
     m_MapCleanup.RemoveHook();
     m_EventFilter.Remove();
@@ -303,6 +304,7 @@ void QXPlugin::SetActive(bool bOn)
         m_CvarLock.Refresh();
         m_CommandGuard.RefreshCrashBlock();
         m_DeadVoice.RefreshHook();
+        m_MovementGuard.RefreshHook();
         m_MapCleanup.RefreshHook();
         m_CvarChecker.Reset();
         m_EventFilter.Refresh();
@@ -312,6 +314,7 @@ void QXPlugin::SetActive(bool bOn)
     {
         // With m_bActive false every refresh removes its hook.
         m_DeadVoice.RefreshHook();
+        m_MovementGuard.RefreshHook();
         m_CommandGuard.RefreshCrashBlock();
         m_MapCleanup.RefreshHook();
         m_CvarChecker.Reset();
@@ -449,6 +452,8 @@ void QXPlugin::ServerActivate(edict_t *pEdictList, int edictCount, int clientMax
     m_DeadVoice.SetMaxClients(clientMax);
     m_CommandGuard.RefreshCrashBlock();
     m_DeadVoice.RefreshHook();
+    m_MovementGuard.RefreshHook();
+    m_MovementGuard.CheckMap();
     m_MapCleanup.RefreshHook();
     m_EventFilter.Refresh();
     m_CvarLock.Refresh();
@@ -492,6 +497,7 @@ void QXPlugin::ClientActive(edict_t *pEntity)
         ConsoleToPlayer(pEntity,
                         "\n[Qorvex] NOTICE: Qorvex is installed on this server but is currently disabled! [qx_active 0]\n\n");
     }
+    m_MovementGuard.OnClientActive(pEntity);
     m_PlayerRegistry.OnClientActive(pEntity);
 }
 
@@ -501,6 +507,7 @@ void QXPlugin::ClientDisconnect(edict_t *pEntity)
     m_AuthHosts.RemovePlayer(pEntity);
     m_CommandGuard.OnClientDisconnect(pEntity);
     m_BanQueue.ForgetPlayer(pEntity);
+    m_MovementGuard.OnClientDisconnect(pEntity);
     m_CvarChecker.ForgetPlayer(pEntity);
     m_Updater.OnClientDisconnect();
 }
@@ -712,6 +719,10 @@ void QXPlugin::FireGameEvent(IGameEvent *event)
     else if (strcmp(pszName, "player_team") == 0)
     {
         m_PlayerRegistry.OnPlayerTeam(event);
+    }
+    else if (strcmp(pszName, "player_spawn") == 0)
+    {
+        m_MovementGuard.OnPlayerSpawn(event);
     }
     else if (strcmp(pszName, "player_changename") == 0)
     {

@@ -20,6 +20,7 @@
 #include "protections/command_guard.h"
 #include "protections/dead_voice.h"
 #include "protections/map_cleanup.h"
+#include "protections/movement_guard.h"
 #include "serverlock/cvar_lock.h"
 #include "web/auth_host.h"
 #include "web/updater.h"
@@ -81,6 +82,7 @@ public:
     QXPlayerRegistry m_PlayerRegistry;
     QXBanQueue m_BanQueue;
     QXDeadVoice m_DeadVoice;
+    QXMovementGuard m_MovementGuard;
     QXServerTags m_ServerTags;
     QXCvarLock m_CvarLock;
     QXCommandGuard m_CommandGuard;

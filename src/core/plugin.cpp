@@ -256,6 +256,7 @@ void QXPlugin::Unload()
     m_MovementGuard.RemoveHook();
     m_CommandGuard.RemoveCrashBlock();
     m_MapCleanup.RemoveHook();
+    m_FlashSmoke.RemoveHook();
     m_EventFilter.Remove();
     m_CvarLock.ReleaseAll();
     ReleaseServerCvarWatches();
@@ -306,6 +307,7 @@ void QXPlugin::SetActive(bool bOn)
         m_DeadVoice.RefreshHook();
         m_MovementGuard.RefreshHook();
         m_MapCleanup.RefreshHook();
+        m_FlashSmoke.RefreshHook();
         m_CvarChecker.Reset();
         m_EventFilter.Refresh();
         m_ServerTags.UpdateServerTags();
@@ -317,6 +319,7 @@ void QXPlugin::SetActive(bool bOn)
         m_MovementGuard.RefreshHook();
         m_CommandGuard.RefreshCrashBlock();
         m_MapCleanup.RefreshHook();
+        m_FlashSmoke.RefreshHook();
         m_CvarChecker.Reset();
         m_EventFilter.Refresh();
         m_ServerTags.UpdateServerTags();
@@ -403,6 +406,7 @@ void QXPlugin::LevelInit(char const *pMapName)
     m_BanQueue.DetectSourceBans();
     m_MapCleanup.SetMap(pMapName);
     m_CommandGuard.ResetPlayers();
+    m_FlashSmoke.ClearSmoke();
 
     ComputeTickRate();
     if (!IsTickRateSupported(true))
@@ -454,6 +458,7 @@ void QXPlugin::ServerActivate(edict_t *pEdictList, int edictCount, int clientMax
     m_DeadVoice.RefreshHook();
     m_MovementGuard.RefreshHook();
     m_MovementGuard.CheckMap();
+    m_FlashSmoke.RefreshHook();
     m_MapCleanup.RefreshHook();
     m_EventFilter.Refresh();
     m_CvarLock.Refresh();
@@ -467,6 +472,7 @@ void QXPlugin::GameFrame(bool simulating)
         m_PlayerRegistry.Tick();
         m_AuthHosts.Tick();
         m_CvarChecker.Tick();
+        m_FlashSmoke.Tick();
     }
     m_Updater.Tick(simulating);
 }
@@ -478,6 +484,7 @@ void QXPlugin::LevelShutdown()
     m_CvarChecker.Reset();
     m_PlayerRegistry.OnLevelChange();
     m_BanQueue.Clear();
+    m_FlashSmoke.ClearSmoke();
     // Between levels only the server's own start is of interest.
     ListenForServerStart();
 }
@@ -499,6 +506,7 @@ void QXPlugin::ClientActive(edict_t *pEntity)
     }
     m_MovementGuard.OnClientActive(pEntity);
     m_PlayerRegistry.OnClientActive(pEntity);
+    m_FlashSmoke.OnClientActive(pEntity);
 }
 
 void QXPlugin::ClientDisconnect(edict_t *pEntity)
@@ -509,6 +517,7 @@ void QXPlugin::ClientDisconnect(edict_t *pEntity)
     m_BanQueue.ForgetPlayer(pEntity);
     m_MovementGuard.OnClientDisconnect(pEntity);
     m_CvarChecker.ForgetPlayer(pEntity);
+    m_FlashSmoke.OnClientDisconnect(pEntity);
     m_Updater.OnClientDisconnect();
 }
 
@@ -657,10 +666,11 @@ void QXPlugin::OnServerSpawn(IGameEvent *event)
     }
 }
 
-void QXPlugin::OnRoundStart()
+void QXPlugin::OnRoundStart(IGameEvent *event)
 {
     bool bWarMode = IsWarMode();
     m_bRoundEnded = false;
+    m_FlashSmoke.OnGameEvent(event);
     m_bFreezeTime = true;
     m_bBombExploded = false;
 
@@ -709,7 +719,7 @@ void QXPlugin::FireGameEvent(IGameEvent *event)
 
     if (strcmp(pszName, "round_start") == 0)
     {
-        OnRoundStart();
+        OnRoundStart(event);
     }
     else if (strcmp(pszName, "player_disconnect") == 0)
     {
@@ -723,6 +733,16 @@ void QXPlugin::FireGameEvent(IGameEvent *event)
     else if (strcmp(pszName, "player_spawn") == 0)
     {
         m_MovementGuard.OnPlayerSpawn(event);
+        m_FlashSmoke.OnGameEvent(event);
+    }
+    else if (strcmp(pszName, "player_death") == 0)
+    {
+        m_FlashSmoke.OnGameEvent(event);
+    }
+    else if (strcmp(pszName, "player_blind") == 0 || strcmp(pszName, "smokegrenade_detonate") == 0)
+    {
+        if (m_bActive)
+            m_FlashSmoke.OnGameEvent(event);
     }
     else if (strcmp(pszName, "player_changename") == 0)
     {
@@ -738,6 +758,7 @@ void QXPlugin::FireGameEvent(IGameEvent *event)
     else if (strcmp(pszName, "round_end") == 0)
     {
         m_bRoundEnded = true;
+        m_FlashSmoke.OnGameEvent(event);
     }
     else if (strcmp(pszName, "bomb_exploded") == 0)
     {

@@ -19,6 +19,7 @@
 #include "players/player_registry.h"
 #include "protections/command_guard.h"
 #include "protections/dead_voice.h"
+#include "protections/flash_smoke.h"
 #include "protections/map_cleanup.h"
 #include "protections/movement_guard.h"
 #include "serverlock/cvar_lock.h"
@@ -93,6 +94,7 @@ public:
     QXChangeDispatcher m_ChangeDispatcher;
     QXEventFilter m_EventFilter;
     QXMapCleanup m_MapCleanup;
+    QXFlashSmokeGuard m_FlashSmoke;
 
     // Shared state read by every subsystem.
     bool m_bActive;
@@ -113,7 +115,7 @@ private:
     // Leaves "server_spawn" as the only event listened to.
     void ListenForServerStart();
     void OnServerSpawn(IGameEvent *event);
-    void OnRoundStart();
+    void OnRoundStart(IGameEvent *event);
     void OnPlayerDisconnectEvent(IGameEvent *event);
 
     bool m_bGlobalCallbackInstalled;

@@ -59,6 +59,7 @@ protected:
         g_QXPlugin.m_DeadVoice.RemoveHook();
         g_QXPlugin.m_MovementGuard.RemoveHook();
         g_QXPlugin.m_MapCleanup.RemoveHook();
+        g_QXPlugin.m_FlashSmoke.RemoveHook();
         g_QXPlugin.m_EventFilter.Remove();
         g_QXPlugin.m_CommandGuard.ResetPlayers();
         g_QXPlugin.m_iCommandClient = 0;

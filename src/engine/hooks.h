@@ -21,6 +21,10 @@ SH_DECL_HOOK0(IVEngineServer, GetMapEntitiesString, SH_NOATTRIB, 0, const char *
 SH_DECL_HOOK2_void(IGameMovement, ProcessMovement, SH_NOATTRIB, 0, CBasePlayer *, CMoveData *);
 SH_DECL_HOOK3_void(IServerGameEnts, CheckTransmit, SH_NOATTRIB, 0, CCheckTransmitInfo *, const unsigned short *, int);
 
+// A feature variable's change callback acts only while the plugin is active and only when the
+// text really changed.
+bool QXFeatureSettingChanged(IConVar *pVar, const char *pszOldValue);
+
 class QXHookState
 {
 public:

@@ -29,11 +29,6 @@ float DistanceSq(const Vector &a, const Vector &b)
     return dx * dx + dy * dy + dz * dz;
 }
 
-bool Changed(IConVar *pVar, const char *pszOldValue)
-{
-    const ConVar *pConVar = static_cast<const ConVar *>(pVar);
-    return g_QXPlugin.m_bActive && strcmp(pConVar->GetString(), pszOldValue ? pszOldValue : "") != 0;
-}
 
 // The player behind an index when it is a player the engine knows, else null.
 IPlayerInfo *PlayerAt(int iIndex, edict_t **ppEdict)
@@ -60,7 +55,7 @@ namespace
 {
 void AntiFlashChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
 {
-    if (!Changed(pVar, pszOldValue))
+    if (!QXFeatureSettingChanged(pVar, pszOldValue))
         return;
     g_QXPlugin.m_FlashSmoke.RefreshHook();
     ChatToAll(qx_antiflash.GetInt() != 0 ? "\x03Qorvex:\x04 Anti-Flash Fix Enabled\n"
@@ -69,7 +64,7 @@ void AntiFlashChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
 
 void AntiSmokeChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
 {
-    if (!Changed(pVar, pszOldValue))
+    if (!QXFeatureSettingChanged(pVar, pszOldValue))
         return;
     g_QXPlugin.m_FlashSmoke.RefreshHook();
     g_QXPlugin.m_FlashSmoke.ClearSmoke();

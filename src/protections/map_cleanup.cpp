@@ -135,7 +135,7 @@ namespace
 {
 void RemovalsChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
 {
-    if (!g_QXPlugin.m_bActive || strcmp(qx_removals.GetString(), pszOldValue) == 0)
+    if (!QXFeatureSettingChanged(pVar, pszOldValue))
         return;
     g_QXPlugin.m_MapCleanup.RefreshHook();
     switch (qx_removals.GetInt())

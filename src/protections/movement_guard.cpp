@@ -32,11 +32,6 @@ const float EXPLOIT_TOLERANCE = 0.01f;
 // Seconds it takes to duck or stand: a new press sooner than this after a release is dropped.
 const float DUCK_DELAY = 0.35f;
 
-bool Changed(IConVar *pVar, const char *pszOldValue)
-{
-    const ConVar *pConVar = static_cast<const ConVar *>(pVar);
-    return g_QXPlugin.m_bActive && strcmp(pConVar->GetString(), pszOldValue ? pszOldValue : "") != 0;
-}
 } // namespace
 
 ConVar qx_antispeedhack("qx_antispeedhack", "1", 0, "Enable/Disable speed-hack prevention (1=Prevent/2=Kick)", true,
@@ -53,7 +48,7 @@ namespace
 {
 void CrouchFixChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
 {
-    if (!Changed(pVar, pszOldValue))
+    if (!QXFeatureSettingChanged(pVar, pszOldValue))
         return;
     ChatToAll(qx_crouchfix.GetInt() != 0 ? "\x03Qorvex:\x04 CrouchFix Enabled\n" : "\x03Qorvex:\x04 CrouchFix Disabled\n");
     g_QXPlugin.m_MovementGuard.RefreshHook();
@@ -63,7 +58,7 @@ void CrouchFixChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
 
 void ViewAnglesChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
 {
-    if (!Changed(pVar, pszOldValue))
+    if (!QXFeatureSettingChanged(pVar, pszOldValue))
         return;
     g_QXPlugin.m_MovementGuard.RefreshHook();
     ChatToAll(qx_checkviewangles.GetInt() != 0 ? "\x03Qorvex:\x04 View-Angles Check Enabled\n"
@@ -72,7 +67,7 @@ void ViewAnglesChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
 
 void SpeedHackChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
 {
-    if (!Changed(pVar, pszOldValue))
+    if (!QXFeatureSettingChanged(pVar, pszOldValue))
         return;
     g_QXPlugin.m_MovementGuard.RefreshHook();
     ChatToAll(qx_antispeedhack.GetInt() != 0 ? "\x03Qorvex:\x04 Anti-Speedhack Enabled\n"

@@ -1,4 +1,5 @@
-// What the crash block costs every console command and the dead-voice hook every voice pair,
+// What the crash block costs every console command, the dead-voice hook every voice pair, the
+// movement checks every user command and the visibility filter every snapshot,
 // as a ratio to the same call unhooked, and a count of heap allocations on those paths (which
 // must be 0). The plugin runs against the unit tests' fake engine.
 //
@@ -17,6 +18,10 @@
 #include "core/plugin.h"
 #include "protections/command_guard.h"
 #include "protections/dead_voice.h"
+#include "protections/flash_smoke.h"
+#include "protections/movement_guard.h"
+#include "basehandle.h"
+#include "bitvec.h"
 
 // ---- counting every heap allocation of the process while g_bCounting is set ----
 
@@ -226,6 +231,118 @@ void BM_VoicePair(benchmark::State &state)
     FakeEngine::Uninstall();
 }
 BENCHMARK(BM_VoicePair);
+// A walking player sending commands at the tick rate with every movement rule on: the checks
+// the game's ProcessMovement pays for on every user command.
+void BM_ProcessMovement(benchmark::State &state)
+{
+    ConsoleCapture console;
+    CvarEnv cvars;
+    FakeEngine engine;
+    engine.Install();
+    g_QXPlugin.m_bActive = true;
+    g_QXPlugin.m_flTickRate = 66.0f;
+    qx_crouchfix.SetValue(1);
+    int iSavedMoveType = g_QXPlugin.m_Offsets.m_iMoveType;
+    g_QXPlugin.m_Offsets.m_iMoveType = 40;
+    edict_t *pPlayer = engine.AddHuman("Alice", "STEAM_0:1:1");
+    engine.Entity(engine.IndexOfEdict(pPlayer))[40] = 2;
+    CBasePlayer *pEntity = reinterpret_cast<CBasePlayer *>(engine.Entity(engine.IndexOfEdict(pPlayer)));
+    g_QXPlugin.m_MovementGuard.RefreshHook();
+    IGameMovement *pMovement = Hide<IGameMovement>(&engine.movement);
+    CMoveData mv{};
+    mv.m_vecVelocity = Vector(100.0f, 0.0f, 0.0f);
+
+    g_lAllocs = 0;
+    long lCalls = 0;
+    g_bCounting = true;
+    for (auto _ : state)
+    {
+        engine.globals.curtime = (float)(lCalls % 66000) / 66.0f;
+        mv.m_nButtons = (lCalls & 8) ? 4 : 0;
+        mv.m_nOldButtons = ((lCalls - 1) & 8) ? 4 : 0;
+        pMovement->ProcessMovement(pEntity, &mv);
+        lCalls++;
+    }
+    g_bCounting = false;
+    state.counters["allocs_per_call"] = (double)g_lAllocs / (double)lCalls;
+    g_QXPlugin.m_MovementGuard.RemoveHook();
+    g_QXPlugin.m_Offsets.m_iMoveType = iSavedMoveType;
+    qx_crouchfix.SetValue(0);
+    FakeEngine::Uninstall();
+}
+BENCHMARK(BM_ProcessMovement);
+
+// One snapshot for each of the fake engine's eight players, two of them blinded and three
+// standing in smoke clouds: the filter after the game's CheckTransmit.
+void BM_CheckTransmit(benchmark::State &state)
+{
+    ConsoleCapture console;
+    CvarEnv cvars;
+    FakeEngine engine;
+    engine.Install();
+    g_QXPlugin.m_bActive = true;
+    qx_antismoke.SetValue(1);
+    QXOffsets &offsets = g_QXPlugin.m_Offsets;
+    int saved[4] = {offsets.m_iFlashDuration, offsets.m_iFlashMaxAlpha, offsets.m_iMoveChild, offsets.m_iMovePeer};
+    offsets.m_iFlashDuration = 60, offsets.m_iFlashMaxAlpha = 64, offsets.m_iMoveChild = 80, offsets.m_iMovePeer = 96;
+    QXFlashSmokeGuard &guard = g_QXPlugin.m_FlashSmoke;
+    guard.RefreshHook();
+    edict_t *players[FakeEngine::kSlots];
+    for (int i = 0; i < FakeEngine::kSlots; i++)
+    {
+        players[i] = engine.AddHuman("P" + std::to_string(i), "STEAM_0:1:" + std::to_string(i));
+        engine.Player(players[i]).team = 2 + i % 2;
+        engine.Player(players[i]).origin = Vector(100.0f * (float)i, 0.0f, 0.0f);
+        reinterpret_cast<CBaseHandle *>(engine.Entity(i + 1) + 80)->Term();
+    }
+    engine.globals.curtime = 10.0f;
+    for (int i = 0; i < 2; i++)
+    {
+        unsigned char *pEntity = engine.Entity(engine.IndexOfEdict(players[i]));
+        *reinterpret_cast<float *>(pEntity + 60) = 4.0f;
+        *reinterpret_cast<float *>(pEntity + 64) = 255.0f;
+        FakeEvent blind("player_blind");
+        blind.SetInt("userid", engine.Player(players[i]).userId);
+        guard.OnGameEvent(&blind);
+    }
+    for (int i = 3; i < 6; i++)
+    {
+        FakeEvent smoke("smokegrenade_detonate");
+        smoke.SetInt("userid", engine.Player(players[i]).userId);
+        smoke.SetFloat("x", 100.0f * (float)i);
+        guard.OnGameEvent(&smoke);
+    }
+    engine.globals.curtime = 11.0f;
+    guard.Tick();
+    IServerGameEnts *pEnts = Hide<IServerGameEnts>(&engine.ents);
+    CBitVec<MAX_EDICTS> bits;
+    CCheckTransmitInfo info{};
+    info.m_pTransmitEdict = &bits;
+
+    g_lAllocs = 0;
+    long lSnapshots = 0;
+    g_bCounting = true;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < FakeEngine::kSlots; i++)
+        {
+            for (int b = 1; b <= FakeEngine::kSlots; b++)
+                bits.Set(b);
+            info.m_pClientEnt = players[i];
+            pEnts->CheckTransmit(&info, nullptr, 0);
+        }
+        lSnapshots++;
+    }
+    g_bCounting = false;
+    state.counters["allocs_per_snapshot"] = (double)g_lAllocs / (double)lSnapshots;
+    guard.RemoveHook();
+    guard.ClearSmoke();
+    offsets.m_iFlashDuration = saved[0], offsets.m_iFlashMaxAlpha = saved[1], offsets.m_iMoveChild = saved[2],
+    offsets.m_iMovePeer = saved[3];
+    qx_antismoke.SetValue(0);
+    FakeEngine::Uninstall();
+}
+BENCHMARK(BM_CheckTransmit);
 } // namespace
 
 BENCHMARK_MAIN();

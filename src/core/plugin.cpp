@@ -253,8 +253,11 @@ void QXPlugin::Unload()
         g_pGameEvents->RemoveListener(this);
 
     m_DeadVoice.RemoveHook();
+    m_MovementGuard.RemoveHook();
     m_NetGuard.RemoveHook();
     m_CommandGuard.RemoveCrashBlock();
+    m_MapCleanup.RemoveHook();
+    m_FlashSmoke.RemoveHook();
     m_EventFilter.Remove();
     m_CvarLock.ReleaseAll();
     ReleaseServerCvarWatches();
@@ -304,6 +307,9 @@ void QXPlugin::SetActive(bool bOn)
         m_CommandGuard.RefreshCrashBlock();
         m_NetGuard.RefreshHook();
         m_DeadVoice.RefreshHook();
+        m_MovementGuard.RefreshHook();
+        m_MapCleanup.RefreshHook();
+        m_FlashSmoke.RefreshHook();
         m_CvarChecker.Reset();
         m_EventFilter.Refresh();
         m_ServerTags.UpdateServerTags();
@@ -312,8 +318,11 @@ void QXPlugin::SetActive(bool bOn)
     {
         // With m_bActive false every refresh removes its hook.
         m_DeadVoice.RefreshHook();
+        m_MovementGuard.RefreshHook();
         m_NetGuard.RefreshHook();
         m_CommandGuard.RefreshCrashBlock();
+        m_MapCleanup.RefreshHook();
+        m_FlashSmoke.RefreshHook();
         m_CvarChecker.Reset();
         m_EventFilter.Refresh();
         m_ServerTags.UpdateServerTags();
@@ -398,7 +407,9 @@ void QXPlugin::LevelInit(char const *pMapName)
     m_PlayerRegistry.OnLevelChange();
     m_BanQueue.Clear();
     m_BanQueue.DetectSourceBans();
+    m_MapCleanup.SetMap(pMapName);
     m_CommandGuard.ResetPlayers();
+    m_FlashSmoke.ClearSmoke();
 
     ComputeTickRate();
     if (!IsTickRateSupported(true))
@@ -449,6 +460,10 @@ void QXPlugin::ServerActivate(edict_t *pEdictList, int edictCount, int clientMax
     m_CommandGuard.RefreshCrashBlock();
     m_NetGuard.RefreshHook();
     m_DeadVoice.RefreshHook();
+    m_MovementGuard.RefreshHook();
+    m_MovementGuard.CheckMap();
+    m_FlashSmoke.RefreshHook();
+    m_MapCleanup.RefreshHook();
     m_EventFilter.Refresh();
     m_CvarLock.Refresh();
 }
@@ -461,6 +476,7 @@ void QXPlugin::GameFrame(bool simulating)
         m_PlayerRegistry.Tick();
         m_AuthHosts.Tick();
         m_CvarChecker.Tick();
+        m_FlashSmoke.Tick();
     }
     m_Updater.Tick(simulating);
 }
@@ -472,6 +488,7 @@ void QXPlugin::LevelShutdown()
     m_CvarChecker.Reset();
     m_PlayerRegistry.OnLevelChange();
     m_BanQueue.Clear();
+    m_FlashSmoke.ClearSmoke();
     // Between levels only the server's own start is of interest.
     ListenForServerStart();
 }
@@ -491,7 +508,9 @@ void QXPlugin::ClientActive(edict_t *pEntity)
         ConsoleToPlayer(pEntity,
                         "\n[Qorvex] NOTICE: Qorvex is installed on this server but is currently disabled! [qx_active 0]\n\n");
     }
+    m_MovementGuard.OnClientActive(pEntity);
     m_PlayerRegistry.OnClientActive(pEntity);
+    m_FlashSmoke.OnClientActive(pEntity);
 }
 
 void QXPlugin::ClientDisconnect(edict_t *pEntity)
@@ -500,7 +519,9 @@ void QXPlugin::ClientDisconnect(edict_t *pEntity)
     m_AuthHosts.RemovePlayer(pEntity);
     m_CommandGuard.OnClientDisconnect(pEntity);
     m_BanQueue.ForgetPlayer(pEntity);
+    m_MovementGuard.OnClientDisconnect(pEntity);
     m_CvarChecker.ForgetPlayer(pEntity);
+    m_FlashSmoke.OnClientDisconnect(pEntity);
     m_Updater.OnClientDisconnect();
 }
 
@@ -649,10 +670,11 @@ void QXPlugin::OnServerSpawn(IGameEvent *event)
     }
 }
 
-void QXPlugin::OnRoundStart()
+void QXPlugin::OnRoundStart(IGameEvent *event)
 {
     bool bWarMode = IsWarMode();
     m_bRoundEnded = false;
+    m_FlashSmoke.OnGameEvent(event);
     m_bFreezeTime = true;
     m_bBombExploded = false;
 
@@ -701,7 +723,7 @@ void QXPlugin::FireGameEvent(IGameEvent *event)
 
     if (strcmp(pszName, "round_start") == 0)
     {
-        OnRoundStart();
+        OnRoundStart(event);
     }
     else if (strcmp(pszName, "player_disconnect") == 0)
     {
@@ -711,6 +733,20 @@ void QXPlugin::FireGameEvent(IGameEvent *event)
     else if (strcmp(pszName, "player_team") == 0)
     {
         m_PlayerRegistry.OnPlayerTeam(event);
+    }
+    else if (strcmp(pszName, "player_spawn") == 0)
+    {
+        m_MovementGuard.OnPlayerSpawn(event);
+        m_FlashSmoke.OnGameEvent(event);
+    }
+    else if (strcmp(pszName, "player_death") == 0)
+    {
+        m_FlashSmoke.OnGameEvent(event);
+    }
+    else if (strcmp(pszName, "player_blind") == 0 || strcmp(pszName, "smokegrenade_detonate") == 0)
+    {
+        if (m_bActive)
+            m_FlashSmoke.OnGameEvent(event);
     }
     else if (strcmp(pszName, "player_changename") == 0)
     {
@@ -726,6 +762,7 @@ void QXPlugin::FireGameEvent(IGameEvent *event)
     else if (strcmp(pszName, "round_end") == 0)
     {
         m_bRoundEnded = true;
+        m_FlashSmoke.OnGameEvent(event);
     }
     else if (strcmp(pszName, "bomb_exploded") == 0)
     {

@@ -19,6 +19,9 @@
 #include "players/player_registry.h"
 #include "protections/command_guard.h"
 #include "protections/dead_voice.h"
+#include "protections/flash_smoke.h"
+#include "protections/map_cleanup.h"
+#include "protections/movement_guard.h"
 #include "protections/net_guard.h"
 #include "serverlock/cvar_lock.h"
 #include "web/auth_host.h"
@@ -81,6 +84,7 @@ public:
     QXPlayerRegistry m_PlayerRegistry;
     QXBanQueue m_BanQueue;
     QXDeadVoice m_DeadVoice;
+    QXMovementGuard m_MovementGuard;
     QXServerTags m_ServerTags;
     QXCvarLock m_CvarLock;
     QXCommandGuard m_CommandGuard;
@@ -91,6 +95,8 @@ public:
     QXCvarChecker m_CvarChecker;
     QXChangeDispatcher m_ChangeDispatcher;
     QXEventFilter m_EventFilter;
+    QXMapCleanup m_MapCleanup;
+    QXFlashSmokeGuard m_FlashSmoke;
 
     // Shared state read by every subsystem.
     bool m_bActive;
@@ -111,7 +117,7 @@ private:
     // Leaves "server_spawn" as the only event listened to.
     void ListenForServerStart();
     void OnServerSpawn(IGameEvent *event);
-    void OnRoundStart();
+    void OnRoundStart(IGameEvent *event);
     void OnPlayerDisconnectEvent(IGameEvent *event);
 
     bool m_bGlobalCallbackInstalled;

@@ -8,13 +8,22 @@
 
 #include <sourcehook/sourcehook.h>
 
+#include "eiface.h"
 #include "igameevents.h"
+#include "igamemovement.h"
 #include "ivoiceserver.h"
 #include "tier1/convar.h"
 
 SH_DECL_HOOK3(IVoiceServer, SetClientListening, SH_NOATTRIB, 0, bool, int, int, bool);
 SH_DECL_HOOK2(IGameEventManager2, FireEvent, SH_NOATTRIB, 0, bool, IGameEvent *, bool);
 SH_DECL_HOOK1_void(ConCommand, Dispatch, SH_NOATTRIB, 0, const CCommand &);
+SH_DECL_HOOK0(IVEngineServer, GetMapEntitiesString, SH_NOATTRIB, 0, const char *);
+SH_DECL_HOOK2_void(IGameMovement, ProcessMovement, SH_NOATTRIB, 0, CBasePlayer *, CMoveData *);
+SH_DECL_HOOK3_void(IServerGameEnts, CheckTransmit, SH_NOATTRIB, 0, CCheckTransmitInfo *, const unsigned short *, int);
+
+// A feature variable's change callback acts only while the plugin is active and only when the
+// text really changed.
+bool QXFeatureSettingChanged(IConVar *pVar, const char *pszOldValue);
 
 class QXHookState
 {

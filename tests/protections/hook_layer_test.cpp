@@ -97,6 +97,8 @@ protected:
         std::vector<std::vector<void *>> tables;
         tables.push_back(VtableUpTo(g_pVoiceServer, &IVoiceServer::SetClientListening));
         tables.push_back(VtableUpTo(g_pGameEvents, &IGameEventManager2::FireEvent));
+        tables.push_back(VtableUpTo(g_pGameMovement, &IGameMovement::ProcessMovement));
+        tables.push_back(VtableUpTo(g_pGameEnts, &IServerGameEnts::CheckTransmit));
         for (const ConCommand *cmd : m_Commands)
             tables.push_back(VtableUpTo(cmd, &ConCommand::Dispatch));
         return tables;
@@ -113,7 +115,8 @@ TEST_F(HookLifecycleTest, level_start_installs_each_hook_once_with_one_message)
     Activate();
     Activate();
     EXPECT_EQ(console.Text(),
-              "[Qorvex] Hooked ConCommands\n[Qorvex] Net Hook Enabled\n[Qorvex] Voice Hook Enabled\n");
+              "[Qorvex] Hooked ConCommands\n[Qorvex] Net Hook Enabled\n[Qorvex] Voice Hook Enabled\n[Qorvex] Movement Hook Enabled\n"
+              "[Qorvex] AntiAnti-Flash-and-Smoke Hook Enabled\n");
     EXPECT_NE(Snapshot(), m_Before);
     EXPECT_FALSE(VCRUnchanged());
     EXPECT_TRUE(g_QXPlugin.m_EventFilter.IsInstalled());
@@ -124,8 +127,8 @@ TEST_F(HookLifecycleTest, deactivation_removes_every_hook_and_restores_every_tab
     Activate();
     console.Clear();
     g_QXPlugin.SetActive(false);
-    EXPECT_EQ(console.Text(),
-              "[Qorvex] Voice Hook Disabled\n[Qorvex] Net Hook Disabled\n[Qorvex] Unhooked ConCommands\n");
+    EXPECT_EQ(console.Text(), "[Qorvex] Voice Hook Disabled\n[Qorvex] Movement Hook Disabled\n[Qorvex] Net Hook Disabled\n"
+                              "[Qorvex] Unhooked ConCommands\n[Qorvex] AntiAnti-Flash-and-Smoke Hook Disabled\n");
     EXPECT_EQ(Snapshot(), m_Before);
     EXPECT_TRUE(VCRUnchanged());
     EXPECT_EQ(g_SHPtr->HookCount(-1), 0);
@@ -150,6 +153,8 @@ TEST_F(HookLifecycleTest, unload_removes_every_hook_silently_and_restores_every_
     EXPECT_FALSE(g_QXPlugin.m_CommandGuard.IsCrashBlockInstalled());
     EXPECT_FALSE(g_QXPlugin.m_DeadVoice.IsHookInstalled());
     EXPECT_FALSE(g_QXPlugin.m_EventFilter.IsInstalled());
+    EXPECT_FALSE(g_QXPlugin.m_MovementGuard.IsHookInstalled());
+    EXPECT_FALSE(g_QXPlugin.m_FlashSmoke.IsHookInstalled());
     g_QXPlugin.m_bActive = true;
 }
 
@@ -158,7 +163,8 @@ TEST_F(HookLifecycleTest, deadvoice_off_at_level_start_leaves_the_voice_server_a
     qx_deadvoice.SetValue(0);
     console.Clear();
     Activate();
-    EXPECT_EQ(console.Text(), "[Qorvex] Hooked ConCommands\n[Qorvex] Net Hook Enabled\n");
+    EXPECT_EQ(console.Text(), "[Qorvex] Hooked ConCommands\n[Qorvex] Net Hook Enabled\n[Qorvex] Movement Hook Enabled\n"
+                              "[Qorvex] AntiAnti-Flash-and-Smoke Hook Enabled\n");
     EXPECT_EQ(Snapshot()[0], m_Before[0]);
     qx_deadvoice.SetValue(1);
 }

@@ -62,6 +62,9 @@ protected:
         g_QXPlugin.m_CommandGuard.RemoveCrashBlock();
         g_QXPlugin.m_DeadVoice.RemoveHook();
         g_QXPlugin.m_NetGuard.RemoveHook();
+        g_QXPlugin.m_MovementGuard.RemoveHook();
+        g_QXPlugin.m_MapCleanup.RemoveHook();
+        g_QXPlugin.m_FlashSmoke.RemoveHook();
         g_QXPlugin.m_EventFilter.Remove();
         g_QXPlugin.m_CommandGuard.ResetPlayers();
         g_QXPlugin.m_iCommandClient = 0;

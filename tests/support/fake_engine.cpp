@@ -16,6 +16,8 @@ void FakeEngine::Install()
     gpGlobals = &globals;
     g_pVoiceServer = &voice;
     g_pGameEvents = &events;
+    g_pGameEnts = &ents;
+    g_pGameMovement = &movement;
 }
 
 void FakeEngine::Uninstall()
@@ -25,6 +27,25 @@ void FakeEngine::Uninstall()
     gpGlobals = nullptr;
     g_pVoiceServer = nullptr;
     g_pGameEvents = nullptr;
+    g_pGameEnts = nullptr;
+    g_pGameMovement = nullptr;
+}
+
+edict_t *FakeGameEnts::BaseEntityToEdict(CBaseEntity *pEnt)
+{
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(pEnt);
+    const unsigned char *first = m_Engine.Entity(0);
+    if (!p || p < first || p >= first + FakeEngine::kEdicts * FakeEngine::kEntityBytes)
+        return nullptr;
+    return m_Engine.PEntityOfEntIndex((int)((p - first) / FakeEngine::kEntityBytes));
+}
+
+CBaseEntity *FakeGameEnts::EdictToBaseEntity(edict_t *pEdict)
+{
+    int i = m_Engine.IndexOfEdict(pEdict);
+    if (i < 0 || i >= FakeEngine::kEdicts || pEdict->IsFree())
+        return nullptr;
+    return reinterpret_cast<CBaseEntity *>(m_Engine.Entity(i));
 }
 
 bool FakeVoiceServer::SetClientListening(int r, int s, bool b)

@@ -15,6 +15,7 @@
 #include "eiface.h"
 #include "game/server/iplayerinfo.h"
 #include "igameevents.h"
+#include "igamemovement.h"
 #include "inetchannelinfo.h"
 #include "irecipientfilter.h"
 #include "ivoiceserver.h"
@@ -122,6 +123,8 @@ struct FakePlayer : public CNullPlayerInfo
     bool hltv = false;
     bool connected = true;
     bool dead = false;
+    bool vehicle = false;
+    Vector origin;
     FakeNetChannel channel;
     bool hasChannel = true;
     std::map<std::string, std::string> cvars;
@@ -140,18 +143,49 @@ struct FakePlayer : public CNullPlayerInfo
     bool IsPlayer() override { return true; }
     bool IsFakeClient() override { return fake || hltv; }
     bool IsDead() override { return dead; }
-    bool IsInAVehicle() override { return false; }
+    bool IsInAVehicle() override { return vehicle; }
     bool IsObserver() override { return team == 1; }
-    const Vector GetAbsOrigin() override { return Vector(); }
+    const Vector GetAbsOrigin() override { return origin; }
     const QAngle GetAbsAngles() override { return QAngle(); }
     int GetHealth() override { return 100; }
     int GetMaxHealth() override { return 100; }
+};
+
+class FakeEngine;
+
+// The game's objects behind the edicts are plain zeroed bytes here; a test sets the field
+// offsets the plugin reads and writes the fields itself.
+class FakeGameEnts : public CNullGameEnts
+{
+public:
+    explicit FakeGameEnts(FakeEngine &engine) : m_Engine(engine) {}
+    edict_t *BaseEntityToEdict(CBaseEntity *pEnt) override;
+    CBaseEntity *EdictToBaseEntity(edict_t *pEdict) override;
+
+private:
+    FakeEngine &m_Engine;
+};
+
+// The game's movement code: counts the commands it simulates and keeps the last move data.
+class FakeGameMovement : public CNullGameMovement
+{
+public:
+    void ProcessMovement(CBasePlayer *, CMoveData *pMove) override
+    {
+        calls++;
+        last = *pMove;
+    }
+    int calls = 0;
+    CMoveData last{};
 };
 
 class FakeEngine : public CNullEngineServer, public CNullPlayerInfoManager
 {
 public:
     static const int kSlots = 8;
+    // Edicts past the players' for weapons and other world objects.
+    static const int kEdicts = 24;
+    static const int kEntityBytes = 256;
 
     FakeEngine();
 
@@ -168,16 +202,29 @@ public:
         return m_Players[i];
     }
 
-    // Installs this engine, its globals, player info manager, voice server and event manager
-    // as the plugin's interfaces.
+    // The game object of an edict, as its bytes.
+    unsigned char *Entity(int index) { return m_Entities[index]; }
+    edict_t *WorldEdict(int index)
+    {
+        if (index <= kSlots || index >= kEdicts)
+            abort();
+        m_Edicts[index].ClearFree();
+        return &m_Edicts[index];
+    }
+
+    // Installs this engine, its globals, player info manager, voice server, event manager, game
+    // entities and movement as the plugin's interfaces.
     void Install();
     static void Uninstall();
 
     std::vector<std::string> commands;          // every ServerCommand line
+    std::string mapEntities;                    // the loaded map's entity lump
     std::function<void(const std::string &)> onExecute; // runs once per pending command
     CGlobalVars globals;
     FakeVoiceServer voice;
     FakeGameEvents events;
+    FakeGameEnts ents{*this};
+    FakeGameMovement movement;
 
     // IVEngineServer
     void ChangeLevel(const char *, const char *) override {}
@@ -186,7 +233,7 @@ public:
     int IsInEditMode() override { return 0; }
     int GetEntityCount() override { return kSlots + 1; }
     int IndexOfEdict(const edict_t *pEdict) override { return pEdict ? (int)(pEdict - m_Edicts) : -1; }
-    edict_t *PEntityOfEntIndex(int i) override { return (i >= 0 && i <= kSlots) ? &m_Edicts[i] : nullptr; }
+    edict_t *PEntityOfEntIndex(int i) override { return (i >= 0 && i < kEdicts) ? &m_Edicts[i] : nullptr; }
     int GetPlayerUserId(const edict_t *e) override;
     const char *GetPlayerNetworkIDString(const edict_t *e) override;
     INetChannelInfo *GetPlayerNetInfo(int i) override;
@@ -197,7 +244,7 @@ public:
     bf_write *UserMessageBegin(IRecipientFilter *filter, int msg_type) override;
     void MessageEnd() override;
     const char *GetClientConVarValue(int clientIndex, const char *name) override;
-    const char *GetMapEntitiesString() override { return ""; }
+    const char *GetMapEntitiesString() override { return mapEntities.c_str(); }
     void FadeClientVolume(const edict_t *, float, float, float, float) override {}
     void LogPrint(const char *) override {}
     void GetGameDir(char *dir, int maxlength) override { dir[0] = 0; }
@@ -211,7 +258,8 @@ public:
 private:
     edict_t *Occupy(FakePlayer &&player);
 
-    edict_t m_Edicts[kSlots + 1];
+    edict_t m_Edicts[kEdicts];
+    unsigned char m_Entities[kEdicts][kEntityBytes] = {};
     FakePlayer m_Players[kSlots + 1];
     std::vector<std::string> m_Pending;
     int m_NextUserId = 2;

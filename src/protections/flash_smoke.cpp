@@ -1,0 +1,338 @@
+#include "protections/flash_smoke.h"
+
+#include <math.h>
+#include <string.h>
+
+#include "basehandle.h"
+#include "bitvec.h"
+#include "core/interfaces.h"
+#include "core/plugin.h"
+#include "edict.h"
+#include "engine/messaging.h"
+#include "game/server/iplayerinfo.h"
+
+using namespace SourceHook;
+
+namespace
+{
+void AntiFlashChanged(IConVar *pVar, const char *pszOldValue, float flOldValue);
+void AntiSmokeChanged(IConVar *pVar, const char *pszOldValue, float flOldValue);
+
+const float SMOKE_RADIUS_SQ = 6400.0f;   // 80 units
+const float CLOSE_RANGE_SQ = 2025.0f;    // 45 units
+const float SMOKE_SCAN_PERIOD = 0.045f;
+const float FULL_FLASH_ALPHA = 254.0f;
+
+float DistanceSq(const Vector &a, const Vector &b)
+{
+    float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+
+// The player behind an index when it is a player the engine knows, else null.
+IPlayerInfo *PlayerAt(int iIndex, edict_t **ppEdict)
+{
+    edict_t *pEdict = g_pEngine->PEntityOfEntIndex(iIndex);
+    if (!pEdict || pEdict->IsFree())
+        return nullptr;
+    IPlayerInfo *pInfo = g_pPlayerInfoManager->GetPlayerInfo(pEdict);
+    if (!pInfo || !pInfo->IsPlayer())
+        return nullptr;
+    *ppEdict = pEdict;
+    return pInfo;
+}
+} // namespace
+
+ConVar qx_antiflash("qx_antiflash", "1", 0, "Prevents anti-flash cheats/exploits from being effective", true, 0.0f, true,
+                    1.0f, AntiFlashChanged);
+ConVar qx_antismoke("qx_antismoke", "0", 0,
+                    "When enabled players standing in the middle of a bloomed smoke grenade are not visible by using "
+                    "expolits",
+                    true, 0.0f, true, 1.0f, AntiSmokeChanged);
+
+namespace
+{
+void AntiFlashChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
+{
+    if (!QXFeatureSettingChanged(pVar, pszOldValue))
+        return;
+    g_QXPlugin.m_FlashSmoke.RefreshHook();
+    ChatToAll(qx_antiflash.GetInt() != 0 ? "\x03Qorvex:\x04 Anti-Flash Fix Enabled\n"
+                                         : "\x03Qorvex:\x04 Anti-Flash Fix Disabled\n");
+}
+
+void AntiSmokeChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
+{
+    if (!QXFeatureSettingChanged(pVar, pszOldValue))
+        return;
+    g_QXPlugin.m_FlashSmoke.RefreshHook();
+    g_QXPlugin.m_FlashSmoke.ClearSmoke();
+    ChatToAll(qx_antismoke.GetInt() != 0 ? "\x03Qorvex:\x04 Anti-Smoke Fix Enabled\n"
+                                         : "\x03Qorvex:\x04 Anti-Smoke Fix Disabled\n");
+}
+} // namespace
+
+QXFlashSmokeGuard::QXFlashSmokeGuard()
+    : m_Hook("[Qorvex] AntiAnti-Flash-and-Smoke Hook Enabled\n", "[Qorvex] AntiAnti-Flash-and-Smoke Hook Disabled\n"),
+      m_pHooked(nullptr), m_bAnyInSmoke(false), m_iClouds(0), m_flNextScan(0.0f)
+{
+    memset(m_flBlindUntil, 0, sizeof(m_flBlindUntil));
+    memset(m_bInSmoke, 0, sizeof(m_bInSmoke));
+}
+
+void QXFlashSmokeGuard::SetHooked(bool bAdd)
+{
+    if (bAdd)
+    {
+        memset(m_flBlindUntil, 0, sizeof(m_flBlindUntil));
+        memset(m_bInSmoke, 0, sizeof(m_bInSmoke));
+        m_pHooked = g_pGameEnts;
+        if (m_pHooked)
+            SH_ADD_HOOK(IServerGameEnts, CheckTransmit, m_pHooked, SH_MEMBER(this, &QXFlashSmokeGuard::OnCheckTransmit),
+                        true);
+        return;
+    }
+    if (m_pHooked)
+        SH_REMOVE_HOOK(IServerGameEnts, CheckTransmit, m_pHooked, SH_MEMBER(this, &QXFlashSmokeGuard::OnCheckTransmit),
+                       true);
+    m_pHooked = nullptr;
+}
+
+bool QXFlashSmokeGuard::RefreshHook()
+{
+    bool bWanted = g_QXPlugin.m_bActive && (qx_antiflash.GetInt() != 0 || qx_antismoke.GetInt() != 0);
+    return m_Hook.Refresh(bWanted, [this](bool bAdd) { SetHooked(bAdd); });
+}
+
+void QXFlashSmokeGuard::RemoveHook()
+{
+    m_Hook.RemoveSilently([this](bool bAdd) { SetHooked(bAdd); });
+}
+
+void QXFlashSmokeGuard::ClearSmoke()
+{
+    m_iClouds = 0;
+    memset(m_bInSmoke, 0, sizeof(m_bInSmoke));
+    m_bAnyInSmoke = false;
+    m_flNextScan = 0.0f;
+}
+
+void QXFlashSmokeGuard::ResetSlot(edict_t *pEdict)
+{
+    if (!IsConnectedHuman(pEdict))
+        return;
+    int iSlot = g_pEngine->IndexOfEdict(pEdict) - 1;
+    if (iSlot < 0 || iSlot >= QX_FLASH_SLOTS)
+        return;
+    m_flBlindUntil[iSlot] = 0.0f;
+    m_bInSmoke[iSlot] = false;
+}
+
+void QXFlashSmokeGuard::OnClientActive(edict_t *pEdict)
+{
+    if (m_Hook.IsInstalled())
+        ResetSlot(pEdict);
+}
+
+void QXFlashSmokeGuard::OnClientDisconnect(edict_t *pEdict)
+{
+    ResetSlot(pEdict);
+}
+
+void QXFlashSmokeGuard::OnBlind(edict_t *pEdict)
+{
+    if (qx_antiflash.GetInt() == 0 || !IsConnectedHuman(pEdict) || !g_pGameEnts)
+        return;
+    CBaseEntity *pEntity = g_pGameEnts->EdictToBaseEntity(pEdict);
+    const float *pDuration = g_QXPlugin.m_Offsets.FlashDuration(pEntity);
+    const float *pAlpha = g_QXPlugin.m_Offsets.FlashMaxAlpha(pEntity);
+    if (!pDuration || !pAlpha)
+        return;
+    float flDuration = *pDuration;
+    if (*pAlpha < FULL_FLASH_ALPHA || flDuration < 1.0f)
+        return;
+    // The white-out fades after about half the flash; only a fully blinding one hides anyone.
+    float flBlind = flDuration * 0.5f - 0.125f;
+    if (flBlind < 1.8f || flBlind > 10.0f)
+        return;
+    int iSlot = g_pEngine->IndexOfEdict(pEdict) - 1;
+    if (iSlot >= 0 && iSlot < QX_FLASH_SLOTS)
+        m_flBlindUntil[iSlot] = gpGlobals->curtime + flBlind;
+}
+
+void QXFlashSmokeGuard::AddCloud(float x, float y, float z)
+{
+    if (m_iClouds == QX_MAX_SMOKE_CLOUDS)
+    {
+        // The oldest cloud is the next to expire.
+        memmove(&m_Clouds[0], &m_Clouds[1], sizeof(QXSmokeCloud) * (QX_MAX_SMOKE_CLOUDS - 1));
+        m_iClouds--;
+    }
+    float flNow = gpGlobals->curtime;
+    m_Clouds[m_iClouds++] = QXSmokeCloud{flNow + 0.5f, flNow + 15.0f, x, y, z};
+}
+
+void QXFlashSmokeGuard::OnGameEvent(IGameEvent *pEvent)
+{
+    if (!m_Hook.IsInstalled() || !g_pEngine || !gpGlobals)
+        return;
+    const char *pszName = pEvent->GetName();
+    if (strcmp(pszName, "round_start") == 0 || strcmp(pszName, "round_end") == 0)
+    {
+        ClearSmoke();
+        return;
+    }
+    int iUserId = pEvent->GetInt("userid", -1);
+    edict_t *pEdict = iUserId >= 1 ? g_QXPlugin.FindPlayerByUserID(iUserId) : nullptr;
+    if (!pEdict || pEdict->IsFree())
+        return;
+    if (strcmp(pszName, "player_spawn") == 0 || strcmp(pszName, "player_death") == 0)
+    {
+        ResetSlot(pEdict);
+    }
+    else if (strcmp(pszName, "player_blind") == 0)
+    {
+        OnBlind(pEdict);
+    }
+    else if (strcmp(pszName, "smokegrenade_detonate") == 0)
+    {
+        if (qx_antismoke.GetInt() == 0)
+            return;
+        float z = pEvent->GetFloat("z", 0.0f);
+        float y = pEvent->GetFloat("y", 0.0f);
+        float x = pEvent->GetFloat("x", 0.0f);
+        if (!isfinite(x))
+            return;
+        AddCloud(x, y, z);
+    }
+}
+
+void QXFlashSmokeGuard::ScanSmoke(float flNow)
+{
+    memset(m_bInSmoke, 0, sizeof(m_bInSmoke));
+    m_bAnyInSmoke = false;
+    int iMax = gpGlobals->maxClients < QX_FLASH_SLOTS ? gpGlobals->maxClients : QX_FLASH_SLOTS;
+    for (int i = 1; i <= iMax; i++)
+    {
+        edict_t *pEdict = nullptr;
+        IPlayerInfo *pInfo = PlayerAt(i, &pEdict);
+        if (!pInfo || !pInfo->IsConnected() || pInfo->IsHLTV() || pInfo->IsObserver() || pInfo->IsDead() ||
+            pInfo->GetTeamIndex() < 2)
+            continue;
+        Vector origin = pInfo->GetAbsOrigin();
+        for (int c = 0; c < m_iClouds; c++)
+        {
+            const QXSmokeCloud &cloud = m_Clouds[c];
+            if (flNow > cloud.flActiveFrom && DistanceSq(origin, Vector(cloud.x, cloud.y, cloud.z)) < SMOKE_RADIUS_SQ)
+            {
+                m_bInSmoke[i - 1] = true;
+                m_bAnyInSmoke = true;
+                break;
+            }
+        }
+    }
+}
+
+void QXFlashSmokeGuard::Tick()
+{
+    if (qx_antismoke.GetInt() == 0 || !g_QXPlugin.m_bActive || !gpGlobals || !g_pEngine || !g_pPlayerInfoManager)
+        return;
+    float flNow = gpGlobals->curtime;
+    if (flNow < m_flNextScan)
+        return;
+    m_flNextScan = flNow + SMOKE_SCAN_PERIOD;
+    if (m_iClouds == 0)
+        return;
+    int iKept = 0;
+    for (int c = 0; c < m_iClouds; c++)
+    {
+        if (!(m_Clouds[c].flExpires < flNow))
+            m_Clouds[iKept++] = m_Clouds[c];
+    }
+    m_iClouds = iKept;
+    ScanSmoke(flNow);
+}
+
+void QXFlashSmokeGuard::Hide(CCheckTransmitInfo *pInfo, int iIndex, edict_t *pEdict)
+{
+    CBitVec<MAX_EDICTS> *pBits = pInfo->m_pTransmitEdict;
+    CBaseEntity *pEntity = g_pGameEnts ? g_pGameEnts->EdictToBaseEntity(pEdict) : nullptr;
+    const CBaseHandle *pChild = pEntity ? g_QXPlugin.m_Offsets.MoveChild(pEntity) : nullptr;
+    if (pChild)
+    {
+        // Weapons and anything else attached ride on the player's child chain.
+        CBaseHandle handle = *pChild;
+        for (int iGuard = 0; handle.IsValid() && iGuard < MAX_EDICTS; iGuard++)
+        {
+            int iChild = handle.GetEntryIndex();
+            if (iChild >= MAX_EDICTS)
+                break;
+            pBits->Clear(iChild);
+            edict_t *pChildEdict = g_pEngine->PEntityOfEntIndex(iChild);
+            if (!pChildEdict || pChildEdict->IsFree())
+                break;
+            CBaseEntity *pChildEntity = g_pGameEnts->EdictToBaseEntity(pChildEdict);
+            const CBaseHandle *pPeer = pChildEntity ? g_QXPlugin.m_Offsets.MovePeer(pChildEntity) : nullptr;
+            if (!pPeer)
+                break;
+            handle = *pPeer;
+        }
+    }
+    pBits->Clear(iIndex);
+}
+
+void QXFlashSmokeGuard::OnCheckTransmit(CCheckTransmitInfo *pInfo, const unsigned short *pEdictIndices, int nEdicts)
+{
+    if (!m_Hook.IsInstalled() || !pInfo || !pInfo->m_pTransmitEdict || !g_pEngine || !g_pPlayerInfoManager ||
+        !gpGlobals)
+        RETURN_META(MRES_IGNORED);
+    IPlayerInfo *pReceiver = g_pPlayerInfoManager->GetPlayerInfo(pInfo->m_pClientEnt);
+    if (!pReceiver || !pReceiver->IsPlayer() || pReceiver->IsFakeClient() || pReceiver->IsHLTV())
+        RETURN_META(MRES_IGNORED);
+    int iReceiver = g_pEngine->IndexOfEdict(pInfo->m_pClientEnt);
+    int r = iReceiver - 1;
+    if (r < 0 || r >= QX_FLASH_SLOTS)
+        RETURN_META(MRES_IGNORED);
+
+    float flNow = gpGlobals->curtime;
+    bool bHideAll;
+    if (qx_antiflash.GetInt() != 0 && m_flBlindUntil[r] > flNow)
+        bHideAll = true;
+    else if (qx_antismoke.GetInt() == 0)
+        RETURN_META(MRES_IGNORED);
+    else if (m_bInSmoke[r])
+        bHideAll = true;
+    else if (!m_bAnyInSmoke)
+        RETURN_META(MRES_IGNORED);
+    else
+        bHideAll = false;
+
+    CBitVec<MAX_EDICTS> *pBits = pInfo->m_pTransmitEdict;
+    int iMax = gpGlobals->maxClients < QX_FLASH_SLOTS ? gpGlobals->maxClients : QX_FLASH_SLOTS;
+    bool bReceiverOriginRead = false;
+    Vector receiverOrigin;
+    for (int v = 1; v <= iMax; v++)
+    {
+        if (v == iReceiver || !pBits->IsBitSet(v) || (!bHideAll && !m_bInSmoke[v - 1]))
+            continue;
+        edict_t *pEdict = nullptr;
+        IPlayerInfo *pOther = PlayerAt(v, &pEdict);
+        if (!pOther)
+            continue;
+        bool bNearReceiver = false;
+        if (!bHideAll || m_bInSmoke[r])
+        {
+            if (!bReceiverOriginRead)
+            {
+                receiverOrigin = pReceiver->GetAbsOrigin();
+                bReceiverOriginRead = true;
+            }
+            float flLimit = bHideAll ? SMOKE_RADIUS_SQ : CLOSE_RANGE_SQ;
+            bNearReceiver = DistanceSq(receiverOrigin, pOther->GetAbsOrigin()) < flLimit;
+        }
+        if (!bNearReceiver)
+            Hide(pInfo, v, pEdict);
+    }
+    RETURN_META(MRES_IGNORED);
+}

@@ -1,0 +1,263 @@
+#include "protections/movement_guard.h"
+
+#include <math.h>
+#include <string.h>
+
+#include "core/interfaces.h"
+#include "core/plugin.h"
+#include "edict.h"
+#include "engine/messaging.h"
+#include "game/server/iplayerinfo.h"
+#include "logs/log_file.h"
+#include "tier1/strtools.h"
+
+using namespace SourceHook;
+
+namespace
+{
+void CrouchFixChanged(IConVar *pVar, const char *pszOldValue, float flOldValue);
+void ViewAnglesChanged(IConVar *pVar, const char *pszOldValue, float flOldValue);
+void SpeedHackChanged(IConVar *pVar, const char *pszOldValue, float flOldValue);
+
+const unsigned char MOVETYPE_WALK_VALUE = 2;
+const unsigned char MOVETYPE_LADDER_VALUE = 9;
+const int DUCK_BUTTON = 4;
+
+// A spot on de_inferno from which players could see and shoot through the map.
+const float EXPLOIT_X = 127.39367f;
+const float EXPLOIT_Y = 2665.0647f;
+const float EXPLOIT_Z = 194.37927f;
+const float EXPLOIT_TOLERANCE = 0.01f;
+
+// Seconds it takes to duck or stand: a new press sooner than this after a release is dropped.
+const float DUCK_DELAY = 0.35f;
+
+} // namespace
+
+ConVar qx_antispeedhack("qx_antispeedhack", "1", 0, "Enable/Disable speed-hack prevention (1=Prevent/2=Kick)", true,
+                        0.0f, true, 2.0f, SpeedHackChanged);
+ConVar qx_checkviewangles("qx_checkviewangles", "1", 0,
+                          "Enable/Disable detection of cheats which manipulate the view-angles", true, 0.0f, true,
+                          1.0f, ViewAnglesChanged);
+ConVar qx_crouchfix("qx_crouchfix", "0", 0,
+                    "Enables/Disables the crouch fix (players can't crouch again until the time it takes to "
+                    "duck/unduck passes)",
+                    true, 0.0f, true, 1.0f, CrouchFixChanged);
+
+namespace
+{
+void CrouchFixChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
+{
+    if (!QXFeatureSettingChanged(pVar, pszOldValue))
+        return;
+    ChatToAll(qx_crouchfix.GetInt() != 0 ? "\x03Qorvex:\x04 CrouchFix Enabled\n" : "\x03Qorvex:\x04 CrouchFix Disabled\n");
+    g_QXPlugin.m_MovementGuard.RefreshHook();
+    // The lock holds the game's own duck delay while the fix is on.
+    g_QXPlugin.m_CvarLock.Refresh();
+}
+
+void ViewAnglesChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
+{
+    if (!QXFeatureSettingChanged(pVar, pszOldValue))
+        return;
+    g_QXPlugin.m_MovementGuard.RefreshHook();
+    ChatToAll(qx_checkviewangles.GetInt() != 0 ? "\x03Qorvex:\x04 View-Angles Check Enabled\n"
+                                               : "\x03Qorvex:\x04 View-Angles Check Disabled\n");
+}
+
+void SpeedHackChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
+{
+    if (!QXFeatureSettingChanged(pVar, pszOldValue))
+        return;
+    g_QXPlugin.m_MovementGuard.RefreshHook();
+    ChatToAll(qx_antispeedhack.GetInt() != 0 ? "\x03Qorvex:\x04 Anti-Speedhack Enabled\n"
+                                             : "\x03Qorvex:\x04 Anti-Speedhack Disabled\n");
+}
+} // namespace
+
+QXMovementGuard::QXMovementGuard()
+    : m_Hook("[Qorvex] Movement Hook Enabled\n", "[Qorvex] Movement Hook Disabled\n"), m_pHooked(nullptr),
+      m_bInferno(false)
+{
+    memset(m_Records, 0, sizeof(m_Records));
+}
+
+void QXMovementGuard::SetHooked(bool bAdd)
+{
+    if (bAdd)
+    {
+        memset(m_Records, 0, sizeof(m_Records));
+        m_pHooked = g_pGameMovement;
+        if (m_pHooked)
+            SH_ADD_HOOK(IGameMovement, ProcessMovement, m_pHooked, SH_MEMBER(this, &QXMovementGuard::OnProcessMovement),
+                        false);
+        return;
+    }
+    if (m_pHooked)
+        SH_REMOVE_HOOK(IGameMovement, ProcessMovement, m_pHooked, SH_MEMBER(this, &QXMovementGuard::OnProcessMovement),
+                       false);
+    m_pHooked = nullptr;
+}
+
+bool QXMovementGuard::RefreshHook()
+{
+    return m_Hook.Refresh(g_QXPlugin.m_bActive, [this](bool bAdd) { SetHooked(bAdd); });
+}
+
+void QXMovementGuard::RemoveHook()
+{
+    m_Hook.RemoveSilently([this](bool bAdd) { SetHooked(bAdd); });
+}
+
+void QXMovementGuard::CheckMap()
+{
+    const char *pszMap = gpGlobals ? STRING(gpGlobals->mapname) : nullptr;
+    m_bInferno = pszMap && V_stricmp(pszMap, "de_inferno") == 0;
+}
+
+void QXMovementGuard::ResetSlot(edict_t *pEdict)
+{
+    if (!g_pEngine || !pEdict)
+        return;
+    int iSlot = g_pEngine->IndexOfEdict(pEdict) - 1;
+    if (iSlot >= 0 && iSlot < QX_MOVEMENT_SLOTS)
+        memset(&m_Records[iSlot], 0, sizeof(Record));
+}
+
+void QXMovementGuard::OnClientActive(edict_t *pEdict)
+{
+    if (m_Hook.IsInstalled())
+        ResetSlot(pEdict);
+}
+
+void QXMovementGuard::OnClientDisconnect(edict_t *pEdict)
+{
+    ResetSlot(pEdict);
+}
+
+void QXMovementGuard::OnPlayerSpawn(IGameEvent *pEvent)
+{
+    int iUserId = pEvent->GetInt("userid", 0);
+    if (iUserId > 0)
+        ResetSlot(g_QXPlugin.FindPlayerByUserID(iUserId));
+}
+
+void QXMovementGuard::CheckExploitSpot(Record &rec, edict_t *pEdict, CMoveData *pMove, float flNow)
+{
+    if (!m_bInferno || flNow < rec.flNextExploitCheck)
+        return;
+    rec.flNextExploitCheck = flNow + 0.25f;
+    const Vector &origin = pMove->m_vecAbsOrigin;
+    if (fabsf(origin.x - EXPLOIT_X) < EXPLOIT_TOLERANCE && fabsf(origin.y - EXPLOIT_Y) < EXPLOIT_TOLERANCE &&
+        fabsf(origin.z - EXPLOIT_Z) < EXPLOIT_TOLERANCE && !g_QXPlugin.m_BanQueue.IsQueued(pEdict))
+        g_QXPlugin.m_BanQueue.Kick(pEdict, "[Qorvex] Attempting to use a map exploit");
+}
+
+bool QXMovementGuard::CheckSpeed(Record &rec, edict_t *pEdict, IPlayerInfo *pInfo, CMoveData *pMove, float flNow)
+{
+    int iMode = qx_antispeedhack.GetInt();
+    if (iMode == 0)
+        return false;
+    float flTickRate = g_QXPlugin.m_flTickRate;
+    if (flNow >= rec.flWindowEnd)
+    {
+        rec.flWindowEnd = flNow + 1.0f;
+        if ((float)rec.iCount > 1.08f * flTickRate)
+        {
+            rec.iStrikes++;
+            if (iMode == 2 && rec.iStrikes > 4 && (float)rec.iCount > 1.4f * flTickRate &&
+                !g_QXPlugin.m_BanQueue.IsQueued(pEdict))
+            {
+                g_QXPlugin.m_BanQueue.Kick(pEdict, "[Qorvex] Speed-Hack Detected");
+                LogMessage(true, "[QXDEBUG] AntiSpeedhack - Kicked Player: %s (%i/%i)\n", pInfo->GetName(), rec.iCount,
+                           (int)flTickRate);
+            }
+        }
+        else
+        {
+            rec.iStrikes = 0;
+        }
+        rec.iPreviousCount = rec.iCount;
+        rec.iCount = 0;
+    }
+    rec.iCount++;
+    if (rec.iStrikes <= 1 || rec.iPreviousCount <= 0)
+        return false;
+    float flRatio = flTickRate / (float)rec.iPreviousCount;
+    if (flRatio >= 0.96f)
+        return false;
+    pMove->m_vecVelocity.x *= flRatio;
+    pMove->m_vecVelocity.y *= flRatio;
+    pMove->m_vecVelocity.z *= flRatio;
+    return true;
+}
+
+void QXMovementGuard::CheckAngles(Record &rec, edict_t *pEdict, IPlayerInfo *pInfo, CMoveData *pMove, float flNow)
+{
+    if (qx_checkviewangles.GetInt() == 0 || flNow < rec.flNextAngleCheck)
+        return;
+    float flPitch = pMove->m_vecViewAngles.x;
+    float flRoll = pMove->m_vecViewAngles.z;
+    if ((flPitch > 90.0f || flPitch < -90.0f || flRoll > 90.0f || flRoll < -90.0f) &&
+        !g_QXPlugin.m_BanQueue.IsQueued(pEdict))
+    {
+        g_QXPlugin.m_BanQueue.Kick(pEdict, "[Qorvex] Invalid Eye-Angles Detected");
+        LogMessage(false, "Kicked player with invalid eye-angles: %s (x=%.2f, z=%.2f)\n", pInfo->GetName(),
+                   (double)flPitch, (double)flRoll);
+    }
+    rec.flNextAngleCheck = flNow + 2.0f;
+}
+
+bool QXMovementGuard::ApplyCrouchFix(Record &rec, CMoveData *pMove, float flNow)
+{
+    if (qx_crouchfix.GetInt() == 0)
+        return false;
+    bool bDown = (pMove->m_nButtons & DUCK_BUTTON) != 0;
+    bool bWasDown = (pMove->m_nOldButtons & DUCK_BUTTON) != 0;
+    if (bDown)
+    {
+        if (!bWasDown && rec.flDuckRelease > flNow - DUCK_DELAY)
+        {
+            pMove->m_nButtons &= ~DUCK_BUTTON;
+            return true;
+        }
+    }
+    else if (bWasDown)
+    {
+        rec.flDuckRelease = flNow;
+    }
+    return false;
+}
+
+void QXMovementGuard::OnProcessMovement(CBasePlayer *pPlayer, CMoveData *pMove)
+{
+    if (!pPlayer || !pMove || !g_pGameEnts || !g_pEngine || !g_pPlayerInfoManager || !gpGlobals)
+        RETURN_META(MRES_IGNORED);
+    CBaseEntity *pEntity = reinterpret_cast<CBaseEntity *>(pPlayer);
+    edict_t *pEdict = g_pGameEnts->BaseEntityToEdict(pEntity);
+    if (!pEdict)
+        RETURN_META(MRES_IGNORED);
+    const unsigned char *pMoveType = g_QXPlugin.m_Offsets.MoveType(pEntity);
+    if (!pMoveType || (*pMoveType != MOVETYPE_WALK_VALUE && *pMoveType != MOVETYPE_LADDER_VALUE))
+        RETURN_META(MRES_IGNORED);
+    IPlayerInfo *pInfo = g_pPlayerInfoManager->GetPlayerInfo(pEdict);
+    if (!pInfo || pInfo->IsDead() || pInfo->IsObserver() || pInfo->IsInAVehicle())
+        RETURN_META(MRES_IGNORED);
+    int iSlot = g_pEngine->IndexOfEdict(pEdict) - 1;
+    if (iSlot < 0 || iSlot >= QX_MOVEMENT_SLOTS)
+        RETURN_META(MRES_IGNORED);
+
+    Record &rec = m_Records[iSlot];
+    float flNow = gpGlobals->curtime;
+    bool bHandled = false;
+    if (!pInfo->IsFakeClient())
+    {
+        CheckExploitSpot(rec, pEdict, pMove, flNow);
+        bHandled = CheckSpeed(rec, pEdict, pInfo, pMove, flNow);
+        if (*pMoveType != MOVETYPE_LADDER_VALUE)
+            CheckAngles(rec, pEdict, pInfo, pMove, flNow);
+    }
+    if (ApplyCrouchFix(rec, pMove, flNow))
+        bHandled = true;
+    RETURN_META(bHandled ? MRES_HANDLED : MRES_IGNORED);
+}

@@ -1,0 +1,186 @@
+// Cosmetic entities leave the map's entity lump before the game creates them.
+#include "protection_support.h"
+
+#include <stdlib.h>
+
+#include "protections/entity_filter.h"
+#include "protections/map_cleanup.h"
+
+namespace
+{
+std::string Block(const std::string &model)
+{
+    return "{\n\"classname\" \"prop_physics_multiplayer\"\n\"model\" \"" + model + "\"\n}\n";
+}
+
+class MapCleanupTest : public ProtectionTest
+{
+protected:
+    void TearDown() override
+    {
+        cleanup.RemoveHook();
+        g_QXPlugin.m_MapCleanup.RemoveHook();
+        cvars.Run("qx_removals 0");
+        ProtectionTest::TearDown();
+    }
+    // Sets the variable without the plugin's own object taking notice.
+    void SetQuietly(const char *line)
+    {
+        g_QXPlugin.m_bActive = false;
+        cvars.Run(line);
+        g_QXPlugin.m_bActive = true;
+    }
+    // What the game reads, through the engine's (possibly hooked) table.
+    std::string GameReads() { return Opaque<IVEngineServer>(g_pEngine)->GetMapEntitiesString(); }
+    bool Removed(int mode, const char *map, const std::string &model)
+    {
+        cleanup.SetMap(map);
+        cleanup.BuildLists(mode);
+        return cleanup.ShouldRemove(model.c_str(), model.size());
+    }
+
+    QXMapCleanup cleanup;
+};
+
+struct RemovalCase
+{
+    int mode;
+    const char *map;
+    const char *model;
+    bool removed;
+};
+
+TEST_F(MapCleanupTest, models_removed_follow_the_mode_and_the_map)
+{
+    const RemovalCase cases[] = {
+        {2, "de_dust2", "models/props_c17/oildrum001.mdl", true},
+        {2, "de_dust2", "models/props_c17/oildrum001_explosive.mdl", true},
+        {2, "de_dust2", "models/props_junk/garbage128_composite001a.mdl", false},
+        {2, "de_dust2", "models/props_vehicles/carparts_tire01a.mdl", false},
+        {2, "de_dust2", "models/props/cs_office/Fire_Extinguisher.mdl", false},
+        {1, "de_dust2", "models/props_junk/garbage128_composite001a.mdl", true},
+        {1, "de_dust2", "models/props_junk/wood_pallet001a.mdl", false},
+        {1, "de_dust2", "models/props_vehicles/carparts_tire01a.mdl", true},
+        {1, "de_dust2", "models/props_c17/oildrum001.mdl", false},
+        {1, "DE_DUST2", "models/props/de_dust/grainbasket01c.mdl", true},
+        {3, "de_dust2", "models/props_junk/wood_pallet001a.mdl", true},
+        {3, "de_dust2", "models/props_c17/oildrum001.mdl", true},
+        {3, "de_dust2", "models/props/cs_office/Fire_Extinguisher.mdl", true},
+        {3, "de_dust2", "models/props_vehicles/carparts_axel01a.mdl", true},
+        // A map without a list loses junk and drums only.
+        {3, "cs_office", "models/props_vehicles/carparts_tire01a.mdl", false},
+        {1, "cs_office", "models/props_junk/watermelon01.mdl", true},
+        // Each map's list is its own, and letter case of a model counts.
+        {1, "de_train", "models/props/de_train/Barrel.mdl", true},
+        {1, "de_train", "models/props/de_train/barrel.mdl", false},
+        {1, "de_nuke", "models/props/de_train/barrel.mdl", true},
+        {1, "de_season", "models/props/cs_office/computer_caseB.mdl", true},
+        {1, "de_season", "models/props/cs_office/computer_caseb.mdl", true},
+        {1, "de_inferno", "models/props_interiors/pot01a.mdl", true},
+        {1, "de_losttemplepro", "models/props/de_prodigy/Wood_Pallet_01.mdl", true},
+        {1, "de_cbble", "models/props_c17/woodbarrel001.mdl", true},
+        {0, "de_cbble", "models/props_c17/woodbarrel001.mdl", false},
+    };
+    for (const RemovalCase &c : cases)
+        EXPECT_EQ(Removed(c.mode, c.map, c.model), c.removed) << c.mode << " " << c.map << " " << c.model;
+}
+
+struct FilterCase
+{
+    const char *input;
+    const char *output;
+};
+
+bool RemoveDrum(void *, const char *model, size_t len)
+{
+    return std::string(model, len) == "drum";
+}
+
+TEST_F(MapCleanupTest, the_filter_cuts_listed_blocks_with_the_text_before_them)
+{
+    const FilterCase cases[] = {
+        {"{\"model\" \"drum\"}", ""},
+        {"a{\"model\" \"crate\"} b {\"model\" \"drum\"} c", "a{\"model\" \"crate\"} c"},
+        // Blocks without a model key stay, whatever else they hold.
+        {"{\"classname\" \"drum\"}\n{\"targetname\" \"model\"}", "{\"classname\" \"drum\"}\n{\"targetname\" \"model\"}"},
+        // A key in a later block does not belong to this one.
+        {"{\"a\" \"b\"}{\"model\" \"drum\"}", "{\"a\" \"b\"}"},
+        // A value whose closing quote lies past the block is no value.
+        {"{\"model\" \"drum}\"", "{\"model\" \"drum}\""},
+        {"x {\"model\" \"drum\"} {unclosed", " {unclosed"},
+        {"text without blocks", "text without blocks"},
+        {"{\"model\" \"crate\"} {", "{\"model\" \"crate\"}"},
+    };
+    for (const FilterCase &c : cases)
+    {
+        char *out = QXFilterEntityText(c.input, RemoveDrum, nullptr);
+        ASSERT_NE(out, nullptr) << c.input;
+        EXPECT_STREQ(out, c.output) << c.input;
+        free(out);
+    }
+    EXPECT_EQ(QXFilterEntityText("", RemoveDrum, nullptr), nullptr);
+    EXPECT_EQ(QXFilterEntityText(nullptr, RemoveDrum, nullptr), nullptr);
+}
+
+TEST_F(MapCleanupTest, the_game_reads_the_filtered_lump_once_per_map)
+{
+    std::string crate = "{\n\"classname\" \"info_target\"\n}\n";
+    std::string junk = Block("models/props_junk/watermelon01.mdl");
+    std::string tire = Block("models/props_vehicles/carparts_tire01a.mdl");
+    engine.mapEntities = crate + junk + tire;
+    EXPECT_EQ(GameReads(), engine.mapEntities) << "nothing is hooked while qx_removals is 0";
+
+    SetQuietly("qx_removals 1");
+    cleanup.SetMap("de_dust2");
+    ASSERT_TRUE(cleanup.RefreshHook());
+    EXPECT_EQ(console.Count("[Qorvex] Map Entities Hook Enabled\n"), 1);
+    EXPECT_EQ(GameReads(), crate);
+
+    // Same map: the stored copy, whatever the engine holds now.
+    engine.mapEntities = crate + junk + tire + junk;
+    cleanup.SetMap("de_dust2");
+    EXPECT_EQ(GameReads(), crate);
+
+    // Another map builds its lists again: the tire stays on de_train.
+    cleanup.SetMap("de_train");
+    EXPECT_EQ(GameReads(), crate + tire);
+
+    SetQuietly("qx_removals 0");
+    ASSERT_TRUE(cleanup.RefreshHook());
+    EXPECT_EQ(console.Count("[Qorvex] Map Entities Hook Disabled\n"), 1);
+    EXPECT_EQ(GameReads(), engine.mapEntities);
+    EXPECT_EQ(cleanup.FilteredText(), nullptr);
+}
+
+struct AnnounceCase
+{
+    const char *line;
+    const char *chat;
+};
+
+TEST_F(MapCleanupTest, changing_qx_removals_announces_and_refreshes_while_active)
+{
+    edict_t *p = Enter("Viewer");
+    const AnnounceCase cases[] = {
+        {"qx_removals 1", "\x03Qorvex:\x04 Removals Enabled - Junk only (Applies next round)\n"},
+        {"qx_removals 2", "\x03Qorvex:\x04 Removals Enabled - Oil Drums only (Applies next round)\n"},
+        {"qx_removals 3", "\x03Qorvex:\x04 Removals Enabled - Junk and Oil Drums (Applies next round)\n"},
+        {"qx_removals 0", "\x03Qorvex:\x04 Removals Disabled (Applies next round)\n"},
+    };
+    for (const AnnounceCase &c : cases)
+    {
+        engine.Player(p).chat.clear();
+        cvars.Run(c.line);
+        ASSERT_EQ(engine.Player(p).chat.size(), 1u) << c.line;
+        EXPECT_EQ(engine.Player(p).chat[0], c.chat);
+        EXPECT_EQ(g_QXPlugin.m_MapCleanup.IsHookInstalled(), c.line[12] != '0');
+    }
+
+    g_QXPlugin.m_bActive = false;
+    engine.Player(p).chat.clear();
+    cvars.Run("qx_removals 2");
+    EXPECT_TRUE(engine.Player(p).chat.empty());
+    EXPECT_FALSE(g_QXPlugin.m_MapCleanup.IsHookInstalled());
+    g_QXPlugin.m_bActive = true;
+}
+} // namespace

@@ -15,6 +15,11 @@
 #include "engine/event_filter.h"
 #include "engine/game_data.h"
 #include "logs/ban_queue.h"
+#include "match/fade_to_black.h"
+#include "match/live_on_three.h"
+#include "match/match_admin.h"
+#include "match/ready_up.h"
+#include "match/team_cash.h"
 #include "players/cvar_checker.h"
 #include "players/player_registry.h"
 #include "protections/command_guard.h"
@@ -89,6 +94,11 @@ public:
     QXCvarChecker m_CvarChecker;
     QXChangeDispatcher m_ChangeDispatcher;
     QXEventFilter m_EventFilter;
+    QXLiveOnThree m_LiveOnThree;
+    QXReadyUp m_ReadyUp;
+    QXTeamCash m_TeamCash;
+    QXMatchAdmin m_MatchAdmin;
+    QXFadeToBlack m_FadeToBlack;
 
     // Shared state read by every subsystem.
     bool m_bActive;
@@ -111,6 +121,7 @@ private:
     void OnServerSpawn(IGameEvent *event);
     void OnRoundStart();
     void OnPlayerDisconnectEvent(IGameEvent *event);
+    void OnPlayerSay(IGameEvent *event);
 
     bool m_bGlobalCallbackInstalled;
 };

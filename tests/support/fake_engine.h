@@ -173,7 +173,13 @@ public:
     void Install();
     static void Uninstall();
 
+    struct Fade
+    {
+        int index;
+        float percent, fadeOut, hold, fadeIn;
+    };
     std::vector<std::string> commands;          // every ServerCommand line
+    std::vector<Fade> fades;                    // every FadeClientVolume call
     std::function<void(const std::string &)> onExecute; // runs once per pending command
     CGlobalVars globals;
     FakeVoiceServer voice;
@@ -198,7 +204,10 @@ public:
     void MessageEnd() override;
     const char *GetClientConVarValue(int clientIndex, const char *name) override;
     const char *GetMapEntitiesString() override { return ""; }
-    void FadeClientVolume(const edict_t *, float, float, float, float) override {}
+    void FadeClientVolume(const edict_t *e, float percent, float fadeOut, float hold, float fadeIn) override
+    {
+        fades.push_back({IndexOfEdict(e), percent, fadeOut, hold, fadeIn});
+    }
     void LogPrint(const char *) override {}
     void GetGameDir(char *dir, int maxlength) override { dir[0] = 0; }
     float Time() override { return 0; }

@@ -68,6 +68,8 @@ protected:
         pausable = cvars.AddServerVar("sv_pausable", "1");
         g_ServerCvars.mp_startmoney = startMoney;
         g_ServerCvars.sv_pausable = pausable;
+        g_ServerCvars.sv_cheats = cvars.AddServerVar("sv_cheats", "0");
+        g_ServerCvars.sv_lan = cvars.AddServerVar("sv_lan", "0");
         ASSERT_TRUE(g_QXPlugin.m_MatchAdmin.FindCommands());
 
         m_Table[0] = reinterpret_cast<void *>(&FakeCombatCharacter);
@@ -101,6 +103,8 @@ protected:
         qx_warmode.SetValue(0);
         g_ServerCvars.mp_startmoney = nullptr;
         g_ServerCvars.sv_pausable = nullptr;
+        g_ServerCvars.sv_cheats = nullptr;
+        g_ServerCvars.sv_lan = nullptr;
         g_VirtualIndexes = m_SavedIndexes;
         g_QXPlugin.m_Offsets = m_SavedOffsets;
         for (int i = 1; i <= FakeEngine::kSlots; i++)

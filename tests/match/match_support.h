@@ -46,6 +46,11 @@ private:
     CBaseHandle m_Handle;
 };
 
+// Every other slot the plugin may call (the data map among them) answers null.
+inline void *FakeNothing(CBaseEntity *)
+{
+    return nullptr;
+}
 inline CBaseEntity *FakeCombatCharacter(CBaseEntity *self)
 {
     return self;
@@ -72,11 +77,14 @@ protected:
         g_ServerCvars.sv_lan = cvars.AddServerVar("sv_lan", "0");
         ASSERT_TRUE(g_QXPlugin.m_MatchAdmin.FindCommands());
 
+        for (void *&slot : m_Table)
+            slot = reinterpret_cast<void *>(&FakeNothing);
         m_Table[0] = reinterpret_cast<void *>(&FakeCombatCharacter);
         m_Table[1] = reinterpret_cast<void *>(&FakeWeaponSlot);
         m_SavedIndexes = g_VirtualIndexes;
         g_VirtualIndexes.iMyCombatCharacterPointer = 0;
         g_VirtualIndexes.iWeapon_GetSlot = 1;
+        g_VirtualIndexes.iGetDataDescMap = 2;
         m_SavedOffsets = g_QXPlugin.m_Offsets;
         g_QXPlugin.m_Offsets.m_iAccount = (int)offsetof(FakeGameObject, account);
         g_QXPlugin.m_Offsets.m_iRagdollHandle = (int)offsetof(FakeGameObject, ragdoll);
@@ -175,7 +183,7 @@ protected:
 
 private:
     FakeUnknown m_Unknowns[FakeEngine::kSlots + 1];
-    void *m_Table[2];
+    void *m_Table[4];
     QXVirtualIndexes m_SavedIndexes;
     QXOffsets m_SavedOffsets;
     int m_Ids = 0;

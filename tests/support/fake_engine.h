@@ -122,6 +122,7 @@ struct FakePlayer : public CNullPlayerInfo
     bool hltv = false;
     bool connected = true;
     bool dead = false;
+    bool observer = false; // watching others while on a team
     FakeNetChannel channel;
     bool hasChannel = true;
     std::map<std::string, std::string> cvars;
@@ -141,7 +142,7 @@ struct FakePlayer : public CNullPlayerInfo
     bool IsFakeClient() override { return fake || hltv; }
     bool IsDead() override { return dead; }
     bool IsInAVehicle() override { return false; }
-    bool IsObserver() override { return team == 1; }
+    bool IsObserver() override { return observer || team == 1; }
     const Vector GetAbsOrigin() override { return Vector(); }
     const QAngle GetAbsAngles() override { return QAngle(); }
     int GetHealth() override { return 100; }

@@ -62,16 +62,8 @@ QXLiveOnThree::QXLiveOnThree()
 
 void QXLiveOnThree::RunCommand(bool bLive)
 {
-    if (!g_QXPlugin.m_bActive)
-    {
-        Msg("[Qorvex] Plugin must be active to run this command! (qx_active)\n");
+    if (!QXMatchCommandAllowed())
         return;
-    }
-    if (!IsWarMode())
-    {
-        Msg("[Qorvex] qx_warmode must be enabled to use this function\n");
-        return;
-    }
     if (m_bInProgress)
     {
         LogMessage(true, "[Qorvex] Unable to execute %s, LO3/KO3 already in progress\n", bLive ? "LO3" : "KO3");

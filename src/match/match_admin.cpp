@@ -175,16 +175,8 @@ void QXMatchAdmin::RunKickCommand(const char *pszCommand, int iTeam, int iArgs, 
 
 void QXMatchAdmin::KickTeam(int iTeam, const char *pszReason)
 {
-    if (!g_QXPlugin.m_bActive)
-    {
-        Msg("[Qorvex] Plugin must be active to run this command! (qx_active)\n");
+    if (!QXMatchCommandAllowed())
         return;
-    }
-    if (!IsWarMode())
-    {
-        Msg("[Qorvex] qx_warmode must be enabled to use this function\n");
-        return;
-    }
     if (!g_pEngine || !gpGlobals || !g_pPlayerInfoManager)
         return;
     for (int i = 1; i <= gpGlobals->maxClients; i++)

@@ -1,9 +1,27 @@
 #include "match/match_util.h"
 
 #include "core/interfaces.h"
+#include "core/plugin.h"
+#include "core/switches.h"
 #include "edict.h"
 #include "eiface.h"
 #include "game/server/iplayerinfo.h"
+#include "tier0/dbg.h"
+
+bool QXMatchCommandAllowed()
+{
+    if (!g_QXPlugin.m_bActive)
+    {
+        Msg("[Qorvex] Plugin must be active to run this command! (qx_active)\n");
+        return false;
+    }
+    if (!IsWarMode())
+    {
+        Msg("[Qorvex] qx_warmode must be enabled to use this function\n");
+        return false;
+    }
+    return true;
+}
 
 edict_t *QXFindSourceTV()
 {

@@ -8,6 +8,10 @@
 
 struct edict_t;
 
+// The common refusal of the match commands: the plugin must be active and in war mode,
+// otherwise the reason goes to the server console and the answer is false.
+bool QXMatchCommandAllowed();
+
 // The first slot in use whose player is SourceTV, or null.
 edict_t *QXFindSourceTV();
 

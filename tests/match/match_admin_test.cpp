@@ -9,6 +9,19 @@
 
 namespace
 {
+// 5 March 2010, 14:07.
+struct tm DemoDay()
+{
+    struct tm when = {};
+    when.tm_year = 110;
+    when.tm_mon = 2;
+    when.tm_mday = 5;
+    when.tm_hour = 14;
+    when.tm_min = 7;
+    when.tm_isdst = -1;
+    return when;
+}
+
 class MatchAdminTest : public MatchTest
 {
 protected:
@@ -19,14 +32,7 @@ protected:
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         gameDir = std::string(tmpl) + "/";
         files.FileSystem().AddSearchPath(gameDir.c_str(), "MOD");
-        // 5 March 2010, 14:07 local time.
-        struct tm when = {};
-        when.tm_year = 110;
-        when.tm_mon = 2;
-        when.tm_mday = 5;
-        when.tm_hour = 14;
-        when.tm_min = 7;
-        when.tm_isdst = -1;
+        struct tm when = DemoDay();
         Plat_SetClockOverride(mktime(&when));
     }
     void TearDown() override
@@ -58,14 +64,8 @@ protected:
 
 TEST(DemoName, year_month_day_then_hour_minute_then_map)
 {
-    struct tm when = {};
-    when.tm_year = 110;
-    when.tm_mon = 2;
-    when.tm_mday = 5;
-    when.tm_hour = 14;
-    when.tm_min = 7;
     char name[256];
-    QXFormatDemoName(name, sizeof(name), "qx_demos/", when, "de_dust2");
+    QXFormatDemoName(name, sizeof(name), "qx_demos/", DemoDay(), "de_dust2");
     EXPECT_STREQ(name, "qx_demos/100305_1407_de_dust2");
 }
 

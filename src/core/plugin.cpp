@@ -49,19 +49,6 @@ int ReadLE32(const unsigned char *p)
                  ((unsigned int)p[3] << 24));
 }
 
-// The first registered console command with exactly this name (variables are skipped).
-ConCommandBase *FindEngineCommand(const char *pszName)
-{
-    if (!g_pCVar)
-        return nullptr;
-    for (ConCommandBase *pBase = g_pCVar->GetCommands(); pBase; pBase = pBase->GetNext())
-    {
-        if (pBase->IsCommand() && strcmp(pBase->GetName(), pszName) == 0)
-            return pBase;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 int QXReadPureLevel()
@@ -188,7 +175,7 @@ bool QXPlugin::Load(CreateInterfaceFn interfaceFactory, CreateInterfaceFn gameSe
     m_CvarLock.LockAll();
 
     // Commands and variables the match tools and server tags work through.
-    if (!FindEngineCommand("tv_record") || !FindEngineCommand("pause") || !m_ServerTags.Init())
+    if (!m_MatchAdmin.FindCommands() || !m_ServerTags.Init())
     {
         LogMessage(true, "[Qorvex] Failed to initialise internal classes\n");
         return false;
@@ -256,9 +243,11 @@ void QXPlugin::Unload()
     m_MovementGuard.RemoveHook();
     m_NetGuard.RemoveHook();
     m_CommandGuard.RemoveCrashBlock();
+    m_MatchAdmin.RemoveHooks();
     m_MapCleanup.RemoveHook();
     m_FlashSmoke.RemoveHook();
     m_EventFilter.Remove();
+    m_ReadyUp.EndReadyUp(false);
     m_CvarLock.ReleaseAll();
     ReleaseServerCvarWatches();
     if (m_bGlobalCallbackInstalled && g_pCVar)
@@ -308,6 +297,7 @@ void QXPlugin::SetActive(bool bOn)
         m_NetGuard.RefreshHook();
         m_DeadVoice.RefreshHook();
         m_MovementGuard.RefreshHook();
+        m_MatchAdmin.UpdateHooks();
         m_MapCleanup.RefreshHook();
         m_FlashSmoke.RefreshHook();
         m_CvarChecker.Reset();
@@ -321,10 +311,12 @@ void QXPlugin::SetActive(bool bOn)
         m_MovementGuard.RefreshHook();
         m_NetGuard.RefreshHook();
         m_CommandGuard.RefreshCrashBlock();
+        m_MatchAdmin.UpdateHooks();
         m_MapCleanup.RefreshHook();
         m_FlashSmoke.RefreshHook();
         m_CvarChecker.Reset();
         m_EventFilter.Refresh();
+        m_ReadyUp.EndReadyUp(false);
         m_ServerTags.UpdateServerTags();
         m_CvarLock.Refresh();
         // Switching off keeps every player, including those whose Steam wait is still running.
@@ -407,8 +399,10 @@ void QXPlugin::LevelInit(char const *pMapName)
     m_PlayerRegistry.OnLevelChange();
     m_BanQueue.Clear();
     m_BanQueue.DetectSourceBans();
+    m_LiveOnThree.Reset();
     m_MapCleanup.SetMap(pMapName);
     m_CommandGuard.ResetPlayers();
+    m_FadeToBlack.Reset();
     m_FlashSmoke.ClearSmoke();
 
     ComputeTickRate();
@@ -462,6 +456,7 @@ void QXPlugin::ServerActivate(edict_t *pEdictList, int edictCount, int clientMax
     m_DeadVoice.RefreshHook();
     m_MovementGuard.RefreshHook();
     m_MovementGuard.CheckMap();
+    m_MatchAdmin.UpdateHooks();
     m_FlashSmoke.RefreshHook();
     m_MapCleanup.RefreshHook();
     m_EventFilter.Refresh();
@@ -474,8 +469,11 @@ void QXPlugin::GameFrame(bool simulating)
     {
         m_BanQueue.ProcessQueue();
         m_PlayerRegistry.Tick();
+        m_LiveOnThree.Tick();
+        m_ReadyUp.Tick();
         m_AuthHosts.Tick();
         m_CvarChecker.Tick();
+        m_FadeToBlack.Tick();
         m_FlashSmoke.Tick();
     }
     m_Updater.Tick(simulating);
@@ -488,6 +486,9 @@ void QXPlugin::LevelShutdown()
     m_CvarChecker.Reset();
     m_PlayerRegistry.OnLevelChange();
     m_BanQueue.Clear();
+    m_ReadyUp.EndReadyUp(false);
+    m_LiveOnThree.Reset();
+    m_FadeToBlack.Reset();
     m_FlashSmoke.ClearSmoke();
     // Between levels only the server's own start is of interest.
     ListenForServerStart();
@@ -522,6 +523,7 @@ void QXPlugin::ClientDisconnect(edict_t *pEntity)
     m_MovementGuard.OnClientDisconnect(pEntity);
     m_CvarChecker.ForgetPlayer(pEntity);
     m_FlashSmoke.OnClientDisconnect(pEntity);
+    m_FadeToBlack.RemovePlayer(pEntity);
     m_Updater.OnClientDisconnect();
 }
 
@@ -593,6 +595,16 @@ PLUGIN_RESULT QXPlugin::ClientCommand(edict_t *pEntity, const CCommand &args)
     if (V_stricmp(pszCommand, "qx_netinfo") == 0)
     {
         PrintNetInfo(pEntity);
+        return PLUGIN_STOP;
+    }
+    if (V_stricmp(pszCommand, "qx_readylist") == 0)
+    {
+        m_ReadyUp.PrintReadyList(pEntity);
+        return PLUGIN_STOP;
+    }
+    if (V_stricmp(pszCommand, "qx_teamcash") == 0)
+    {
+        m_TeamCash.TeamCash(pEntity);
         return PLUGIN_STOP;
     }
     if (V_stricmp(pszCommand, "qx_warnings") == 0)
@@ -677,6 +689,12 @@ void QXPlugin::OnRoundStart(IGameEvent *event)
     m_FlashSmoke.OnGameEvent(event);
     m_bFreezeTime = true;
     m_bBombExploded = false;
+    // The restarts of a sequence are no rounds to buy in.
+    bool bInSequence = m_LiveOnThree.IsInProgress();
+    if (bInSequence)
+        m_LiveOnThree.OnRoundStart();
+    else
+        m_TeamCash.RoundStartCashCalls();
 
     if (!m_bActive)
     {
@@ -689,7 +707,7 @@ void QXPlugin::OnRoundStart(IGameEvent *event)
         }
         return;
     }
-    if (!bWarMode)
+    if (!bWarMode || bInSequence)
         return;
     if (g_ServerCvars.sv_cheats->GetInt() != 0)
         ChatToAll("\x03Qorvex:\x04 Notice - sv_cheats Enabled\n");
@@ -713,6 +731,24 @@ void QXPlugin::OnPlayerDisconnectEvent(IGameEvent *event)
     LogMessage(true, "Player: \"%s\" (%s) - was kicked for memory corruption (possible cheater)\n", pszName, pszId + 6);
 }
 
+void QXPlugin::OnPlayerSay(IGameEvent *event)
+{
+    int iUserId = event->GetInt("userid", 0);
+    const char *pszText = event->GetString("text", nullptr);
+    if (iUserId <= 0 || !pszText)
+        return;
+    bool bReady = V_stricmp(pszText, "!ready") == 0;
+    if (!bReady && V_stricmp(pszText, "!unready") != 0)
+        return;
+    edict_t *pEdict = FindPlayerByUserID(iUserId);
+    if (!pEdict || pEdict->IsFree())
+        return;
+    if (bReady)
+        m_ReadyUp.OnReady(pEdict);
+    else
+        m_ReadyUp.OnUnready(pEdict);
+}
+
 void QXPlugin::FireGameEvent(IGameEvent *event)
 {
     if (!event)
@@ -730,18 +766,28 @@ void QXPlugin::FireGameEvent(IGameEvent *event)
         if (m_bActive)
             OnPlayerDisconnectEvent(event);
     }
+    else if (strcmp(pszName, "player_say") == 0)
+    {
+        if (m_bActive)
+            OnPlayerSay(event);
+    }
     else if (strcmp(pszName, "player_team") == 0)
     {
+        m_ReadyUp.OnPlayerTeam(event);
+        m_FadeToBlack.OnPlayerTeam(event);
         m_PlayerRegistry.OnPlayerTeam(event);
     }
     else if (strcmp(pszName, "player_spawn") == 0)
     {
         m_MovementGuard.OnPlayerSpawn(event);
         m_FlashSmoke.OnGameEvent(event);
+        m_FadeToBlack.OnPlayerSpawn(event);
     }
     else if (strcmp(pszName, "player_death") == 0)
     {
         m_FlashSmoke.OnGameEvent(event);
+        m_FadeToBlack.OnPlayerDeath(event);
+        QXOnHeadshotDeath(event);
     }
     else if (strcmp(pszName, "player_blind") == 0 || strcmp(pszName, "smokegrenade_detonate") == 0)
     {
@@ -762,10 +808,12 @@ void QXPlugin::FireGameEvent(IGameEvent *event)
     else if (strcmp(pszName, "round_end") == 0)
     {
         m_bRoundEnded = true;
+        m_FadeToBlack.OnRoundEnd();
         m_FlashSmoke.OnGameEvent(event);
     }
     else if (strcmp(pszName, "bomb_exploded") == 0)
     {
+        m_FadeToBlack.OnRoundEnd();
         m_bBombExploded = true;
     }
     else if (strcmp(pszName, "server_spawn") == 0)

@@ -15,6 +15,11 @@
 #include "engine/event_filter.h"
 #include "engine/game_data.h"
 #include "logs/ban_queue.h"
+#include "match/fade_to_black.h"
+#include "match/live_on_three.h"
+#include "match/match_admin.h"
+#include "match/ready_up.h"
+#include "match/team_cash.h"
 #include "players/cvar_checker.h"
 #include "players/player_registry.h"
 #include "protections/command_guard.h"
@@ -97,6 +102,11 @@ public:
     QXEventFilter m_EventFilter;
     QXMapCleanup m_MapCleanup;
     QXFlashSmokeGuard m_FlashSmoke;
+    QXLiveOnThree m_LiveOnThree;
+    QXReadyUp m_ReadyUp;
+    QXTeamCash m_TeamCash;
+    QXMatchAdmin m_MatchAdmin;
+    QXFadeToBlack m_FadeToBlack;
 
     // Shared state read by every subsystem.
     bool m_bActive;
@@ -119,6 +129,7 @@ private:
     void OnServerSpawn(IGameEvent *event);
     void OnRoundStart(IGameEvent *event);
     void OnPlayerDisconnectEvent(IGameEvent *event);
+    void OnPlayerSay(IGameEvent *event);
 
     bool m_bGlobalCallbackInstalled;
 };

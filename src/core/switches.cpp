@@ -79,7 +79,10 @@ void WarModeChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
     if (IsWarMode())
         g_QXPlugin.m_ServerTags.AddServerTag("qx_warmode");
     else
+    {
+        g_QXPlugin.m_ReadyUp.EndReadyUp(false);
         g_QXPlugin.m_ServerTags.RemoveServerTag("qx_warmode");
+    }
     g_QXPlugin.m_CvarLock.Refresh();
 }
 

@@ -89,6 +89,11 @@ protected:
             m_Commands.push_back(cmd);
         m_Replacement = static_cast<ConCommand *>(cvars.Cvar().FindCommand("alias"));
         m_Commands.push_back(m_Replacement);
+        // The match tools watch these two engine commands.
+        for (const char *name : {"tv_record", "pause"})
+            m_Commands.push_back(cvars.AddEngineCommand(name));
+        ASSERT_TRUE(g_QXPlugin.m_MatchAdmin.FindCommands());
+        console.Clear();
         m_Before = Snapshot();
     }
 
@@ -116,6 +121,8 @@ TEST_F(HookLifecycleTest, level_start_installs_each_hook_once_with_one_message)
     Activate();
     EXPECT_EQ(console.Text(),
               "[Qorvex] Hooked ConCommands\n[Qorvex] Net Hook Enabled\n[Qorvex] Voice Hook Enabled\n[Qorvex] Movement Hook Enabled\n"
+              "[Qorvex] Hooked Server ConCommand \"tv_record\"\n"
+              "[Qorvex] Hooked Server ConCommand \"pause\"\n"
               "[Qorvex] AntiAnti-Flash-and-Smoke Hook Enabled\n");
     EXPECT_NE(Snapshot(), m_Before);
     EXPECT_FALSE(VCRUnchanged());
@@ -128,7 +135,10 @@ TEST_F(HookLifecycleTest, deactivation_removes_every_hook_and_restores_every_tab
     console.Clear();
     g_QXPlugin.SetActive(false);
     EXPECT_EQ(console.Text(), "[Qorvex] Voice Hook Disabled\n[Qorvex] Movement Hook Disabled\n[Qorvex] Net Hook Disabled\n"
-                              "[Qorvex] Unhooked ConCommands\n[Qorvex] AntiAnti-Flash-and-Smoke Hook Disabled\n");
+                              "[Qorvex] Unhooked ConCommands\n"
+                              "[Qorvex] Unhooked Server ConCommand \"tv_record\"\n"
+                              "[Qorvex] Unhooked Server ConCommand \"pause\"\n"
+                              "[Qorvex] AntiAnti-Flash-and-Smoke Hook Disabled\n");
     EXPECT_EQ(Snapshot(), m_Before);
     EXPECT_TRUE(VCRUnchanged());
     EXPECT_EQ(g_SHPtr->HookCount(-1), 0);
@@ -155,6 +165,7 @@ TEST_F(HookLifecycleTest, unload_removes_every_hook_silently_and_restores_every_
     EXPECT_FALSE(g_QXPlugin.m_EventFilter.IsInstalled());
     EXPECT_FALSE(g_QXPlugin.m_MovementGuard.IsHookInstalled());
     EXPECT_FALSE(g_QXPlugin.m_FlashSmoke.IsHookInstalled());
+    EXPECT_FALSE(g_QXPlugin.m_MatchAdmin.IsHooked());
     g_QXPlugin.m_bActive = true;
 }
 
@@ -164,6 +175,8 @@ TEST_F(HookLifecycleTest, deadvoice_off_at_level_start_leaves_the_voice_server_a
     console.Clear();
     Activate();
     EXPECT_EQ(console.Text(), "[Qorvex] Hooked ConCommands\n[Qorvex] Net Hook Enabled\n[Qorvex] Movement Hook Enabled\n"
+                              "[Qorvex] Hooked Server ConCommand \"tv_record\"\n"
+                              "[Qorvex] Hooked Server ConCommand \"pause\"\n"
                               "[Qorvex] AntiAnti-Flash-and-Smoke Hook Enabled\n");
     EXPECT_EQ(Snapshot()[0], m_Before[0]);
     qx_deadvoice.SetValue(1);

@@ -66,6 +66,7 @@ protected:
         g_QXPlugin.m_MapCleanup.RemoveHook();
         g_QXPlugin.m_FlashSmoke.RemoveHook();
         g_QXPlugin.m_EventFilter.Remove();
+        g_QXPlugin.m_MatchAdmin.RemoveHooks();
         g_QXPlugin.m_CommandGuard.ResetPlayers();
         g_QXPlugin.m_iCommandClient = 0;
         EXPECT_EQ(g_SHPtr->HookCount(-1), 0) << "a hook outlived its test";

@@ -264,7 +264,9 @@ TEST_F(ReportsTest, DumpSettingsListsEveryVariableInOrder)
     const std::vector<std::string> &chat = engine.Player(pTv).chat;
     ASSERT_EQ(chat.size(), 14u);
     EXPECT_EQ(chat[0], "Qorvex settings:\n");
-    EXPECT_EQ(chat[1], "qx_allowcashcalling \"\"\n"); // not part of this server: empty
+    EXPECT_EQ(chat[1], "qx_allowcashcalling \"1\"\n");
+    EXPECT_EQ(chat[10], "qx_startmoney \"800\"\n");
+    EXPECT_EQ(chat[11], "qx_fadetoblack \"0\"\n");
     EXPECT_EQ(chat[2], "qx_antiflash \"1\"\n");
     EXPECT_EQ(chat[8], "qx_force_dx \"0\"\n");
     EXPECT_EQ(chat[12], "qx_status \"1\"\n");

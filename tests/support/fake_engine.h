@@ -125,6 +125,7 @@ struct FakePlayer : public CNullPlayerInfo
     bool dead = false;
     bool vehicle = false;
     Vector origin;
+    bool observer = false; // watching others while on a team
     FakeNetChannel channel;
     bool hasChannel = true;
     std::map<std::string, std::string> cvars;
@@ -144,7 +145,7 @@ struct FakePlayer : public CNullPlayerInfo
     bool IsFakeClient() override { return fake || hltv; }
     bool IsDead() override { return dead; }
     bool IsInAVehicle() override { return vehicle; }
-    bool IsObserver() override { return team == 1; }
+    bool IsObserver() override { return observer || team == 1; }
     const Vector GetAbsOrigin() override { return origin; }
     const QAngle GetAbsAngles() override { return QAngle(); }
     int GetHealth() override { return 100; }
@@ -217,8 +218,14 @@ public:
     void Install();
     static void Uninstall();
 
+    struct Fade
+    {
+        int index;
+        float percent, fadeOut, hold, fadeIn;
+    };
     std::vector<std::string> commands;          // every ServerCommand line
     std::string mapEntities;                    // the loaded map's entity lump
+    std::vector<Fade> fades;                    // every FadeClientVolume call
     std::function<void(const std::string &)> onExecute; // runs once per pending command
     CGlobalVars globals;
     FakeVoiceServer voice;
@@ -245,7 +252,10 @@ public:
     void MessageEnd() override;
     const char *GetClientConVarValue(int clientIndex, const char *name) override;
     const char *GetMapEntitiesString() override { return mapEntities.c_str(); }
-    void FadeClientVolume(const edict_t *, float, float, float, float) override {}
+    void FadeClientVolume(const edict_t *e, float percent, float fadeOut, float hold, float fadeIn) override
+    {
+        fades.push_back({IndexOfEdict(e), percent, fadeOut, hold, fadeIn});
+    }
     void LogPrint(const char *) override {}
     void GetGameDir(char *dir, int maxlength) override { dir[0] = 0; }
     float Time() override { return 0; }

@@ -1,0 +1,259 @@
+#include "match/fade_to_black.h"
+
+#include <string.h>
+
+#include "basehandle.h"
+#include "core/interfaces.h"
+#include "core/plugin.h"
+#include "core/switches.h"
+#include "edict.h"
+#include "eiface.h"
+#include "engine/game_data.h"
+#include "engine/messaging.h"
+#include "game/server/iplayerinfo.h"
+#include "igameevents.h"
+#include "mathlib/vector.h"
+#include "tier0/dbg.h"
+#include "tier1/convar.h"
+
+namespace
+{
+void FadeToBlackChanged(IConVar *pVar, const char *pszOldValue, float flOldValue);
+
+// An entity index is the low bits of a handle.
+const unsigned int ENT_INDEX_MASK = 0xFFF;
+
+bool ConnectedPlayer(edict_t *pEdict)
+{
+    if (!pEdict || pEdict->IsFree())
+        return false;
+    IPlayerInfo *pInfo = g_pPlayerInfoManager->GetPlayerInfo(pEdict);
+    return pInfo && pInfo->IsConnected();
+}
+} // namespace
+
+ConVar qx_fadetoblack("qx_fadetoblack", "0", 0, "Enables/Disables the Qorvex fade-to-black mode", true, 0.0f, true,
+                      1.0f, FadeToBlackChanged);
+ConVar qx_dramaticheadshots("qx_dramaticheadshots", "0", 0, "Just for fun!", true, 0.0f, true, 1.0f);
+
+namespace
+{
+void FadeToBlackChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
+{
+    if (strcmp(CvarText(&qx_fadetoblack), pszOldValue ? pszOldValue : "") == 0)
+        return;
+    if (qx_fadetoblack.GetInt() != 0)
+        ChatToAll("\x03Qorvex:\x04 FadeToBlack Enabled\n");
+    else
+    {
+        ChatToAll("\x03Qorvex:\x04 FadeToBlack Disabled\n");
+        g_QXPlugin.m_FadeToBlack.RestoreAll();
+    }
+    g_QXPlugin.m_CvarLock.Refresh();
+}
+} // namespace
+
+QXVolumeFade QXSoundFadeArguments(bool bSilence, bool bAtOnce, float flEndTime, float flNow)
+{
+    QXVolumeFade fade = {0.0f, 0.0f, 0.0f, 0.0f};
+    if (!bSilence)
+    {
+        fade.flFadeIn = bAtOnce ? 0.0f : QX_FADE_IN_SECONDS;
+        return fade;
+    }
+    fade.flPercent = 100.0f;
+    if (bAtOnce)
+    {
+        fade.flHold = flEndTime - flNow;
+        return fade;
+    }
+    float flHold = flEndTime - flNow - QX_FADE_IN_SECONDS;
+    fade.flHold = flHold < 0.0f ? 0.0f : flHold;
+    fade.flFadeIn = QX_FADE_IN_SECONDS;
+    return fade;
+}
+
+QXFadeToBlack::QXFadeToBlack() : m_iCount(0), m_flNextTick(0.0f)
+{
+}
+
+bool QXFadeToBlack::IsOn() const
+{
+    return qx_fadetoblack.GetInt() != 0 && g_QXPlugin.m_bActive && g_pEngine && gpGlobals;
+}
+
+void QXFadeToBlack::SetSoundFade(edict_t *pEdict, bool bSilence, bool bAtOnce, float flEndTime)
+{
+    QXVolumeFade fade = QXSoundFadeArguments(bSilence, bAtOnce, flEndTime, gpGlobals->curtime);
+    g_pEngine->FadeClientVolume(pEdict, fade.flPercent, fade.flFadeOut, fade.flHold, fade.flFadeIn);
+}
+
+void QXFadeToBlack::RemoveAt(int i)
+{
+    memmove(&m_Entries[i], &m_Entries[i + 1], (size_t)(m_iCount - i - 1) * sizeof(Entry));
+    m_iCount--;
+}
+
+edict_t *QXFadeToBlack::EventHuman(IGameEvent *event)
+{
+    int iUserId = event->GetInt("userid", 0);
+    if (iUserId <= 0)
+        return nullptr;
+    edict_t *pEdict = g_QXPlugin.FindPlayerByUserID(iUserId);
+    return (pEdict && !pEdict->IsFree() && IsConnectedHuman(pEdict)) ? pEdict : nullptr;
+}
+
+void QXFadeToBlack::OnPlayerDeath(IGameEvent *event)
+{
+    if (!IsOn() || !event)
+        return;
+    edict_t *pEdict = EventHuman(event);
+    if (!pEdict)
+        return;
+    float flNow = gpGlobals->curtime;
+    if (m_iCount >= CAPACITY)
+    {
+        Warning("[Qorvex] Fade-to-black list full (%i entries)\n", CAPACITY);
+        return;
+    }
+    SetSoundFade(pEdict, true, false, flNow + QX_FADE_WINDOW);
+    m_Entries[m_iCount].pEdict = pEdict;
+    m_Entries[m_iCount].flStart = flNow + QX_FADE_START_DELAY;
+    m_Entries[m_iCount].flEnd = flNow + QX_FADE_WINDOW;
+    m_iCount++;
+}
+
+void QXFadeToBlack::RestorePlayer(edict_t *pEdict)
+{
+    for (int i = 0; i < m_iCount;)
+    {
+        if (m_Entries[i].pEdict != pEdict)
+        {
+            i++;
+            continue;
+        }
+        SetSoundFade(pEdict, false, true, 0.0f);
+        RemoveAt(i);
+    }
+}
+
+void QXFadeToBlack::OnPlayerSpawn(IGameEvent *event)
+{
+    if (!IsOn() || !event)
+        return;
+    edict_t *pEdict = EventHuman(event);
+    if (pEdict)
+        RestorePlayer(pEdict);
+}
+
+void QXFadeToBlack::OnPlayerTeam(IGameEvent *event)
+{
+    if (!IsOn() || !event || event->GetBool("disconnect", false) ||
+        event->GetInt("oldteam", 0) == event->GetInt("team", 0))
+        return;
+    edict_t *pEdict = EventHuman(event);
+    if (pEdict)
+        RestorePlayer(pEdict);
+}
+
+void QXFadeToBlack::RestoreAll()
+{
+    if (g_pEngine && gpGlobals && g_pPlayerInfoManager)
+    {
+        for (int i = 0; i < m_iCount; i++)
+        {
+            if (ConnectedPlayer(m_Entries[i].pEdict))
+                SetSoundFade(m_Entries[i].pEdict, false, true, 0.0f);
+        }
+    }
+    m_iCount = 0;
+}
+
+void QXFadeToBlack::OnRoundEnd()
+{
+    if (!IsOn())
+        return;
+    RestoreAll();
+}
+
+void QXFadeToBlack::Tick()
+{
+    if (!IsOn() || m_iCount == 0)
+        return;
+    float flNow = gpGlobals->curtime;
+    if (flNow < m_flNextTick)
+        return;
+    m_flNextTick = flNow + QX_FADE_TICK_INTERVAL;
+    for (int i = 0; i < m_iCount;)
+    {
+        Entry &entry = m_Entries[i];
+        if (!ConnectedPlayer(entry.pEdict))
+        {
+            RemoveAt(i);
+            continue;
+        }
+        IPlayerInfo *pInfo = g_pPlayerInfoManager->GetPlayerInfo(entry.pEdict);
+        if (pInfo->GetTeamIndex() > 1 && pInfo->IsObserver() && !pInfo->IsDead())
+        {
+            if (entry.flEnd <= flNow)
+            {
+                SetSoundFade(entry.pEdict, false, true, 0.0f);
+                RemoveAt(i);
+                continue;
+            }
+            if (flNow >= entry.flStart && flNow < entry.flEnd - QX_FADE_END_MARGIN)
+                SetSoundFade(entry.pEdict, true, true, entry.flEnd);
+            i++;
+            continue;
+        }
+        SetSoundFade(entry.pEdict, false, true, 0.0f);
+        RemoveAt(i);
+    }
+}
+
+void QXFadeToBlack::RemovePlayer(edict_t *pEdict)
+{
+    for (int i = 0; i < m_iCount; i++)
+    {
+        if (m_Entries[i].pEdict == pEdict)
+        {
+            RemoveAt(i);
+            return;
+        }
+    }
+}
+
+void QXFadeToBlack::Reset()
+{
+    m_iCount = 0;
+    m_flNextTick = 0.0f;
+}
+
+void QXOnHeadshotDeath(IGameEvent *event)
+{
+    if (!event || !g_QXPlugin.m_bActive || qx_dramaticheadshots.GetInt() == 0 || !g_pEngine)
+        return;
+    if (!event->GetBool("headshot", false))
+        return;
+    int iUserId = event->GetInt("userid", -1);
+    if (iUserId <= 0)
+        return;
+    edict_t *pEdict = g_QXPlugin.FindPlayerByUserID(iUserId);
+    if (!pEdict || pEdict->IsFree())
+        return;
+    CBaseEntity *pEntity = EntityOfEdict(pEdict);
+    CBaseHandle *pHandle = pEntity ? g_QXPlugin.m_Offsets.RagdollHandle(pEntity) : nullptr;
+    if (!pHandle)
+        return;
+    int iRagdoll = (int)((unsigned int)pHandle->ToInt() & ENT_INDEX_MASK);
+    edict_t *pRagdollEdict = g_pEngine->PEntityOfEntIndex(iRagdoll);
+    if (!pRagdollEdict || pRagdollEdict->IsFree())
+        return;
+    CBaseEntity *pRagdoll = EntityOfEdict(pRagdollEdict);
+    Vector *pForce = pRagdoll ? g_QXPlugin.m_Offsets.RagdollForce(pRagdoll) : nullptr;
+    if (!pForce)
+        return;
+    pForce->x *= QX_HEADSHOT_SIDEWAYS_SCALE;
+    pForce->y *= QX_HEADSHOT_SIDEWAYS_SCALE;
+    pForce->z = QX_HEADSHOT_UPWARD_FORCE;
+}

@@ -1,0 +1,60 @@
+#include "match/match_util.h"
+
+#include "core/interfaces.h"
+#include "core/plugin.h"
+#include "core/switches.h"
+#include "edict.h"
+#include "eiface.h"
+#include "game/server/iplayerinfo.h"
+#include "tier0/dbg.h"
+
+bool QXMatchCommandAllowed()
+{
+    if (!g_QXPlugin.m_bActive)
+    {
+        Msg("[Qorvex] Plugin must be active to run this command! (qx_active)\n");
+        return false;
+    }
+    if (!IsWarMode())
+    {
+        Msg("[Qorvex] qx_warmode must be enabled to use this function\n");
+        return false;
+    }
+    return true;
+}
+
+edict_t *QXFindSourceTV()
+{
+    if (!g_pEngine || !gpGlobals || !g_pPlayerInfoManager)
+        return nullptr;
+    for (int i = 1; i <= gpGlobals->maxClients; i++)
+    {
+        edict_t *pEdict = g_pEngine->PEntityOfEntIndex(i);
+        if (!pEdict || pEdict->IsFree())
+            continue;
+        IPlayerInfo *pInfo = g_pPlayerInfoManager->GetPlayerInfo(pEdict);
+        if (pInfo && pInfo->IsHLTV())
+            return pEdict;
+    }
+    return nullptr;
+}
+
+void QXQuoteArgument(char *pszOut, size_t uSize, const char *pszText)
+{
+    if (uSize < 3)
+    {
+        if (uSize)
+            pszOut[0] = '\0';
+        return;
+    }
+    size_t uLen = 0;
+    pszOut[uLen++] = '"';
+    for (const char *p = pszText ? pszText : ""; *p && uLen + 2 < uSize; p++)
+    {
+        if (*p == '"' || *p == ';' || *p == '\n' || *p == '\r')
+            continue;
+        pszOut[uLen++] = *p;
+    }
+    pszOut[uLen++] = '"';
+    pszOut[uLen] = '\0';
+}

@@ -5,21 +5,42 @@
 
 #include "simds.h"
 
+namespace
+{
+// A function of simds itself, to see whether its own code shows as executable.
+void CodeAnchor() {}
+} // namespace
+
 bool CSimVtableGuard::IsCode(const void *p)
 {
     if (m_Code.empty())
     {
+        // User-mode emulators (qemu-i386) show the guest's code pages without the x bit. When
+        // simds's own code is not in an executable mapping, every readable mapping of a file
+        // counts as code instead; a table walk may then take in a few bytes of read-only data
+        // after a table, which never change and so never show as a difference.
+        std::vector<std::pair<unsigned long, unsigned long>> executable, fileBacked;
         FILE *f = fopen("/proc/self/maps", "r");
         char line[512];
         while (f && fgets(line, sizeof line, f))
         {
             unsigned long lo, hi;
             char perms[8];
-            if (sscanf(line, "%lx-%lx %7s", &lo, &hi, perms) == 3 && perms[2] == 'x')
-                m_Code.emplace_back(lo, hi);
+            int pathAt = 0;
+            if (sscanf(line, "%lx-%lx %7s %*s %*s %*s %n", &lo, &hi, perms, &pathAt) < 3)
+                continue;
+            if (perms[2] == 'x')
+                executable.emplace_back(lo, hi);
+            if (perms[0] == 'r' && pathAt > 0 && line[pathAt] == '/')
+                fileBacked.emplace_back(lo, hi);
         }
         if (f)
             fclose(f);
+        unsigned long self = reinterpret_cast<unsigned long>(&CodeAnchor);
+        bool selfExecutable = false;
+        for (auto &r : executable)
+            selfExecutable = selfExecutable || (self >= r.first && self < r.second);
+        m_Code = selfExecutable ? executable : fileBacked;
     }
     unsigned long a = (unsigned long)p;
     for (auto &r : m_Code)

@@ -13,6 +13,7 @@
 #include "eiface.h"
 #include "engine/IEngineTrace.h"
 #include "engine/messaging.h"
+#include "engine/player_util.h"
 #include "engine/server_command.h"
 #include "filesystem.h"
 #include "game/server/iplayerinfo.h"
@@ -344,18 +345,11 @@ void QXPlugin::RemoveAllPlayers(const char *pszReason, bool bReloadMap)
 
 edict_t *QXPlugin::FindPlayerByUserID(int iUserId)
 {
-    if (!g_pEngine || !gpGlobals || !g_pPlayerInfoManager)
-        return nullptr;
-    for (int i = 1; i <= gpGlobals->maxClients; i++)
-    {
-        edict_t *pEdict = g_pEngine->PEntityOfEntIndex(i);
-        if (!pEdict || pEdict->IsFree())
-            continue;
-        IPlayerInfo *pInfo = g_pPlayerInfoManager->GetPlayerInfo(pEdict);
-        if (pInfo && pInfo->IsPlayer() && g_pEngine->GetPlayerUserId(pEdict) == iUserId)
-            return pEdict;
-    }
-    return nullptr;
+    return FindPlayerEdict(
+        [](edict_t *pEdict, IPlayerInfo *pInfo, void *pContext) {
+            return pInfo->IsPlayer() && g_pEngine->GetPlayerUserId(pEdict) == *(int *)pContext;
+        },
+        &iUserId);
 }
 
 const char *QXPlugin::GetPluginDescription()

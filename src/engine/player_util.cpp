@@ -3,8 +3,26 @@
 #include <string.h>
 
 #include "core/interfaces.h"
+#include "edict.h"
 #include "eiface.h"
+#include "game/server/iplayerinfo.h"
 #include "inetchannelinfo.h"
+
+edict_t *FindPlayerEdict(QXPlayerTest pfnTest, void *pContext)
+{
+    if (!g_pEngine || !gpGlobals || !g_pPlayerInfoManager)
+        return nullptr;
+    for (int i = 1; i <= gpGlobals->maxClients; i++)
+    {
+        edict_t *pEdict = g_pEngine->PEntityOfEntIndex(i);
+        if (!pEdict || pEdict->IsFree())
+            continue;
+        IPlayerInfo *pInfo = g_pPlayerInfoManager->GetPlayerInfo(pEdict);
+        if (pInfo && pfnTest(pEdict, pInfo, pContext))
+            return pEdict;
+    }
+    return nullptr;
+}
 
 bool SplitAddressHost(const char *pszAddress, char *pszBuffer, size_t uSize)
 {

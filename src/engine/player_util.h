@@ -6,6 +6,12 @@
 #include <stddef.h>
 
 struct edict_t;
+class IPlayerInfo;
+
+// The first in-use player edict (slots 1 to maxClients) whose player info the test accepts;
+// null when none does or the engine is not there.
+typedef bool (*QXPlayerTest)(edict_t *pEdict, IPlayerInfo *pInfo, void *pContext);
+edict_t *FindPlayerEdict(QXPlayerTest pfnTest, void *pContext);
 
 // The host part (before the first ':') of the player's network address. False when the player
 // has no channel, the address has no ':' or the host does not fit the buffer.

@@ -5,6 +5,7 @@
 #include "core/switches.h"
 #include "edict.h"
 #include "eiface.h"
+#include "engine/player_util.h"
 #include "game/server/iplayerinfo.h"
 #include "tier0/dbg.h"
 
@@ -25,18 +26,7 @@ bool QXMatchCommandAllowed()
 
 edict_t *QXFindSourceTV()
 {
-    if (!g_pEngine || !gpGlobals || !g_pPlayerInfoManager)
-        return nullptr;
-    for (int i = 1; i <= gpGlobals->maxClients; i++)
-    {
-        edict_t *pEdict = g_pEngine->PEntityOfEntIndex(i);
-        if (!pEdict || pEdict->IsFree())
-            continue;
-        IPlayerInfo *pInfo = g_pPlayerInfoManager->GetPlayerInfo(pEdict);
-        if (pInfo && pInfo->IsHLTV())
-            return pEdict;
-    }
-    return nullptr;
+    return FindPlayerEdict([](edict_t *, IPlayerInfo *pInfo, void *) { return pInfo->IsHLTV(); }, nullptr);
 }
 
 void QXQuoteArgument(char *pszOut, size_t uSize, const char *pszText)

@@ -246,6 +246,7 @@ void QXPlugin::Unload()
     m_CommandGuard.RemoveCrashBlock();
     m_MatchAdmin.RemoveHooks();
     m_MapCleanup.RemoveHook();
+    m_DefuseGuard.RemoveHook();
     m_FlashSmoke.RemoveHook();
     m_EventFilter.Remove();
     m_ReadyUp.EndReadyUp(false);
@@ -300,6 +301,7 @@ void QXPlugin::SetActive(bool bOn)
         m_MovementGuard.RefreshHook();
         m_MatchAdmin.UpdateHooks();
         m_MapCleanup.RefreshHook();
+        m_DefuseGuard.RefreshHook();
         m_FlashSmoke.RefreshHook();
         m_CvarChecker.Reset();
         m_EventFilter.Refresh();
@@ -314,6 +316,7 @@ void QXPlugin::SetActive(bool bOn)
         m_CommandGuard.RefreshCrashBlock();
         m_MatchAdmin.UpdateHooks();
         m_MapCleanup.RefreshHook();
+        m_DefuseGuard.RefreshHook();
         m_FlashSmoke.RefreshHook();
         m_CvarChecker.Reset();
         m_EventFilter.Refresh();
@@ -451,6 +454,8 @@ void QXPlugin::ServerActivate(edict_t *pEdictList, int edictCount, int clientMax
     m_MovementGuard.RefreshHook();
     m_MovementGuard.CheckMap();
     m_MatchAdmin.UpdateHooks();
+    m_DefuseGuard.RefreshHook();
+    m_DefuseGuard.CheckMap();
     m_FlashSmoke.RefreshHook();
     m_MapCleanup.RefreshHook();
     m_EventFilter.Refresh();
@@ -505,6 +510,7 @@ void QXPlugin::ClientActive(edict_t *pEntity)
     }
     m_MovementGuard.OnClientActive(pEntity);
     m_PlayerRegistry.OnClientActive(pEntity);
+    m_DefuseGuard.OnClientActive(pEntity);
     m_FlashSmoke.OnClientActive(pEntity);
 }
 
@@ -516,6 +522,7 @@ void QXPlugin::ClientDisconnect(edict_t *pEntity)
     m_BanQueue.ForgetPlayer(pEntity);
     m_MovementGuard.OnClientDisconnect(pEntity);
     m_CvarChecker.ForgetPlayer(pEntity);
+    m_DefuseGuard.OnClientDisconnect(pEntity);
     m_FlashSmoke.OnClientDisconnect(pEntity);
     m_FadeToBlack.RemovePlayer(pEntity);
     m_Updater.OnClientDisconnect();
@@ -774,11 +781,13 @@ void QXPlugin::FireGameEvent(IGameEvent *event)
     else if (strcmp(pszName, "player_spawn") == 0)
     {
         m_MovementGuard.OnPlayerSpawn(event);
+        m_DefuseGuard.OnGameEvent(event);
         m_FlashSmoke.OnGameEvent(event);
         m_FadeToBlack.OnPlayerSpawn(event);
     }
     else if (strcmp(pszName, "player_death") == 0)
     {
+        m_DefuseGuard.OnGameEvent(event);
         m_FlashSmoke.OnGameEvent(event);
         m_FadeToBlack.OnPlayerDeath(event);
         QXOnHeadshotDeath(event);

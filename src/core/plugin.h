@@ -24,6 +24,7 @@
 #include "players/player_registry.h"
 #include "protections/command_guard.h"
 #include "protections/dead_voice.h"
+#include "protections/defuse_guard.h"
 #include "protections/flash_smoke.h"
 #include "protections/map_cleanup.h"
 #include "protections/movement_guard.h"
@@ -101,6 +102,7 @@ public:
     QXChangeDispatcher m_ChangeDispatcher;
     QXEventFilter m_EventFilter;
     QXMapCleanup m_MapCleanup;
+    QXDefuseGuard m_DefuseGuard;
     QXFlashSmokeGuard m_FlashSmoke;
     QXLiveOnThree m_LiveOnThree;
     QXReadyUp m_ReadyUp;

@@ -65,6 +65,7 @@ protected:
         g_QXPlugin.m_MovementGuard.RemoveHook();
         g_QXPlugin.m_MapCleanup.RemoveHook();
         g_QXPlugin.m_FlashSmoke.RemoveHook();
+        g_QXPlugin.m_DefuseGuard.RemoveHook();
         g_QXPlugin.m_EventFilter.Remove();
         g_QXPlugin.m_MatchAdmin.RemoveHooks();
         g_QXPlugin.m_CommandGuard.ResetPlayers();

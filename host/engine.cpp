@@ -330,49 +330,9 @@ bool CSimVoiceServer::SetClientListening(int iReceiver, int iSender, bool bListe
 
 // ---- traces ------------------------------------------------------------------------
 
-// Ray against the boxes the scenario placed with sim_wall; world walls block every trace,
-// breakable ones only traces whose filter lets them hit entities.
 void CSimEngineTrace::TraceRay(const Ray_t &ray, unsigned int fMask, ITraceFilter *pTraceFilter, trace_t *pTrace)
 {
-    if (!pTrace)
-        return;
-    *pTrace = trace_t();
-    pTrace->startpos = ray.m_Start;
-    pTrace->endpos = ray.m_Start + ray.m_Delta;
-    pTrace->fraction = 1.0f;
-    bool worldOnly = pTraceFilter && pTraceFilter->GetTraceType() == TRACE_WORLD_ONLY;
-    for (const SimBox &b : g_Sim->m_Walls)
-    {
-        if (b.breakable && worldOnly)
-            continue;
-        if (!b.breakable && pTraceFilter && pTraceFilter->GetTraceType() == TRACE_ENTITIES_ONLY)
-            continue;
-        float t0 = 0.0f, t1 = 1.0f;
-        bool hit = true;
-        for (int a = 0; a < 3 && hit; a++)
-        {
-            float s = ray.m_Start[a], d = ray.m_Delta[a];
-            if (fabsf(d) < 1e-9f)
-            {
-                if (s < b.mins[a] || s > b.maxs[a])
-                    hit = false;
-                continue;
-            }
-            float ta = (b.mins[a] - s) / d, tb = (b.maxs[a] - s) / d;
-            if (ta > tb)
-                std::swap(ta, tb);
-            t0 = std::max(t0, ta);
-            t1 = std::min(t1, tb);
-            if (t0 > t1)
-                hit = false;
-        }
-        if (hit && t0 < pTrace->fraction)
-        {
-            pTrace->fraction = t0;
-            pTrace->contents = CONTENTS_SOLID;
-            pTrace->endpos = ray.m_Start + ray.m_Delta * t0;
-        }
-    }
+    CSimBombSite::TraceRay(ray, fMask, pTraceFilter, pTrace);
 }
 
 // ---- game events -------------------------------------------------------------------

@@ -183,13 +183,6 @@ SimGameObject *MyCombatCharacterPointer(SimGameObject *self)
     return self->owner->m_ClassName == "player" ? self : 0;
 }
 
-Vector EyePosition(SimGameObject *self)
-{
-    SimClient *c = g_Sim->ClientAt(self->owner->m_Index);
-    float h = (c && (c->buttons & 4)) ? 46.0f : 64.0f;
-    return Vector(self->m_vecAbsOrigin.x, self->m_vecAbsOrigin.y, self->m_vecAbsOrigin.z + h);
-}
-
 SimGameObject *Weapon_GetSlot(SimGameObject *self, int slot)
 {
     SimClient *c = g_Sim->ClientAt(self->owner->m_Index);
@@ -204,15 +197,6 @@ SimGameObject *Weapon_GetSlot(SimGameObject *self, int slot)
     return 0;
 }
 
-// The game's use search: a living player finds the planted bomb when there is one.
-SimGameObject *FindUseEntity(SimGameObject *self)
-{
-    SimClient *c = g_Sim->ClientAt(self->owner->m_Index);
-    if (!c || !c->alive || !g_Sim->m_Bomb)
-        return 0;
-    return &g_Sim->m_Bomb->m_Game;
-}
-
 void *g_VTable[VT_SIZE];
 
 void BuildVTable()
@@ -221,9 +205,9 @@ void BuildVTable()
         g_VTable[i] = reinterpret_cast<void *>(&NullSlot);
     g_VTable[VT_GETDATADESCMAP] = reinterpret_cast<void *>(&GetDataDescMap);
     g_VTable[VT_MYCOMBATCHARACTER] = reinterpret_cast<void *>(&MyCombatCharacterPointer);
-    g_VTable[VT_EYEPOSITION] = reinterpret_cast<void *>(&EyePosition);
+    g_VTable[VT_EYEPOSITION] = reinterpret_cast<void *>(&CSimBombSite::EyePosition);
     g_VTable[VT_WEAPON_GETSLOT] = reinterpret_cast<void *>(&Weapon_GetSlot);
-    g_VTable[VT_FINDUSEENTITY] = reinterpret_cast<void *>(&FindUseEntity);
+    g_VTable[VT_FINDUSEENTITY] = reinterpret_cast<void *>(&CSimBombSite::FindUseEntity);
 }
 
 } // namespace

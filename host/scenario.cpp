@@ -612,50 +612,94 @@ void CSimServer::ScnVoice(SimArgs &a)
 void CSimServer::ScnBomb(SimArgs &a)
 {
     const std::vector<std::string> &w = a.w;
-    if (a.need(4))
-    {
-        edict_t *b = AllocEntity("planted_c4");
-        if (b)
-        {
-            m_Bomb = m_Ents[m_Engine.IndexOfEdict(b)].get();
-            m_Bomb->m_Game.m_vecAbsOrigin.Init((float)atof(w[1].c_str()), (float)atof(w[2].c_str()),
-                                               (float)atof(w[3].c_str()));
-            IGameEvent *ev = NewEvent("bomb_planted");
-            if (ev)
-                FireEvent(ev);
-        }
-    }
+    if (!a.need(4))
+        return;
+    auto opts = KeyValuesOf(w, 4);
+    if (opts.count("range"))
+        m_BombSite.m_UseRange = (float)atof(opts["range"].c_str());
+    if (opts.count("cone"))
+        m_BombSite.m_UseCone = (float)atof(opts["cone"].c_str());
+    if (opts.count("defusetime"))
+        m_BombSite.m_DefuseTime = (float)atof(opts["defusetime"].c_str());
+    edict_t *b = AllocEntity("planted_c4");
+    if (!b)
+        return;
+    m_Bomb = m_Ents[m_Engine.IndexOfEdict(b)].get();
+    m_Bomb->m_Game.m_vecAbsOrigin.Init((float)atof(w[1].c_str()), (float)atof(w[2].c_str()), (float)atof(w[3].c_str()));
+    IGameEvent *ev = NewEvent("bomb_planted");
+    if (ev)
+        FireEvent(ev);
 }
+
+namespace
+{
+// Six numbers from word `from` on: two opposite corners.
+void Corners(const std::vector<std::string> &w, size_t from, Vector &c1, Vector &c2)
+{
+    c1.Init((float)atof(w[from].c_str()), (float)atof(w[from + 1].c_str()), (float)atof(w[from + 2].c_str()));
+    c2.Init((float)atof(w[from + 3].c_str()), (float)atof(w[from + 4].c_str()), (float)atof(w[from + 5].c_str()));
+}
+
+int ContentsOption(std::map<std::string, std::string> &opts)
+{
+    return opts.count("contents") ? (int)strtol(opts["contents"].c_str(), 0, 0) : CONTENTS_SOLID;
+}
+} // namespace
 
 void CSimServer::ScnWall(SimArgs &a)
 {
     const std::vector<std::string> &w = a.w;
-    if (a.need(7))
-    {
-        SimBox b;
-        b.mins.Init((float)atof(w[1].c_str()), (float)atof(w[2].c_str()), (float)atof(w[3].c_str()));
-        b.maxs.Init((float)atof(w[4].c_str()), (float)atof(w[5].c_str()), (float)atof(w[6].c_str()));
-        for (int a = 0; a < 3; a++)
-            if (b.mins[a] > b.maxs[a])
-                std::swap(b.mins[a], b.maxs[a]);
-        b.breakable = w.size() > 7 && w[7] == "breakable";
-        m_Walls.push_back(b);
-    }
+    if (!a.need(7))
+        return;
+    Vector c1, c2;
+    Corners(w, 1, c1, c2);
+    auto opts = KeyValuesOf(w, 7);
+    // A breakable wall is a func_breakable entity: only traces that hit such entities see it.
+    if (!m_BombSite.AddSolid(opts.count("breakable") ? "func_breakable" : 0, c1, c2, ContentsOption(opts)))
+        ScenarioError("no free edict for the wall");
+}
+
+void CSimServer::ScnSolid(SimArgs &a)
+{
+    const std::vector<std::string> &w = a.w;
+    if (!a.need(8))
+        return;
+    Vector c1, c2;
+    Corners(w, 2, c1, c2);
+    auto opts = KeyValuesOf(w, 8);
+    if (!m_BombSite.AddSolid(w[1].c_str(), c1, c2, ContentsOption(opts)))
+        ScenarioError("no free edict for the solid");
 }
 
 void CSimServer::ScnUse(SimArgs &a)
 {
-    // His client presses +use in its next user command; the game answers it.
-    if (SimClient *c = a.client(1))
+    SimClient *c = a.client(1);
+    if (!c)
+        return;
+    int slot = IndexOfClient(c);
+    long before = m_UserCmds.Ran(slot);
+    auto opts = KeyValuesOf(a.w, 2);
+    if (opts.count("hold"))
     {
-        int slot = IndexOfClient(c);
-        long before = m_UserCmds.Ran(slot);
-        c->usePresses++;
-        if (!RunFramesUntil(1.0, [&] { return m_UserCmds.Ran(slot) > before; }))
-        {
-            c->usePresses = 0;
+        // His commands hold +use for that long; the next one lets go.
+        c->useHeldUntil = m_Globals.curtime + atof(opts["hold"].c_str());
+        AdvanceSeconds(c->useHeldUntil - m_Globals.curtime);
+        long atEnd = m_UserCmds.Ran(slot);
+        RunFramesUntil(1.0, [&] { return m_UserCmds.Ran(slot) > atEnd; });
+        if (ClientAt(slot) != c)
+            return;
+        c->useHeldUntil = -1;
+        if (m_UserCmds.Ran(slot) == before)
             m_Records.Append("use " + c->recName, "nothing\n");
-        }
+        return;
+    }
+    // His client presses +use in its next user command that can press it (one holding +use
+    // from an earlier press lets go first); the game answers it.
+    c->usePresses++;
+    if (!RunFramesUntil(1.0, [&] { return ClientAt(slot) != c || c->usePresses == 0; }))
+    {
+        c->usePresses = 0;
+        m_Records.Append("use " + c->recName, "nothing\n");
     }
 }
 
@@ -825,13 +869,16 @@ const CSimServer::SimCommandDef kSimCommands[] = {
     {"sim_voice", "RECEIVER SENDER",
      "what the game's next voice update decided: frames run until it, then the engine's listening flag for the ...",
      &CSimServer::ScnVoice},
-    {"sim_bomb", "X Y Z",
+    {"sim_bomb", "X Y Z [range=UNITS] [cone=DOT] [defusetime=SECONDS]",
      "a planted bomb, boxes that block traces, and a +use press in the player's next user command, answered by ...",
      &CSimServer::ScnBomb},
-    {"sim_wall", "X1 Y1 Z1 X2 Y2 Z2 [breakable]",
+    {"sim_wall", "X1 Y1 Z1 X2 Y2 Z2 [breakable] [contents=N]",
      "a planted bomb, boxes that block traces, and a +use press in the player's next user command, answered by ...",
      &CSimServer::ScnWall},
-    {"sim_use", "NAME",
+    {"sim_solid", "CLASS X1 Y1 Z1 X2 Y2 Z2 [contents=N]",
+     "an entity of that class (func_breakable, func_brush, prop_physics, func_door…) filling the box; traces ...",
+     &CSimServer::ScnSolid},
+    {"sim_use", "NAME [hold=SECONDS]",
      "a planted bomb, boxes that block traces, and a +use press in the player's next user command, answered by ...",
      &CSimServer::ScnUse},
     {"sim_packet", "\"bytes\"",

@@ -8,15 +8,19 @@
 namespace
 {
 
-// The game's PlayerUse: a fresh +use press asks the player's FindUseEntity, called through
-// his virtual table so that a hook on that slot sees the call.
-void PlayerUse(SimClient *c, SimEntity *e)
+// The game's PlayerUse: a command that presses, holds or releases +use asks the player's
+// FindUseEntity, called through his virtual table so that a hook on that slot sees the call,
+// and uses what it found. What a fresh press found is the record.
+void PlayerUse(SimClient *c, SimEntity *e, int buttons, int oldButtons)
 {
     typedef SimGameObject *(*FindUseFn)(SimGameObject *);
     FindUseFn fn = reinterpret_cast<FindUseFn>(e->m_Game.vtable[SIM_VT_FINDUSEENTITY]);
     SimGameObject *found = fn(&e->m_Game);
-    g_Sim->m_Records.Append("use " + c->recName,
-                            found && found->owner ? found->owner->m_ClassName + "\n" : std::string("nothing\n"));
+    bool held = (buttons & CSimUserCommands::IN_USE) != 0;
+    if (held && !(oldButtons & CSimUserCommands::IN_USE))
+        g_Sim->m_Records.Append("use " + c->recName,
+                                found && found->owner ? found->owner->m_ClassName + "\n" : std::string("nothing\n"));
+    g_Sim->m_BombSite.Use(c, e, found, held);
 }
 
 } // namespace
@@ -36,7 +40,9 @@ void CSimUserCommands::RunAll()
         {
             c->cmdCarry -= 1.0;
             int buttons = c->buttons;
-            if (c->usePresses > 0)
+            if (s.m_Globals.curtime < c->useHeldUntil)
+                buttons |= IN_USE;
+            else if (c->usePresses > 0)
             {
                 // One command holds +use, the next lets it go, so each press is a fresh one.
                 if (c->lastButtons & IN_USE)
@@ -70,8 +76,8 @@ void CSimUserCommands::RunAll()
                 s.m_Records.Append("move " + c->recName, StrFormat("speed %.3f at %.3f\n", ratio, s.m_Globals.curtime));
                 c->lastRatio = ratio;
             }
-            if ((mv.m_nButtons & IN_USE) && !(c->lastButtons & IN_USE) && c->alive)
-                PlayerUse(c, e);
+            if (((mv.m_nButtons | c->lastButtons) & IN_USE) && c->alive)
+                PlayerUse(c, e, mv.m_nButtons, c->lastButtons);
             c->lastButtons = mv.m_nButtons;
         }
     }

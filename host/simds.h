@@ -30,6 +30,7 @@
 #include "net_socket.h"
 #include "null_interfaces.h"
 #include "query_server.h"
+#include "sim_bomb.h"
 #include "sim_transmit.h"
 #include "sim_usercmd.h"
 #include "sim_voice.h"
@@ -188,6 +189,9 @@ struct SimClient
     float lastRatio = 1.0f;
     std::vector<int> attached; // entity indexes of weapons carried
     int usePresses = 0;        // +use presses his next user commands make
+    double useHeldUntil = -1;  // server time until which his commands hold +use
+    CBaseHandle defusing;      // the bomb he is defusing, while he is
+    double defuseEnd = 0;
     bool voiceEnabled = true;  // what he answers when the game asks for his voice state
     // Console commands his client sends on its own (answers to the game), delivered by the
     // next frame's network step.
@@ -478,12 +482,6 @@ struct SimBan
     double until;    // server realtime; 0 = permanent
 };
 
-struct SimBox
-{
-    Vector mins, maxs;
-    bool breakable;
-};
-
 class CSimServer
 {
 public:
@@ -656,6 +654,7 @@ public:
     void ScnVoice(SimArgs &a);
     void ScnBomb(SimArgs &a);
     void ScnWall(SimArgs &a);
+    void ScnSolid(SimArgs &a);
     void ScnUse(SimArgs &a);
     void ScnPacket(SimArgs &a);
     void ScnQuery(SimArgs &a);
@@ -759,6 +758,7 @@ public:
     bool m_Quit = false;
     SimEntity *m_Bomb = 0;
     std::vector<SimBox> m_Walls;
+    CSimBombSite m_BombSite;
     int m_Frames = 0;
 
     // The frame's components, in the order RunFrame runs them.

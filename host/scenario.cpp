@@ -633,41 +633,30 @@ void CSimServer::ScnBomb(SimArgs &a)
 
 namespace
 {
-// Six numbers from word `from` on: two opposite corners.
-void Corners(const std::vector<std::string> &w, size_t from, Vector &c1, Vector &c2)
+// Six numbers from word `from` on (two opposite corners), then the options: a solid of that
+// class, or with none given a world brush (a func_breakable when the options say breakable).
+bool AddSolidFromWords(CSimBombSite &site, const std::vector<std::string> &w, size_t from, const char *className)
 {
-    c1.Init((float)atof(w[from].c_str()), (float)atof(w[from + 1].c_str()), (float)atof(w[from + 2].c_str()));
-    c2.Init((float)atof(w[from + 3].c_str()), (float)atof(w[from + 4].c_str()), (float)atof(w[from + 5].c_str()));
-}
-
-int ContentsOption(std::map<std::string, std::string> &opts)
-{
-    return opts.count("contents") ? (int)strtol(opts["contents"].c_str(), 0, 0) : CONTENTS_SOLID;
+    Vector c1((float)atof(w[from].c_str()), (float)atof(w[from + 1].c_str()), (float)atof(w[from + 2].c_str()));
+    Vector c2((float)atof(w[from + 3].c_str()), (float)atof(w[from + 4].c_str()), (float)atof(w[from + 5].c_str()));
+    auto opts = KeyValuesOf(w, from + 6);
+    // A breakable wall is a func_breakable entity: only traces that hit such entities see it.
+    if (!className && opts.count("breakable"))
+        className = "func_breakable";
+    int contents = opts.count("contents") ? (int)strtol(opts["contents"].c_str(), 0, 0) : CONTENTS_SOLID;
+    return site.AddSolid(className, c1, c2, contents);
 }
 } // namespace
 
 void CSimServer::ScnWall(SimArgs &a)
 {
-    const std::vector<std::string> &w = a.w;
-    if (!a.need(7))
-        return;
-    Vector c1, c2;
-    Corners(w, 1, c1, c2);
-    auto opts = KeyValuesOf(w, 7);
-    // A breakable wall is a func_breakable entity: only traces that hit such entities see it.
-    if (!m_BombSite.AddSolid(opts.count("breakable") ? "func_breakable" : 0, c1, c2, ContentsOption(opts)))
+    if (a.need(7) && !AddSolidFromWords(m_BombSite, a.w, 1, 0))
         ScenarioError("no free edict for the wall");
 }
 
 void CSimServer::ScnSolid(SimArgs &a)
 {
-    const std::vector<std::string> &w = a.w;
-    if (!a.need(8))
-        return;
-    Vector c1, c2;
-    Corners(w, 2, c1, c2);
-    auto opts = KeyValuesOf(w, 8);
-    if (!m_BombSite.AddSolid(w[1].c_str(), c1, c2, ContentsOption(opts)))
+    if (a.need(8) && !AddSolidFromWords(m_BombSite, a.w, 2, a.w[1].c_str()))
         ScenarioError("no free edict for the solid");
 }
 

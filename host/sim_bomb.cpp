@@ -150,9 +150,8 @@ bool CSimBombSite::AddSolid(const char *className, const Vector &corner1, const 
     return true;
 }
 
-void CSimBombSite::Use(SimClient *c, SimEntity *player, SimGameObject *found, bool held)
+void CSimBombSite::Use(SimClient *c, SimGameObject *found, bool held)
 {
-    (void)player;
     SimEntity *bomb = g_Sim->m_Bomb;
     bool defusing = c->defusing.IsValid() && bomb && bomb->m_Handle == c->defusing;
     if (!defusing)

@@ -44,7 +44,7 @@ public:
     // The game's use of what his FindUseEntity found, once per command that presses, holds or
     // releases +use: holding it on the bomb starts and then completes the defuse
     // (bomb_begindefuse, bomb_defused; bomb_abortdefuse when he lets go or loses it).
-    void Use(SimClient *c, SimEntity *player, SimGameObject *found, bool held);
+    void Use(SimClient *c, SimGameObject *found, bool held);
 };
 
 #endif

@@ -20,7 +20,7 @@ void PlayerUse(SimClient *c, SimEntity *e, int buttons, int oldButtons)
     if (held && !(oldButtons & CSimUserCommands::IN_USE))
         g_Sim->m_Records.Append("use " + c->recName,
                                 found && found->owner ? found->owner->m_ClassName + "\n" : std::string("nothing\n"));
-    g_Sim->m_BombSite.Use(c, e, found, held);
+    g_Sim->m_BombSite.Use(c, found, held);
 }
 
 } // namespace

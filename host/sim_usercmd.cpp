@@ -183,6 +183,6 @@ void CSimServer::ScnTravel(SimArgs &a)
         return;
     }
     m_Records.Append("travel " + c->recName,
-                     StrFormat("%.1f units in %.2f s, %ld commands sent, %ld run\n", m_UserCmds.Travelled(slot) - units,
+                     StrFormat("%.0f units in %.2f s, %ld commands sent, %ld run\n", m_UserCmds.Travelled(slot) - units,
                                m_Globals.curtime - start, m_UserCmds.Sent(slot) - sent, m_UserCmds.Ran(slot) - ran));
 }

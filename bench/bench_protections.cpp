@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include "../tests/support/fake_engine.h"
+#include "crowd_world.h"
 #include "../tests/support/test_env.h"
 #include "core/plugin.h"
 #include "protections/command_guard.h"
@@ -231,116 +232,171 @@ void BM_VoicePair(benchmark::State &state)
     FakeEngine::Uninstall();
 }
 BENCHMARK(BM_VoicePair);
-// A walking player sending commands at the tick rate with every movement rule on: the checks
-// the game's ProcessMovement pays for on every user command.
+// The offsets of the crowd's game objects in the plugin's offset table, for one benchmark.
+class CrowdOffsets
+{
+public:
+    CrowdOffsets() : m_Saved(g_QXPlugin.m_Offsets)
+    {
+        QXOffsets &o = g_QXPlugin.m_Offsets;
+        o.m_iMoveType = CrowdWorld::kMoveType;
+        o.m_iFlashDuration = CrowdWorld::kFlashDuration;
+        o.m_iFlashMaxAlpha = CrowdWorld::kFlashMaxAlpha;
+        o.m_iMoveChild = CrowdWorld::kMoveChild;
+        o.m_iMovePeer = CrowdWorld::kMovePeer;
+    }
+    ~CrowdOffsets() { g_QXPlugin.m_Offsets = m_Saved; }
+
+private:
+    QXOffsets m_Saved;
+};
+
+// A full server of walking players, each sending one command per tick with every movement rule
+// on: the checks the game's ProcessMovement pays for on every user command. The commands
+// arrive as the game runs them, player after player, 64 to a tick.
 void BM_ProcessMovement(benchmark::State &state)
 {
     ConsoleCapture console;
     CvarEnv cvars;
-    FakeEngine engine;
-    engine.Install();
+    CrowdWorld world;
+    world.Install();
+    CrowdOffsets offsets;
     g_QXPlugin.m_bActive = true;
     g_QXPlugin.m_flTickRate = 66.0f;
     qx_crouchfix.SetValue(1);
-    int iSavedMoveType = g_QXPlugin.m_Offsets.m_iMoveType;
-    g_QXPlugin.m_Offsets.m_iMoveType = 40;
-    edict_t *pPlayer = engine.AddHuman("Alice", "STEAM_0:1:1");
-    engine.Entity(engine.IndexOfEdict(pPlayer))[40] = 2;
-    CBasePlayer *pEntity = reinterpret_cast<CBasePlayer *>(engine.Entity(engine.IndexOfEdict(pPlayer)));
-    g_QXPlugin.m_MovementGuard.RefreshHook();
-    IGameMovement *pMovement = Hide<IGameMovement>(&engine.movement);
+    IGameMovement *pMovement = Hide<IGameMovement>(&world.movement);
+    CBasePlayer *pEntities[CrowdWorld::kPlayers];
+    for (int i = 0; i < CrowdWorld::kPlayers; i++)
+        pEntities[i] = reinterpret_cast<CBasePlayer *>(world.Entity(i + 1));
     CMoveData mv{};
-    mv.m_vecVelocity = Vector(100.0f, 0.0f, 0.0f);
+    long lDucksRemoved = 0;
+    // One command: the player's slot and the tick come from the running count; the duck key
+    // goes down and up every eight ticks, so the crouch fix has presses to judge.
+    auto Command = [&](long lCall) {
+        long lTick = lCall / CrowdWorld::kPlayers;
+        world.globals.curtime = (float)(lTick % 66000) / 66.0f;
+        mv.m_vecVelocity = Vector(250.0f, 0.0f, 0.0f);
+        mv.m_nButtons = (lTick & 8) ? 4 : 0;
+        mv.m_nOldButtons = ((lTick - 1) & 8) ? 4 : 0;
+        pMovement->ProcessMovement(pEntities[lCall % CrowdWorld::kPlayers], &mv);
+        lDucksRemoved += (lTick & 8) && !(mv.m_nButtons & 4);
+    };
 
+    const long kCalibration = 2000000;
+    double start = CpuNs();
+    for (long i = 0; i < kCalibration; i++)
+        Command(i);
+    double flUnhooked = NsPerCall(start, kCalibration);
+
+    g_QXPlugin.m_MovementGuard.RefreshHook();
+    lDucksRemoved = 0;
+    int iCallsBefore = world.movement.calls;
     g_lAllocs = 0;
     long lCalls = 0;
+    start = CpuNs();
     g_bCounting = true;
     for (auto _ : state)
     {
-        engine.globals.curtime = (float)(lCalls % 66000) / 66.0f;
-        mv.m_nButtons = (lCalls & 8) ? 4 : 0;
-        mv.m_nOldButtons = ((lCalls - 1) & 8) ? 4 : 0;
-        pMovement->ProcessMovement(pEntity, &mv);
+        Command(lCalls);
         lCalls++;
     }
     g_bCounting = false;
-    state.counters["allocs_per_call"] = (double)g_lAllocs / (double)lCalls;
+    double flHooked = NsPerCall(start, lCalls);
     g_QXPlugin.m_MovementGuard.RemoveHook();
-    g_QXPlugin.m_Offsets.m_iMoveType = iSavedMoveType;
+
+    if (world.movement.calls - iCallsBefore != (int)lCalls)
+        state.SkipWithError("the game's movement did not run for every command");
+    else if (lCalls > 64 * 66 && lDucksRemoved == 0)
+        state.SkipWithError("the crouch fix never removed a press: the checks did not run");
+    state.counters["allocs_per_call"] = (double)g_lAllocs / (double)lCalls;
+    state.counters["ns_per_command"] = flHooked;
+    state.counters["ratio_to_unhooked"] = flHooked / flUnhooked;
     qx_crouchfix.SetValue(0);
-    FakeEngine::Uninstall();
+    CrowdWorld::Uninstall();
 }
 BENCHMARK(BM_ProcessMovement);
 
-// One snapshot for each of the fake engine's eight players, two of them blinded and three
-// standing in smoke clouds: the filter after the game's CheckTransmit.
+// One snapshot for each of 64 players (the engine clears the set, the game fills it, the
+// filter runs after it): ten players are fully blinded and three stand in three smoke clouds,
+// so ten receivers hide 63 players with their rifles, the three in smoke see only within 80
+// units, and the other 51 judge the three in smoke.
 void BM_CheckTransmit(benchmark::State &state)
 {
     ConsoleCapture console;
     CvarEnv cvars;
-    FakeEngine engine;
-    engine.Install();
+    CrowdWorld world;
+    world.Install();
+    CrowdOffsets offsets;
     g_QXPlugin.m_bActive = true;
     qx_antismoke.SetValue(1);
-    QXOffsets &offsets = g_QXPlugin.m_Offsets;
-    int saved[4] = {offsets.m_iFlashDuration, offsets.m_iFlashMaxAlpha, offsets.m_iMoveChild, offsets.m_iMovePeer};
-    offsets.m_iFlashDuration = 60, offsets.m_iFlashMaxAlpha = 64, offsets.m_iMoveChild = 80, offsets.m_iMovePeer = 96;
-    QXFlashSmokeGuard &guard = g_QXPlugin.m_FlashSmoke;
-    guard.RefreshHook();
-    edict_t *players[FakeEngine::kSlots];
-    for (int i = 0; i < FakeEngine::kSlots; i++)
-    {
-        players[i] = engine.AddHuman("P" + std::to_string(i), "STEAM_0:1:" + std::to_string(i));
-        engine.Player(players[i]).team = 2 + i % 2;
-        engine.Player(players[i]).origin = Vector(100.0f * (float)i, 0.0f, 0.0f);
-        reinterpret_cast<CBaseHandle *>(engine.Entity(i + 1) + 80)->Term();
-    }
-    engine.globals.curtime = 10.0f;
-    for (int i = 0; i < 2; i++)
-    {
-        unsigned char *pEntity = engine.Entity(engine.IndexOfEdict(players[i]));
-        *reinterpret_cast<float *>(pEntity + 60) = 4.0f;
-        *reinterpret_cast<float *>(pEntity + 64) = 255.0f;
-        FakeEvent blind("player_blind");
-        blind.SetInt("userid", engine.Player(players[i]).userId);
-        guard.OnGameEvent(&blind);
-    }
-    for (int i = 3; i < 6; i++)
-    {
-        FakeEvent smoke("smokegrenade_detonate");
-        smoke.SetInt("userid", engine.Player(players[i]).userId);
-        smoke.SetFloat("x", 100.0f * (float)i);
-        guard.OnGameEvent(&smoke);
-    }
-    engine.globals.curtime = 11.0f;
-    guard.Tick();
-    IServerGameEnts *pEnts = Hide<IServerGameEnts>(&engine.ents);
+    IServerGameEnts *pEnts = Hide<IServerGameEnts>(&world.ents);
     CBitVec<MAX_EDICTS> bits;
     CCheckTransmitInfo info{};
     info.m_pTransmitEdict = &bits;
+    long lHidden = 0;
+    auto AllSnapshots = [&]() {
+        for (int i = 1; i <= CrowdWorld::kPlayers; i++)
+        {
+            bits.ClearAll();
+            info.m_pClientEnt = world.Edict(i);
+            pEnts->CheckTransmit(&info, world.Indices(), CrowdWorld::kEdicts);
+            lHidden += !bits.IsBitSet(i == 1 ? 2 : 1);
+        }
+    };
 
+    const long kCalibration = 20000;
+    double start = CpuNs();
+    for (long i = 0; i < kCalibration; i++)
+        AllSnapshots();
+    double flUnhooked = NsPerCall(start, kCalibration * CrowdWorld::kPlayers);
+
+    // Installing the hook starts every player unblinded: the flashes and clouds come after it.
+    QXFlashSmokeGuard &guard = g_QXPlugin.m_FlashSmoke;
+    guard.RefreshHook();
+    world.globals.curtime = 10.0f;
+    for (int i = 1; i <= 10; i++)
+    {
+        world.Field(i, CrowdWorld::kFlashDuration) = 4.0f;
+        world.Field(i, CrowdWorld::kFlashMaxAlpha) = 255.0f;
+        FakeEvent blind("player_blind");
+        blind.SetInt("userid", world.Player(i).userId);
+        guard.OnGameEvent(&blind);
+    }
+    for (int i = 20; i <= 40; i += 10)
+    {
+        FakeEvent smoke("smokegrenade_detonate");
+        smoke.SetInt("userid", world.Player(i).userId);
+        smoke.SetFloat("x", world.Player(i).origin.x);
+        guard.OnGameEvent(&smoke);
+    }
+    world.globals.curtime = 11.0f;
+    guard.Tick();
+    lHidden = 0;
     g_lAllocs = 0;
-    long lSnapshots = 0;
+    long lRounds = 0;
+    start = CpuNs();
     g_bCounting = true;
     for (auto _ : state)
     {
-        for (int i = 0; i < FakeEngine::kSlots; i++)
-        {
-            for (int b = 1; b <= FakeEngine::kSlots; b++)
-                bits.Set(b);
-            info.m_pClientEnt = players[i];
-            pEnts->CheckTransmit(&info, nullptr, 0);
-        }
-        lSnapshots++;
+        AllSnapshots();
+        lRounds++;
     }
     g_bCounting = false;
-    state.counters["allocs_per_snapshot"] = (double)g_lAllocs / (double)lSnapshots;
+    double flHooked = NsPerCall(start, lRounds * CrowdWorld::kPlayers);
     guard.RemoveHook();
+
+    // The ten blinded receivers and the three in smoke miss player 1 (player 1 himself, player
+    // 2); the others, outside smoke, are sent everybody outside it.
+    if (lHidden != 13 * lRounds)
+        state.SkipWithError(("the filter did not hide what it should: " + std::to_string(lHidden) + " in " +
+                             std::to_string(lRounds) + " rounds")
+                                .c_str());
+    state.counters["allocs_per_snapshot"] = (double)g_lAllocs / (double)(lRounds * CrowdWorld::kPlayers);
+    state.counters["ns_per_snapshot"] = flHooked;
+    state.counters["ratio_to_unhooked"] = flHooked / flUnhooked;
     guard.ClearSmoke();
-    offsets.m_iFlashDuration = saved[0], offsets.m_iFlashMaxAlpha = saved[1], offsets.m_iMoveChild = saved[2],
-    offsets.m_iMovePeer = saved[3];
     qx_antismoke.SetValue(0);
-    FakeEngine::Uninstall();
+    CrowdWorld::Uninstall();
 }
 BENCHMARK(BM_CheckTransmit);
 } // namespace

@@ -432,8 +432,7 @@ CGlobalVars *CSimPlayerInfoManager::GetGlobalVars()
 
 void CSimGameMovement::ProcessMovement(CBasePlayer *pPlayer, CMoveData *pMove)
 {
-    // The game's own movement code has nothing to tell the scenario; what the hooks changed
-    // in the move data is read by the caller.
+    SimPlayerMove(reinterpret_cast<SimGameObject *>(pPlayer), pMove);
 }
 
 // ---- entities and transmission -----------------------------------------------------
@@ -455,8 +454,6 @@ CBaseEntity *CSimGameEnts::EdictToBaseEntity(edict_t *pEdict)
 
 void CSimGameEnts::CheckTransmit(CCheckTransmitInfo *pInfo, const unsigned short *pEdictIndices, int nEdicts)
 {
-    // Everything in the list is sent: the simulated world has no visibility of its own.
-    for (int i = 0; i < nEdicts; i++)
-        pInfo->m_pTransmitEdict->Set(pEdictIndices[i]);
+    SimGameCheckTransmit(pInfo, pEdictIndices, nEdicts);
 }
 

@@ -518,7 +518,10 @@ void CSimServer::ScnSet(SimArgs &a)
         else if (k == "cmdrate")
             c->cmdRate = (float)atof(v.c_str());
         else if (k == "movetype" && e)
-            e->m_Game.movetype = (unsigned char)atoi(v.c_str());
+        {
+            if (!CSimUserCommands::ParseMoveType(v, e->m_Game.movetype))
+                ScenarioError("sim_set: unknown move type " + v);
+        }
         else if (k == "cash" && e)
             e->m_Game.m_iAccount = atoi(v.c_str());
         else if (k == "lerp" && e)
@@ -852,6 +855,15 @@ const CSimServer::SimCommandDef kSimCommands[] = {
     {"sim_smoke", "NAME X Y Z",
      "smokegrenade_detonate",
      &CSimServer::ScnSmoke},
+    {"sim_travel", "NAME SECONDS",
+     "run frames for that long; channel travel NAME: how far the game moved him and how many of his commands ...",
+     &CSimServer::ScnTravel},
+    {"sim_attach", "NAME CLASS",
+     "a new entity of that class attached to the player as his first move child (a hat, weapon_c4...)",
+     &CSimServer::ScnAttach},
+    {"sim_follow", "NAME [off]",
+     "from now on every snapshot sent to him that differs from the one before, with its time (channel snapshots NAME)",
+     &CSimServer::ScnFollow},
     {"sim_snapshot", "NAME",
      "what the next snapshot sent to that client held: frames run until the engine's CheckTransmit for him ...",
      &CSimServer::ScnSnapshot},

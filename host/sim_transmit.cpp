@@ -2,8 +2,70 @@
 
 #include <stdlib.h>
 
+#include <vector>
+
 #include "cvar_system.h"
 #include "simds.h"
+
+namespace
+{
+
+SimEntity *EntityOfHandle(const CBaseHandle &h)
+{
+    if (!h.IsValid())
+        return 0;
+    SimEntity *e = g_Sim->EntityAt(h.GetEntryIndex());
+    return e && e->m_Handle == h ? e : 0;
+}
+
+// SetTransmit: the entity's bit, then its move parent's, and so on up.
+void SetTransmit(CCheckTransmitInfo *pInfo, const std::vector<int> &parent, int index)
+{
+    for (int depth = 0; index > 0 && depth < MAX_EDICTS; depth++)
+    {
+        if (pInfo->m_pTransmitEdict->IsBitSet(index))
+            return;
+        pInfo->m_pTransmitEdict->Set(index);
+        index = parent[index];
+    }
+}
+
+} // namespace
+
+void SimGameCheckTransmit(CCheckTransmitInfo *pInfo, const unsigned short *pEdictIndices, int nEdicts)
+{
+    // Move parents, from the child lists (m_hMoveChild, then each child's m_hMovePeer).
+    std::vector<int> parent(MAX_EDICTS, 0);
+    for (int i = 0; i < nEdicts; i++)
+    {
+        SimEntity *e = g_Sim->EntityAt(pEdictIndices[i]);
+        int guard = 0;
+        for (SimEntity *c = e ? EntityOfHandle(e->m_Game.m_hMoveChild) : 0; c && guard < MAX_EDICTS;
+             c = EntityOfHandle(c->m_Game.m_hMovePeer), guard++)
+            parent[c->m_Index] = e->m_Index;
+    }
+    for (int i = 0; i < nEdicts; i++)
+    {
+        int index = pEdictIndices[i];
+        if (index == 0)
+            pInfo->m_pTransmitEdict->Set(0); // the world is always sent
+        else
+            SetTransmit(pInfo, parent, index);
+    }
+}
+
+int SimAttachEntity(SimEntity *parent, const char *className)
+{
+    edict_t *ed = g_Sim->AllocEntity(className);
+    if (!ed || !parent)
+        return -1;
+    int index = g_Sim->m_Engine.IndexOfEdict(ed);
+    SimEntity *child = g_Sim->EntityAt(index);
+    child->m_Game.m_hMovePeer = parent->m_Game.m_hMoveChild;
+    parent->m_Game.m_hMoveChild = child->m_Handle;
+    child->m_Game.m_vecAbsOrigin = parent->m_Game.m_vecAbsOrigin;
+    return index;
+}
 
 float CSimTransmit::UpdateRate(SimClient *c) const
 {
@@ -46,7 +108,8 @@ void CSimTransmit::Send(SimClient *c, int me)
     info.m_pTransmitEdict = &send;
     info.m_pTransmitAlways = &always;
     g_Sim->m_pGameEnts->CheckTransmit(&info, list.data(), (int)list.size());
-    if (!m_Watched.erase(me))
+    bool watched = m_Watched.erase(me) != 0;
+    if (!watched && !m_Following.count(me))
         return;
     std::string players, hidden;
     for (int i = 1; i <= g_Sim->m_MaxPlayers; i++)
@@ -59,5 +122,35 @@ void CSimTransmit::Send(SimClient *c, int me)
             if (g_Sim->m_Ents[w] && !send.IsBitSet(w))
                 hidden += " " + g_Sim->m_Ents[w]->m_ClassName + "(" + o->recName + ")";
     }
-    g_Sim->m_Records.Append("snapshot " + c->recName, "sees:" + players + " | hidden:" + hidden + "\n");
+    std::string text = "sees:" + players + " | hidden:" + hidden + "\n";
+    if (watched)
+        g_Sim->m_Records.Append("snapshot " + c->recName, text);
+    if (m_Following.count(me) && text != m_Last[me])
+    {
+        m_Last[me] = text;
+        g_Sim->m_Records.Append("snapshots " + c->recName, StrFormat("%.3f ", g_Sim->m_Globals.curtime) + text);
+    }
+}
+
+void CSimServer::ScnAttach(SimArgs &a)
+{
+    if (!a.need(3))
+        return;
+    SimClient *c = a.client(1);
+    SimEntity *e = c ? EntityAt(IndexOfClient(c)) : 0;
+    if (!e)
+        return;
+    int index = SimAttachEntity(e, a.w[2].c_str());
+    if (index < 0)
+        ScenarioError("sim_attach: no free edict");
+    else
+        c->attached.push_back(index);
+}
+
+void CSimServer::ScnFollow(SimArgs &a)
+{
+    if (!a.need(2))
+        return;
+    if (SimClient *c = a.client(1))
+        m_Transmit.Follow(IndexOfClient(c), a.w.size() < 3 || a.w[2] != "off");
 }

@@ -2,24 +2,53 @@
 // time has come gets a snapshot, and for it the game decides what is sent:
 // IServerGameEnts::CheckTransmit with every used edict and a transmit bit set to fill. A
 // client's update rate is his cl_updaterate held to [sv_minupdaterate, sv_maxupdaterate];
-// never more than one snapshot per frame. Bots get none; SourceTV gets its own.
+// never more than one snapshot per frame. Bots get none; SourceTV gets its own. What a client
+// is sent is read from the bit set after CheckTransmit returns, so after every hook on it.
 #ifndef SIMDS_SIM_TRANSMIT_H
 #define SIMDS_SIM_TRANSMIT_H
 
 #include <set>
+#include <string>
 
 struct SimClient;
+struct SimEntity;
+class CCheckTransmitInfo;
+
+// The game's CheckTransmit. The simulated world is one open room, every entity in everybody's
+// PVS, so the game sends every listed entity; like the game it reaches what it sends
+// through the entity's own SetTransmit, which drags along the move parent of an attached
+// entity (weapons, the bomb and hats follow their carrier).
+void SimGameCheckTransmit(CCheckTransmitInfo *pInfo, const unsigned short *pEdictIndices, int nEdicts);
+
+// Attaches a new entity of that class to the player as the game's LinkChild does: it becomes
+// the first of his move children, the former first its move peer. Returns its index, or -1.
+int SimAttachEntity(SimEntity *parent, const char *className);
 
 class CSimTransmit
 {
 public:
     // The client's slot is new (or the level is): his first snapshot goes with the next frame.
-    void ResetClient(int slot) { m_NextAt[slot] = -1; }
+    void ResetClient(int slot)
+    {
+        m_NextAt[slot] = -1;
+        m_Following.erase(slot);
+        m_Last[slot].clear();
+    }
     // Snapshots for every client whose time has come.
     void SendSnapshots();
     // The next snapshot of this slot is written to its "snapshot NAME" record.
     void Watch(int slot) { m_Watched.insert(slot); }
     bool IsWatched(int slot) const { return m_Watched.count(slot) != 0; }
+    // From now on every snapshot of this slot that differs from the one before it is written,
+    // with its server time, to the "snapshots NAME" record.
+    void Follow(int slot, bool on)
+    {
+        if (on)
+            m_Following.insert(slot);
+        else
+            m_Following.erase(slot);
+        m_Last[slot].clear();
+    }
     long SentTo(int slot) const { return m_Sent[slot]; }
     // Updates per second for the client, as the engine clamps them.
     float UpdateRate(SimClient *c) const;
@@ -30,6 +59,8 @@ private:
     double m_NextAt[65] = {};
     long m_Sent[65] = {};
     std::set<int> m_Watched;
+    std::set<int> m_Following;
+    std::string m_Last[65];
 };
 
 #endif

@@ -183,7 +183,7 @@ struct SimClient
     double cmdCarry = 0;
     int buttons = 0;
     int lastButtons = 0;
-    Vector velocity = Vector(250.0f, 0.0f, 0.0f);
+    Vector velocity; // what his movement keys ask for; standing still until set
     QAngle angles;
     bool hasPrimary = true;
     float lastRatio = 1.0f;
@@ -650,6 +650,9 @@ public:
     void ScnKill(SimArgs &a);
     void ScnSet(SimArgs &a);
     void ScnSmoke(SimArgs &a);
+    void ScnTravel(SimArgs &a);
+    void ScnAttach(SimArgs &a);
+    void ScnFollow(SimArgs &a);
     void ScnSnapshot(SimArgs &a);
     void ScnVoice(SimArgs &a);
     void ScnBomb(SimArgs &a);

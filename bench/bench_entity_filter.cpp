@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include "protections/entity_filter.h"
+#include "sim_mapents.h"
 
 namespace
 {
@@ -112,7 +113,7 @@ void BM_FilterBlocksWithoutModel(benchmark::State &state)
         text += "{\"classname\" \"info_target\" \"targetname\" \"t\"}\n";
     Hostile(state, text);
 }
-BENCHMARK(BM_FilterBlocksWithoutModel)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FilterBlocksWithoutModel)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 // Openings that never close.
 void BM_FilterUnclosedBlocks(benchmark::State &state)
@@ -122,7 +123,34 @@ void BM_FilterUnclosedBlocks(benchmark::State &state)
         text += "{\"model\" \"models/props_junk/a.mdl\" ";
     Hostile(state, text);
 }
-BENCHMARK(BM_FilterUnclosedBlocks)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FilterUnclosedBlocks)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// Keys that look like "model" to a quick glance (a quote, an 'm', a quote six on) but are not.
+void BM_FilterNearlyModelKeys(benchmark::State &state)
+{
+    std::string text;
+    for (int64_t i = 0; i < state.range(0); i++)
+        text += "{\"mode1\" \"x\" \"modal\" \"y\" \"mode \" \"z\"}\n";
+    Hostile(state, text);
+}
+BENCHMARK(BM_FilterNearlyModelKeys)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// The lump simds writes into its de_inferno (about 350 kB), its junk cut out.
+void BM_FilterStockLump(benchmark::State &state)
+{
+    std::string text = SimGenerateEntityLump("de_inferno");
+    for (auto _ : state)
+    {
+        char *p = QXFilterEntityText(text.c_str(), RemoveJunk, nullptr);
+        benchmark::DoNotOptimize(p);
+        free(p);
+    }
+    double filter = TimeOf(text, true, 50), copy = TimeOf(text, false, 50);
+    state.counters["ratio_to_copy"] = copy > 0 ? filter / copy : 0;
+    state.counters["bytes"] = (double)text.size();
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)text.size());
+}
+BENCHMARK(BM_FilterStockLump)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 BENCHMARK_MAIN();

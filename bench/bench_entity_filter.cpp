@@ -105,7 +105,9 @@ void Hostile(benchmark::State &state, const std::string &text)
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// Blocks with keys but no "model" key: each block's search must end at its own "}".
+// Blocks with keys but no "model" key: each block's search must end at its own "}". The largest
+// lump stays below the size from which the C library maps every allocation afresh (32 MB), where
+// the page faults of the new buffer, not the walk, would set the time.
 void BM_FilterBlocksWithoutModel(benchmark::State &state)
 {
     std::string text;
@@ -113,7 +115,7 @@ void BM_FilterBlocksWithoutModel(benchmark::State &state)
         text += "{\"classname\" \"info_target\" \"targetname\" \"t\"}\n";
     Hostile(state, text);
 }
-BENCHMARK(BM_FilterBlocksWithoutModel)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FilterBlocksWithoutModel)->Arg(10000)->Arg(100000)->Arg(400000)->Unit(benchmark::kMicrosecond);
 
 // Openings that never close.
 void BM_FilterUnclosedBlocks(benchmark::State &state)

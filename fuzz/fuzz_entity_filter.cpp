@@ -15,8 +15,8 @@ namespace
 {
 bool RemoveSome(void *, const char *model, size_t len)
 {
-    // Values beginning with 'j' go, as junk would; an empty value stays.
-    return len > 0 && model[0] == 'j';
+    // Values beginning with 'j' or holding "junk" go, as junk would; an empty value stays.
+    return len > 0 && (model[0] == 'j' || memmem(model, len, "junk", 4) != nullptr);
 }
 
 const char *Find(const char *from, const char *end, char ch)
@@ -67,16 +67,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     memcpy(text.data(), data, size);
     text[size] = '\0';
 
-    char *out = QXFilterEntityText(text.data(), RemoveSome, nullptr);
-    if (!out)
+    // The filter sees the text up to its first NUL, as the game does; every walk it has must
+    // give the reference's answer.
+    std::string expected = Reference(std::string(text.data()));
+    for (QXEntityScan scan : {QX_SCAN_BYTES, QX_SCAN_SSE2, QX_SCAN_AVX2})
     {
-        if (text[0] != '\0')
+        char *out = QXFilterEntityTextWith(scan, text.data(), RemoveSome, nullptr);
+        if (!out)
+        {
+            if (text[0] != '\0')
+                abort();
+            continue;
+        }
+        if (expected != out)
             abort();
-        return 0;
+        free(out);
     }
-    // The filter sees the text up to its first NUL, as the game does.
-    if (Reference(std::string(text.data())) != out)
-        abort();
-    free(out);
     return 0;
 }

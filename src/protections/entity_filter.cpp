@@ -195,23 +195,25 @@ __attribute__((target("sse2"), flatten)) size_t FilterSse2(const char *pszInput,
 }
 #endif
 
-// The widest copy this processor runs, chosen once.
-QXFilterFn ChooseFilter()
+// The walk for the asked instruction set, or the widest narrower one this processor runs.
+QXFilterFn ChooseFilter(QXEntityScan eScan)
 {
 #if defined(QX_FILTER_VECTORS)
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2"))
+    if (eScan >= QX_SCAN_AVX2 && __builtin_cpu_supports("avx2"))
         return FilterAvx2;
-    if (__builtin_cpu_supports("sse2"))
+    if (eScan >= QX_SCAN_SSE2 && __builtin_cpu_supports("sse2"))
         return FilterSse2;
+#else
+    (void)eScan;
 #endif
     return FilterBytes;
 }
 
-const QXFilterFn s_Filter = ChooseFilter();
+const QXFilterFn s_BestFilter = ChooseFilter(QX_SCAN_BEST);
 } // namespace
 
-char *QXFilterEntityText(const char *pszInput, QXRemoveModelFn fnRemove, void *pContext)
+char *QXFilterEntityTextWith(QXEntityScan eScan, const char *pszInput, QXRemoveModelFn fnRemove, void *pContext)
 {
     if (!pszInput || !pszInput[0])
         return nullptr;
@@ -219,9 +221,15 @@ char *QXFilterEntityText(const char *pszInput, QXRemoveModelFn fnRemove, void *p
     char *pszOut = (char *)malloc(uLen + 1);
     if (!pszOut)
         return nullptr;
-    size_t uOut = s_Filter(pszInput, uLen, pszOut, fnRemove, pContext);
+    QXFilterFn fnFilter = eScan == QX_SCAN_BEST ? s_BestFilter : ChooseFilter(eScan);
+    size_t uOut = fnFilter(pszInput, uLen, pszOut, fnRemove, pContext);
     pszOut[uOut] = '\0';
 
     char *pszShrunk = (char *)realloc(pszOut, uOut + 1);
     return pszShrunk ? pszShrunk : pszOut;
+}
+
+char *QXFilterEntityText(const char *pszInput, QXRemoveModelFn fnRemove, void *pContext)
+{
+    return QXFilterEntityTextWith(QX_SCAN_BEST, pszInput, fnRemove, pContext);
 }

@@ -62,9 +62,9 @@ double TimeOf(const std::string &text, bool filter, int rounds)
     return (double)(b.tv_sec - a.tv_sec) * 1e9 + (double)(b.tv_nsec - a.tv_nsec);
 }
 
-void BM_FilterMapLump(benchmark::State &state)
+// The filter on a lump, and its time against a plain copy of the lump (rounds of each, in this run).
+void AgainstCopy(benchmark::State &state, const std::string &text, int rounds)
 {
-    std::string text = MapLump(1 << 20);
     for (auto _ : state)
     {
         char *p = QXFilterEntityText(text.c_str(), RemoveJunk, nullptr);
@@ -72,9 +72,15 @@ void BM_FilterMapLump(benchmark::State &state)
         free(p);
     }
     // A plain copy reads and writes the bytes once; the filter's allocation is part of its price.
-    double filter = TimeOf(text, true, 20), copy = TimeOf(text, false, 20);
+    double filter = TimeOf(text, true, rounds), copy = TimeOf(text, false, rounds);
     state.counters["ratio_to_copy"] = copy > 0 ? filter / copy : 0;
+    state.counters["bytes"] = (double)text.size();
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)text.size());
+}
+
+void BM_FilterMapLump(benchmark::State &state)
+{
+    AgainstCopy(state, MapLump(1 << 20), 20);
 }
 BENCHMARK(BM_FilterMapLump)->Unit(benchmark::kMicrosecond);
 
@@ -92,8 +98,12 @@ void BM_FilterCopyOnly(benchmark::State &state)
 }
 BENCHMARK(BM_FilterCopyOnly)->Unit(benchmark::kMicrosecond);
 
-void Hostile(benchmark::State &state, const std::string &text)
+// The hostile lump: state.range(0) copies of one piece of text.
+void Hostile(benchmark::State &state, const char *piece)
 {
+    std::string text;
+    for (int64_t i = 0; i < state.range(0); i++)
+        text += piece;
     for (auto _ : state)
     {
         char *p = QXFilterEntityText(text.c_str(), RemoveJunk, nullptr);
@@ -110,47 +120,28 @@ void Hostile(benchmark::State &state, const std::string &text)
 // the page faults of the new buffer, not the walk, would set the time.
 void BM_FilterBlocksWithoutModel(benchmark::State &state)
 {
-    std::string text;
-    for (int64_t i = 0; i < state.range(0); i++)
-        text += "{\"classname\" \"info_target\" \"targetname\" \"t\"}\n";
-    Hostile(state, text);
+    Hostile(state, "{\"classname\" \"info_target\" \"targetname\" \"t\"}\n");
 }
 BENCHMARK(BM_FilterBlocksWithoutModel)->Arg(10000)->Arg(100000)->Arg(400000)->Unit(benchmark::kMicrosecond);
 
 // Openings that never close.
 void BM_FilterUnclosedBlocks(benchmark::State &state)
 {
-    std::string text;
-    for (int64_t i = 0; i < state.range(0); i++)
-        text += "{\"model\" \"models/props_junk/a.mdl\" ";
-    Hostile(state, text);
+    Hostile(state, "{\"model\" \"models/props_junk/a.mdl\" ");
 }
 BENCHMARK(BM_FilterUnclosedBlocks)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // Keys that look like "model" to a quick glance (a quote, an 'm', a quote six on) but are not.
 void BM_FilterNearlyModelKeys(benchmark::State &state)
 {
-    std::string text;
-    for (int64_t i = 0; i < state.range(0); i++)
-        text += "{\"mode1\" \"x\" \"modal\" \"y\" \"mode \" \"z\"}\n";
-    Hostile(state, text);
+    Hostile(state, "{\"mode1\" \"x\" \"modal\" \"y\" \"mode \" \"z\"}\n");
 }
 BENCHMARK(BM_FilterNearlyModelKeys)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-// The lump simds writes into its de_inferno (about 350 kB), its junk cut out.
+// The lump simds writes into its de_inferno (about 310 kB), its junk cut out.
 void BM_FilterStockLump(benchmark::State &state)
 {
-    std::string text = SimGenerateEntityLump("de_inferno");
-    for (auto _ : state)
-    {
-        char *p = QXFilterEntityText(text.c_str(), RemoveJunk, nullptr);
-        benchmark::DoNotOptimize(p);
-        free(p);
-    }
-    double filter = TimeOf(text, true, 50), copy = TimeOf(text, false, 50);
-    state.counters["ratio_to_copy"] = copy > 0 ? filter / copy : 0;
-    state.counters["bytes"] = (double)text.size();
-    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)text.size());
+    AgainstCopy(state, SimGenerateEntityLump("de_inferno"), 50);
 }
 BENCHMARK(BM_FilterStockLump)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include "protections/entity_filter.h"
+#include "sim_mapents.h"
 
 namespace
 {
@@ -61,9 +62,9 @@ double TimeOf(const std::string &text, bool filter, int rounds)
     return (double)(b.tv_sec - a.tv_sec) * 1e9 + (double)(b.tv_nsec - a.tv_nsec);
 }
 
-void BM_FilterMapLump(benchmark::State &state)
+// The filter on a lump, and its time against a plain copy of the lump (rounds of each, in this run).
+void AgainstCopy(benchmark::State &state, const std::string &text, int rounds)
 {
-    std::string text = MapLump(1 << 20);
     for (auto _ : state)
     {
         char *p = QXFilterEntityText(text.c_str(), RemoveJunk, nullptr);
@@ -71,9 +72,15 @@ void BM_FilterMapLump(benchmark::State &state)
         free(p);
     }
     // A plain copy reads and writes the bytes once; the filter's allocation is part of its price.
-    double filter = TimeOf(text, true, 20), copy = TimeOf(text, false, 20);
+    double filter = TimeOf(text, true, rounds), copy = TimeOf(text, false, rounds);
     state.counters["ratio_to_copy"] = copy > 0 ? filter / copy : 0;
+    state.counters["bytes"] = (double)text.size();
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)text.size());
+}
+
+void BM_FilterMapLump(benchmark::State &state)
+{
+    AgainstCopy(state, MapLump(1 << 20), 20);
 }
 BENCHMARK(BM_FilterMapLump)->Unit(benchmark::kMicrosecond);
 
@@ -91,8 +98,12 @@ void BM_FilterCopyOnly(benchmark::State &state)
 }
 BENCHMARK(BM_FilterCopyOnly)->Unit(benchmark::kMicrosecond);
 
-void Hostile(benchmark::State &state, const std::string &text)
+// The hostile lump: state.range(0) copies of one piece of text.
+void Hostile(benchmark::State &state, const char *piece)
 {
+    std::string text;
+    for (int64_t i = 0; i < state.range(0); i++)
+        text += piece;
     for (auto _ : state)
     {
         char *p = QXFilterEntityText(text.c_str(), RemoveJunk, nullptr);
@@ -104,25 +115,35 @@ void Hostile(benchmark::State &state, const std::string &text)
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// Blocks with keys but no "model" key: each block's search must end at its own "}".
+// Blocks with keys but no "model" key: each block's search must end at its own "}". The largest
+// lump stays below the size from which the C library maps every allocation afresh (32 MB), where
+// the page faults of the new buffer, not the walk, would set the time.
 void BM_FilterBlocksWithoutModel(benchmark::State &state)
 {
-    std::string text;
-    for (int64_t i = 0; i < state.range(0); i++)
-        text += "{\"classname\" \"info_target\" \"targetname\" \"t\"}\n";
-    Hostile(state, text);
+    Hostile(state, "{\"classname\" \"info_target\" \"targetname\" \"t\"}\n");
 }
-BENCHMARK(BM_FilterBlocksWithoutModel)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FilterBlocksWithoutModel)->Arg(10000)->Arg(100000)->Arg(400000)->Unit(benchmark::kMicrosecond);
 
 // Openings that never close.
 void BM_FilterUnclosedBlocks(benchmark::State &state)
 {
-    std::string text;
-    for (int64_t i = 0; i < state.range(0); i++)
-        text += "{\"model\" \"models/props_junk/a.mdl\" ";
-    Hostile(state, text);
+    Hostile(state, "{\"model\" \"models/props_junk/a.mdl\" ");
 }
-BENCHMARK(BM_FilterUnclosedBlocks)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FilterUnclosedBlocks)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// Keys that look like "model" to a quick glance (a quote, an 'm', a quote six on) but are not.
+void BM_FilterNearlyModelKeys(benchmark::State &state)
+{
+    Hostile(state, "{\"mode1\" \"x\" \"modal\" \"y\" \"mode \" \"z\"}\n");
+}
+BENCHMARK(BM_FilterNearlyModelKeys)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// The lump simds writes into its de_inferno (about 310 kB), its junk cut out.
+void BM_FilterStockLump(benchmark::State &state)
+{
+    AgainstCopy(state, SimGenerateEntityLump("de_inferno"), 50);
+}
+BENCHMARK(BM_FilterStockLump)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 BENCHMARK_MAIN();

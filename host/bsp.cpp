@@ -26,7 +26,7 @@ static_assert(sizeof(Header) == 1036, "map header layout");
 const int LUMP_WORLDLIGHTS = 15;
 } // namespace
 
-bool WriteBspFile(const std::string &path, const std::string &kind, int version)
+bool WriteBspFile(const std::string &path, const std::string &kind, int version, const std::string &entities)
 {
     if (kind != "lit" && kind != "unlit" && kind != "bad")
         return false;
@@ -36,12 +36,12 @@ bool WriteBspFile(const std::string &path, const std::string &kind, int version)
     h.version = version;
     int ofs = (int)sizeof h;
     std::string data;
-    // Lump 0 (entities) and, when lit, the world lights carry a little data each.
-    const char ents[] = "{\n\"classname\" \"worldspawn\"\n}\n";
+    // Lump 0 (entities, a text ending in NUL) and, when lit, the world lights carry data.
+    std::string ents = entities.empty() ? "{\n\"classname\" \"worldspawn\"\n}\n" : entities;
     h.lumps[0].fileofs = ofs;
-    h.lumps[0].filelen = (int)sizeof ents;
-    data.append(ents, sizeof ents);
-    ofs += (int)sizeof ents;
+    h.lumps[0].filelen = (int)ents.size() + 1;
+    data.append(ents.c_str(), ents.size() + 1);
+    ofs += (int)ents.size() + 1;
     if (kind != "unlit")
     {
         h.lumps[LUMP_WORLDLIGHTS].fileofs = ofs;

@@ -383,10 +383,17 @@ bool CSimServer::Prepare(const std::string &dirArg, const std::string &plugin)
     FILE *f = fopen((dir + "cfg/server.cfg").c_str(), "w");
     if (f)
         fclose(f);
-    bool ok = WriteBspFile(dir + "maps/de_dust2.bsp", "lit", 20) && WriteBspFile(dir + "maps/cs_office.bsp", "lit", 19) &&
-              WriteBspFile(dir + "maps/de_unlit.bsp", "unlit", 20) && WriteBspFile(dir + "maps/de_bad.bsp", "bad", 20) &&
-              WriteBspFile(dir + "maps/de_inferno.bsp", "lit", 20) && WriteBspFile(dir + "maps/de_train.bsp", "lit", 20) &&
-              WriteBspFile(dir + "maps/de_nuke.bsp", "lit", 20);
+    bool ok = WriteBspFile(dir + "maps/de_unlit.bsp", "unlit", 20) && WriteBspFile(dir + "maps/de_bad.bsp", "bad", 20);
+    // The stock maps carry a full entity lump, generated here rather than shipped.
+    struct StockMap
+    {
+        const char *name;
+        int version;
+    };
+    const StockMap stock[] = {{"de_dust2", 20}, {"cs_office", 19}, {"de_inferno", 20},       {"de_train", 20},
+                              {"de_nuke", 20},  {"de_cbble", 20},  {"de_losttemplepro", 20}, {"de_season", 20}};
+    for (const StockMap &m : stock)
+        ok = ok && WriteBspFile(dir + "maps/" + m.name + ".bsp", "lit", m.version, SimGenerateEntityLump(m.name));
     f = fopen((dir + "addons/qorvex.vdf").c_str(), "w");
     if (!f)
         return false;

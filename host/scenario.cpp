@@ -130,6 +130,8 @@ std::string CSimServer::ChannelText(const std::string &channel, bool &ok)
     }
     if (channel == "entities")
         return m_EntitiesSeen;
+    if (channel == "mapentities")
+        return m_MapEnts.Record();
     if (channel.compare(0, 12, "querytotals ") == 0)
     {
         const CRecords::QueryTotals &t = m_Records.m_QueryTotals[channel.substr(12)];

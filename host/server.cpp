@@ -419,11 +419,9 @@ void CSimServer::StartLevel(const std::string &map)
     if (m_Globals.interval_per_tick > 0)
         m_Ticks = (long long)llround(m_Globals.curtime / m_Globals.interval_per_tick);
     m_Globals.tickcount = (int)m_Ticks;
-    m_MapEntities = StrFormat("{\n\"classname\" \"worldspawn\"\n\"mapversion\" \"1\"\n}\n"
-                              "{\n\"classname\" \"info_player_terrorist\"\n\"origin\" \"0 0 0\"\n}\n"
-                              "{\n\"classname\" \"prop_physics_multiplayer\"\n\"model\" \"models/props_junk/wood_pallet001a.mdl\"\n}\n"
-                              "{\n\"classname\" \"prop_physics_multiplayer\"\n\"model\" \"models/props/cs_office/trash_can.mdl\"\n}\n"
-                              "{\n\"classname\" \"prop_physics_multiplayer\"\n\"model\" \"models/props_c17/oildrum001.mdl\"\n}\n");
+    // The engine's text is the map file's entity lump.
+    if (!SimReadEntityLump(GamePath("maps/" + map + ".bsp"), m_MapEntities))
+        m_MapEntities = "{\n\"classname\" \"worldspawn\"\n}\n";
     std::string entities;
     if (simtext::ReadWholeFile(GamePath("maps/" + map + ".ent"), entities))
         m_MapEntities = entities;
@@ -489,6 +487,9 @@ void CSimServer::StartRound(bool restart)
     // The game respawns the map's entities from the engine's text at every round start.
     const char *ents = m_pEngine->GetMapEntitiesString();
     m_EntitiesSeen = ents ? ents : "";
+    std::string fault = m_MapEnts.Spawn(m_EntitiesSeen);
+    if (!fault.empty())
+        HostError(fault);
     m_Bomb = 0;
     for (int i = m_MaxPlayers + 1; i < MAX_EDICTS; i++)
         if (m_Ents[i] && m_Ents[i]->m_ClassName == "planted_c4")

@@ -34,6 +34,7 @@
 #include "sim_transmit.h"
 #include "sim_usercmd.h"
 #include "sim_voice.h"
+#include "sim_mapents.h"
 #include "tier0/vcrmode.h"
 #include "vtable_guard.h"
 #include "tier1/bitbuf.h"
@@ -758,6 +759,7 @@ public:
     double m_FreezeEndAt = -1;
     std::string m_MapEntities;
     std::string m_EntitiesSeen;
+    CSimMapEntities m_MapEnts;
     bool m_Quit = false;
     SimEntity *m_Bomb = 0;
     std::vector<SimBox> m_Walls;
@@ -817,6 +819,8 @@ void SimHttpBlockingCall(bool starting);
 bool SimHttpCommand(CSimServer *sim, const std::vector<std::string> &words, std::string &error);
 
 // Map headers written by -prepare and sim_mkmap.
-bool WriteBspFile(const std::string &path, const std::string &kind, int version);
+// An empty entity text writes a lone worldspawn.
+bool WriteBspFile(const std::string &path, const std::string &kind, int version,
+                  const std::string &entities = std::string());
 
 #endif

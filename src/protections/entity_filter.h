@@ -14,4 +14,16 @@ typedef bool (*QXRemoveModelFn)(void *pContext, const char *pszModel, size_t uLe
 // memory runs out. Work is linear in the input's length whatever its shape.
 char *QXFilterEntityText(const char *pszInput, QXRemoveModelFn fnRemove, void *pContext);
 
+// The filter has one walk per instruction set; QXFilterEntityText takes the widest this processor
+// runs. Tests reach each in turn through this: one the processor lacks falls back to the next
+// narrower. The result is the same whichever runs.
+enum QXEntityScan
+{
+    QX_SCAN_BYTES,
+    QX_SCAN_SSE2,
+    QX_SCAN_AVX2,
+    QX_SCAN_BEST
+};
+char *QXFilterEntityTextWith(QXEntityScan eScan, const char *pszInput, QXRemoveModelFn fnRemove, void *pContext);
+
 #endif

@@ -110,16 +110,30 @@ TEST_F(MapCleanupTest, the_filter_cuts_listed_blocks_with_the_text_before_them)
         {"x {\"model\" \"drum\"} {unclosed", " {unclosed"},
         {"text without blocks", "text without blocks"},
         {"{\"model\" \"crate\"} {", "{\"model\" \"crate\"}"},
+        // Blocks longer than the vector scans' stride, keys and braces past their first stretch,
+        // and keys that look like "model" at a glance.
+        {"{\"origin\" \"-1024 512 64\" \"angles\" \"0 90 0\" \"mode1\" \"drum\" \"model\" \"drum\" "
+         "\"targetname\" \"a name long enough to cross a stretch\"}\n{\"model\" \"crate\" \"classname\" "
+         "\"prop_physics_multiplayer\"}",
+         "\n{\"model\" \"crate\" \"classname\" \"prop_physics_multiplayer\"}"},
+        {"{\"mxxxx\" \"a\" \"modal\" \"b\" \"origin\" \"1 2 3\" \"angles\" \"0 0 0\" \"skin\" \"0\"} "
+         "{\"origin\" \"1 2 3\" \"angles\" \"0 0 0\" \"classname\" \"light\" \"model\" \"drum}",
+         "{\"mxxxx\" \"a\" \"modal\" \"b\" \"origin\" \"1 2 3\" \"angles\" \"0 0 0\" \"skin\" \"0\"} "
+         "{\"origin\" \"1 2 3\" \"angles\" \"0 0 0\" \"classname\" \"light\" \"model\" \"drum}"},
     };
-    for (const FilterCase &c : cases)
+    // Every walk the filter has, whichever this processor would pick.
+    for (QXEntityScan scan : {QX_SCAN_BYTES, QX_SCAN_SSE2, QX_SCAN_AVX2, QX_SCAN_BEST})
     {
-        char *out = QXFilterEntityText(c.input, RemoveDrum, nullptr);
-        ASSERT_NE(out, nullptr) << c.input;
-        EXPECT_STREQ(out, c.output) << c.input;
-        free(out);
+        for (const FilterCase &c : cases)
+        {
+            char *out = QXFilterEntityTextWith(scan, c.input, RemoveDrum, nullptr);
+            ASSERT_NE(out, nullptr) << c.input;
+            EXPECT_STREQ(out, c.output) << scan << " " << c.input;
+            free(out);
+        }
+        EXPECT_EQ(QXFilterEntityTextWith(scan, "", RemoveDrum, nullptr), nullptr);
+        EXPECT_EQ(QXFilterEntityTextWith(scan, nullptr, RemoveDrum, nullptr), nullptr);
     }
-    EXPECT_EQ(QXFilterEntityText("", RemoveDrum, nullptr), nullptr);
-    EXPECT_EQ(QXFilterEntityText(nullptr, RemoveDrum, nullptr), nullptr);
 }
 
 TEST_F(MapCleanupTest, the_game_reads_the_filtered_lump_once_per_map)

@@ -377,6 +377,8 @@ void CSimServer::Kill(SimClient *c, SimClient *attacker, bool headshot)
     if (!c->alive)
         return;
     c->alive = false;
+    // His primary weapon falls to the ground; he comes back without it.
+    c->hasPrimary = false;
     IGameEvent *ev = NewEvent("player_death");
     if (ev)
     {
@@ -459,6 +461,8 @@ void CSimServer::ClientCommandLine(SimClient *c, const std::string &line, bool s
             SetTeam(c, atoi(args.Arg(1)));
         else if (!strcasecmp(n, "kill"))
             Kill(c, 0, false);
+        else if (!strcasecmp(n, "buy") && args.ArgC() > 1)
+            m_Rounds.Buy(c, args.Arg(1));
         else if (m_VoiceGame.ClientCommand(slot, args))
         {
         }

@@ -309,6 +309,22 @@ void CSimServer::Disconnect(SimClient *c, const std::string &reason, bool kicked
         ev->SetString("networkid", NetworkId(c));
         FireEvent(ev);
     }
+    // The game's part: a player who leaves a team leaves it with the disconnect mark.
+    if (c->team != 0 && ClientAt(slot))
+    {
+        IGameEvent *t = NewEvent("player_team");
+        if (t)
+        {
+            t->SetInt("userid", c->userid);
+            t->SetInt("team", 0);
+            t->SetInt("oldteam", c->team);
+            t->SetBool("disconnect", true);
+            t->SetBool("autoteam", false);
+            t->SetBool("silent", false);
+            t->SetString("name", c->name.c_str());
+            FireEvent(t);
+        }
+    }
     for (int w : c->attached)
         FreeEntity(w);
     c->attached.clear();

@@ -310,6 +310,22 @@ void CSimServer::Disconnect(SimClient *c, const std::string &reason, bool kicked
         ev->SetString("networkid", NetworkId(c));
         FireEvent(ev);
     }
+    // The game's part: a player who leaves a team leaves it with the disconnect mark.
+    if (c->team != 0 && ClientAt(slot))
+    {
+        IGameEvent *t = NewEvent("player_team");
+        if (t)
+        {
+            t->SetInt("userid", c->userid);
+            t->SetInt("team", 0);
+            t->SetInt("oldteam", c->team);
+            t->SetBool("disconnect", true);
+            t->SetBool("autoteam", false);
+            t->SetBool("silent", false);
+            t->SetString("name", c->name.c_str());
+            FireEvent(t);
+        }
+    }
     for (int w : c->attached)
         FreeEntity(w);
     c->attached.clear();
@@ -378,6 +394,8 @@ void CSimServer::Kill(SimClient *c, SimClient *attacker, bool headshot)
     if (!c->alive)
         return;
     c->alive = false;
+    // His primary weapon falls to the ground; he comes back without it.
+    c->hasPrimary = false;
     IGameEvent *ev = NewEvent("player_death");
     if (ev)
     {
@@ -460,6 +478,8 @@ void CSimServer::ClientCommandLine(SimClient *c, const std::string &line, bool s
             SetTeam(c, atoi(args.Arg(1)));
         else if (!strcasecmp(n, "kill"))
             Kill(c, 0, false);
+        else if (!strcasecmp(n, "buy") && args.ArgC() > 1)
+            m_Rounds.Buy(c, args.Arg(1));
         else if (m_VoiceGame.ClientCommand(slot, args))
         {
         }

@@ -676,22 +676,6 @@ void OnAnyVariableChanged(IConVar *var, const char *oldValue, float)
     }
 }
 
-void OnRestartGame(IConVar *var, const char *, float)
-{
-    ConVar *cv = g_Sim->m_Cvar->FindVar("mp_restartgame");
-    if (!cv || cv->GetInt() <= 0 || !g_Sim->m_LevelRunning)
-        return;
-    int secs = cv->GetInt();
-    g_Sim->ChatToAll(StrFormat("Game will restart in %d %s\n", secs, secs == 1 ? "SECOND" : "SECONDS"), 0);
-    g_Sim->Schedule(secs, []() {
-        if (!g_Sim->m_LevelRunning)
-            return;
-        g_Sim->StartRound(true);
-    });
-    // The game clears the request once it has taken it.
-    cv->SetValue("0");
-}
-
 } // namespace
 
 int CommandLinePureLevel()
@@ -708,8 +692,6 @@ void CSimServer::RegisterEngineVariablesAndCommands()
         if (m_NoTv && strcmp(v.name, "tv_delay") == 0)
             continue;
         ConVar *cv = new ConVar(v.name, v.def, v.flags, v.help);
-        if (strcmp(v.name, "mp_restartgame") == 0)
-            cv->InstallChangeCallback(OnRestartGame);
         g_Owned.emplace_back(cv);
     }
     if (m_Listen)

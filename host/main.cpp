@@ -180,6 +180,8 @@ bool CSimServer::ParseCommandLine(int argc, char **argv)
             m_SayBroadcast = false;
         else if (a == "-settingsonactive")
             m_SettingsOnActive = true;
+        else if (a == "-restartnoroundend")
+            m_Rounds.m_RestartEndsRound = false;
         else if (a == "-console")
             m_ForceConsole = true;
         else if (a == "-noplugins")

@@ -482,6 +482,17 @@ void CSimServer::ScnRound(SimArgs &a)
     StartRound(true);
 }
 
+void CSimServer::ScnInventory(SimArgs &a)
+{
+    SimClient *c = a.client(1);
+    if (!c)
+        return;
+    SimEntity *e = EntityAt(IndexOfClient(c));
+    SimEntity *w = c->alive && c->hasPrimary && !c->attached.empty() ? EntityAt(c->attached.front()) : 0;
+    m_Records.Append("inventory " + c->recName,
+                     StrFormat("$%d %s\n", e ? e->m_Game.m_iAccount : -1, w ? w->m_ClassName.c_str() : "none"));
+}
+
 void CSimServer::ScnSpawn(SimArgs &a)
 {
     if (SimClient *c = a.client(1))
@@ -898,6 +909,9 @@ const CSimServer::SimCommandDef kSimCommands[] = {
      "each named table has a patched slot (proof that hooks are seen): VEngineServer, ISERVERPLUGINHELPERS, ...",
      &CSimServer::ScnExpectVtablesChanged},
     {"sim_help", "", "the scenario commands with their arguments, on the console", &CSimServer::ScnHelp},
+    {"sim_inventory", "NAME",
+     "what the game holds for the player now (channel inventory NAME): his account and the primary weapon in his slot 0",
+     &CSimServer::ScnInventory},
 };
 
 } // namespace

@@ -382,6 +382,7 @@ void CSimServer::ShutdownLevel()
     m_LevelRunning = false;
     m_Timers.clear();
     m_FreezeEndAt = -1;
+    m_Rounds.Reset();
     m_Bomb = 0;
     if (m_TvRecording)
     {
@@ -597,6 +598,7 @@ void CSimServer::RunFrame()
 
 void CSimServer::RunGameFrame()
 {
+    m_Rounds.Frame();
     if (m_FreezeEndAt >= 0 && m_Globals.curtime >= m_FreezeEndAt)
     {
         m_FreezeEndAt = -1;

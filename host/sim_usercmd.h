@@ -4,7 +4,7 @@
 // filled from what the client intends (buttons, view angles, velocity) and the player's
 // position, then moves the player by the velocity the move data holds afterwards. Living
 // players walk (or climb, or fly with noclip); the dead and spectators run their commands as
-// observers. A command that newly presses +use makes the game look for a usable entity
+// observers. A command that presses, holds or releases +use makes the game look for a usable entity
 // through the player's FindUseEntity (a virtual function of the player, called through his
 // table, where hooks on it are placed) and use it; holding +use on the planted bomb defuses it.
 //

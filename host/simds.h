@@ -31,6 +31,7 @@
 #include "null_interfaces.h"
 #include "query_server.h"
 #include "sim_bomb.h"
+#include "sim_rounds.h"
 #include "sim_transmit.h"
 #include "sim_usercmd.h"
 #include "sim_voice.h"
@@ -666,6 +667,7 @@ public:
     void ScnExpectVtablesPristine(SimArgs &a);
     void ScnExpectVtablesChanged(SimArgs &a);
     void ScnHelp(SimArgs &a);
+    void ScnInventory(SimArgs &a);
     bool SimCommand(const std::vector<std::string> &words, const std::string &raw);
     void Expect(const std::vector<std::string> &words, bool negate, int count, const std::string &raw);
     void ScenarioFailure(const std::string &what, const std::string &channel, const std::string &record);
@@ -769,6 +771,7 @@ public:
     // The frame's components, in the order RunFrame runs them.
     CSimUserCommands m_UserCmds;
     CSimVoiceGame m_VoiceGame;
+    CSimRounds m_Rounds; // restart countdown, buy window and buying, run by the game's frame
     CSimTransmit m_Transmit;
     // The virtual tables served to plugins, as they were before any plugin loaded.
     CSimVtableGuard m_VtableGuard;

@@ -1,6 +1,5 @@
 #include "sim_rounds.h"
 
-#include <math.h>
 #include <strings.h>
 
 #include "cvar_system.h"

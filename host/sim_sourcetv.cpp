@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <time.h>
 
+#include "console_text.h"
 #include "cvar_system.h"
 #include "simds.h"
 #include "tier0/platform.h"
@@ -110,28 +111,7 @@ void CSimSourceTV::Received(CSimServer &sim, const SimClient &c, const char *kin
 {
     if (!c.hltv || !IsRecording())
         return;
-    fprintf(m_File, "%lld %s %s\n", sim.m_Ticks - m_StartTicks, kind, EscapeRecord(text).c_str());
+    fprintf(m_File, "%lld %s %s\n", sim.m_Ticks - m_StartTicks, kind, simtext::EscapeLine(text).c_str());
     // Flushed per line: the file is read while the recording still runs.
     fflush(m_File);
-}
-
-std::string CSimSourceTV::EscapeRecord(const std::string &text)
-{
-    std::string out;
-    for (unsigned char ch : text)
-    {
-        if (ch == '\\')
-            out += "\\\\";
-        else if (ch == '\n')
-            out += "\\n";
-        else if (ch < 0x20 || ch == 0x7f)
-        {
-            char b[8];
-            snprintf(b, sizeof b, "\\x%02x", ch);
-            out += b;
-        }
-        else
-            out += (char)ch;
-    }
-    return out;
 }

@@ -45,9 +45,6 @@ public:
     bool IsRecording() const { return m_File != nullptr; }
     const std::string &DemoName() const { return m_Demo; }
 
-    // The text of one record as the demo holds it (see the layout above).
-    static std::string EscapeRecord(const std::string &text);
-
 private:
     void Stop(CSimServer &sim);
     void Close();

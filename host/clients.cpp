@@ -297,6 +297,8 @@ void CSimServer::Disconnect(SimClient *c, const std::string &reason, bool kicked
     edict_t *e = EdictOfClient(c);
     if (kicked)
         m_Records.Append("kicked " + c->recName, reason + "\n");
+    m_SourceTV.ClientLeft(*this, *c);
+    m_Deaths.LeftLife(slot);
     ConPrintf("Dropped %s from server (%s)\n", c->name.c_str(), reason.c_str());
     ForEachPlugin([&](IServerPluginCallbacks *p) { p->ClientDisconnect(e); });
     if (!c->inUse)
@@ -346,6 +348,7 @@ void CSimServer::SetTeam(SimClient *c, int team)
         e->m_Game.m_iTeamNum = team;
     bool wasAlive = c->alive;
     c->alive = false;
+    m_Deaths.LeftLife(IndexOfClient(c));
     IGameEvent *ev = NewEvent("player_team");
     if (ev)
     {
@@ -376,6 +379,7 @@ void CSimServer::SetTeam(SimClient *c, int team)
 
 void CSimServer::Spawn(SimClient *c)
 {
+    m_Deaths.Respawned(*this, *c);
     c->alive = true;
     c->lastButtons = 0;
     c->lastRatio = 1.0f;
@@ -389,13 +393,15 @@ void CSimServer::Spawn(SimClient *c)
     }
 }
 
-void CSimServer::Kill(SimClient *c, SimClient *attacker, bool headshot)
+void CSimServer::Kill(SimClient *c, SimClient *attacker, bool headshot, const Vector *force)
 {
     if (!c->alive)
         return;
     c->alive = false;
     // His primary weapon falls to the ground; he comes back without it.
     c->hasPrimary = false;
+    int slot = IndexOfClient(c);
+    m_Deaths.Killed(*this, *c, force ? *force : CSimDeaths::ShotForce(attacker));
     IGameEvent *ev = NewEvent("player_death");
     if (ev)
     {
@@ -405,6 +411,8 @@ void CSimServer::Kill(SimClient *c, SimClient *attacker, bool headshot)
         ev->SetBool("headshot", headshot);
         FireEvent(ev);
     }
+    if (ClientAt(slot) == c)
+        m_Deaths.DeathHandled(*this, *c);
 }
 
 // A console command line typed by a client: his console cuts it into commands, each sent to
@@ -496,7 +504,10 @@ void CSimServer::ClientSay(SimClient *c, const std::string &text, bool team)
     {
         SimClient *o = ClientAt(i);
         if (o && !o->bot && (!team || o->team == c->team))
+        {
             m_Records.Append("chat " + o->recName, line);
+            m_SourceTV.Received(*this, *o, "chat", line);
+        }
     }
     IGameEvent *ev = NewEvent("player_say");
     if (ev)

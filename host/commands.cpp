@@ -360,53 +360,12 @@ void Cmd_Status(const CCommand &)
 
 void Cmd_TvRecord(const CCommand &args)
 {
-    SimClient *tv = 0;
-    for (int i = 1; i <= S().m_MaxPlayers; i++)
-        if (S().ClientAt(i) && S().ClientAt(i)->hltv)
-            tv = S().ClientAt(i);
-    if (!tv)
-    {
-        ConPrint("SourceTV not active.\n");
-        return;
-    }
-    if (args.ArgC() < 2)
-    {
-        ConPrint("tv_record <filename> : starts a SourceTV demo recording.\n");
-        return;
-    }
-    if (S().m_TvRecording)
-    {
-        ConPrint("Already recording SourceTV demo.\n");
-        return;
-    }
-    std::string name = args.Arg(1);
-    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".dem") != 0)
-        name += ".dem";
-    FILE *f = fopen(S().GamePath(name).c_str(), "wb");
-    if (!f)
-    {
-        ConPrintf("Couldn't open demo file %s.\n", name.c_str());
-        return;
-    }
-    fputs("HL2DEMO", f);
-    fclose(f);
-    S().m_TvRecording = true;
-    S().m_TvDemo = name;
-    S().m_TvStart = S().m_Globals.curtime;
-    S().m_TvStartTicks = S().m_Ticks;
-    ConPrintf("Recording to %s...\n", name.c_str());
+    S().m_SourceTV.RecordCommand(S(), args);
 }
 
 void Cmd_TvStopRecord(const CCommand &)
 {
-    if (!S().m_TvRecording)
-    {
-        ConPrint("Not recording SourceTV demo.\n");
-        return;
-    }
-    S().m_TvRecording = false;
-    ConPrintf("Completed demo, recording time %.1f, game frames %d.\n", S().m_Globals.curtime - S().m_TvStart,
-              (int)(S().m_Ticks - S().m_TvStartTicks));
+    S().m_SourceTV.StopRecordCommand(S());
 }
 
 void Cmd_Pause(const CCommand &)

@@ -139,6 +139,22 @@ std::string Unescape(const std::string &text)
     return out;
 }
 
+namespace
+{
+// A control byte as \xNN, anything else as it is.
+void AppendVisibleByte(std::string &out, unsigned char c)
+{
+    if (c < 0x20 || c == 0x7f)
+    {
+        char b[8];
+        snprintf(b, sizeof b, "\\x%02x", c);
+        out += b;
+    }
+    else
+        out += (char)c;
+}
+} // namespace
+
 std::string Visible(const std::string &text)
 {
     std::string out;
@@ -148,14 +164,23 @@ std::string Visible(const std::string &text)
             out += "\\n\n";
         else if (c == '\t')
             out += "\\t";
-        else if (c < 0x20 || c == 0x7f)
-        {
-            char b[8];
-            snprintf(b, sizeof b, "\\x%02x", c);
-            out += b;
-        }
         else
-            out += (char)c;
+            AppendVisibleByte(out, c);
+    }
+    return out;
+}
+
+std::string EscapeLine(const std::string &text)
+{
+    std::string out;
+    for (unsigned char c : text)
+    {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            AppendVisibleByte(out, c);
     }
     return out;
 }

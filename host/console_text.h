@@ -27,6 +27,10 @@ std::string Unescape(const std::string &text);
 // Makes control bytes visible (\x03, \n) so that failure reports can be read.
 std::string Visible(const std::string &text);
 
+// The text as one line that can be read back: a backslash as "\\", a line break as "\n",
+// other control bytes as "\xNN".
+std::string EscapeLine(const std::string &text);
+
 // Number of non-overlapping occurrences of needle in hay (0 for an empty needle).
 int CountOccurrences(const std::string &hay, const std::string &needle);
 

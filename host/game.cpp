@@ -388,7 +388,7 @@ bool CSimPlayerInfo::IsFakeClient()
 bool CSimPlayerInfo::IsDead()
 {
     SimClient *c = InfoClient(m_Index);
-    return !c || !c->alive;
+    return !c || (!c->alive && g_Sim->m_Deaths.DeadFlag(m_Index));
 }
 
 bool CSimPlayerInfo::IsObserver()

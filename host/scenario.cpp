@@ -501,12 +501,43 @@ void CSimServer::ScnSpawn(SimArgs &a)
 
 void CSimServer::ScnKill(SimArgs &a)
 {
-    const std::vector<std::string> &w = a.w;
+    // Positional words, then key=value options anywhere after the name.
+    std::vector<std::string> w;
+    Vector force;
+    bool forceGiven = false;
+    for (size_t i = 0; i < a.w.size(); i++)
+    {
+        if (i >= 2 && a.w[i].compare(0, 6, "force=") == 0)
+        {
+            float f[3];
+            if (!ParseVector(a.w[i].substr(6), f))
+            {
+                ScenarioError("sim_kill: force wants X,Y,Z: " + a.raw);
+                return;
+            }
+            force.Init(f[0], f[1], f[2]);
+            forceGiven = true;
+        }
+        else
+            w.push_back(a.w[i]);
+    }
     if (SimClient *c = a.client(1))
     {
         SimClient *attacker = w.size() > 2 && w[2] != "world" ? FindClient(w[2]) : 0;
-        Kill(c, attacker, w.size() > 3 && w[3] == "headshot");
+        Kill(c, attacker, w.size() > 3 && w[3] == "headshot", forceGiven ? &force : nullptr);
     }
+}
+
+void CSimServer::ScnLifestate(SimArgs &a)
+{
+    if (!a.need(2))
+        return;
+    if (a.w[1] != "dying" && a.w[1] != "dead")
+    {
+        ScenarioError("sim_lifestate wants dying or dead: " + a.raw);
+        return;
+    }
+    m_Deaths.SetDyingKept(a.w[1] == "dying");
 }
 
 void CSimServer::ScnSet(SimArgs &a)
@@ -859,8 +890,8 @@ const CSimServer::SimCommandDef kSimCommands[] = {
     {"sim_spawn", "NAME",
      "player_spawn / player_death",
      &CSimServer::ScnSpawn},
-    {"sim_kill", "NAME [ATTACKER|world] [headshot]",
-     "player_spawn / player_death",
+    {"sim_kill", "NAME [ATTACKER|world] [headshot] [force=X,Y,Z]",
+     "player_death; the ragdoll thrown before it takes force (default: 3000 along the attacker's aim) ...",
      &CSimServer::ScnKill},
     {"sim_set", "NAME key=value…",
      "origin=x,y,z, angles=p,y,r, velocity=x,y,z, buttons=N, cmdrate=N (user commands per second; default one ...",
@@ -912,6 +943,9 @@ const CSimServer::SimCommandDef kSimCommands[] = {
     {"sim_inventory", "NAME",
      "what the game holds for the player now (channel inventory NAME): his account and the primary weapon in his slot 0",
      &CSimServer::ScnInventory},
+    {"sim_lifestate", "dying|dead",
+     "what IsDead answers for a killed player until he respawns: dying (false, the default) or dead (true)",
+     &CSimServer::ScnLifestate},
 };
 
 } // namespace

@@ -384,12 +384,7 @@ void CSimServer::ShutdownLevel()
     m_FreezeEndAt = -1;
     m_Rounds.Reset();
     m_Bomb = 0;
-    if (m_TvRecording)
-    {
-        m_TvRecording = false;
-        ConPrintf("Completed demo, recording time %.1f, game frames %d.\n", m_Globals.curtime - m_TvStart,
-                  (int)(m_Ticks - m_TvStartTicks));
-    }
+    m_SourceTV.LevelShutdown(*this);
 }
 
 void CSimServer::StartLevel(const std::string &map)
@@ -456,13 +451,7 @@ void CSimServer::StartLevel(const std::string &map)
 
     StartRound(false);
 
-    ConVar *tv = m_Cvar->FindVar("tv_enable");
-    bool haveTv = false;
-    for (int i : keep)
-        if (m_Clients[i].hltv)
-            haveTv = true;
-    if (tv && tv->GetBool() && !haveTv)
-        Connect("SourceTV", "SourceTV", {}, false, true);
+    m_SourceTV.LevelStarted(*this);
     for (int i : keep)
     {
         SimClient *c = &m_Clients[i];
@@ -808,6 +797,7 @@ void CSimServer::DeliverUserMessage(int type, const std::vector<int> &recipients
             continue;
         seen.insert(idx);
         m_Records.Append(channel + " " + c->recName, text);
+        m_SourceTV.Received(*this, *c, channel.c_str(), text);
     }
 }
 
@@ -817,7 +807,10 @@ void CSimServer::ChatToAll(const std::string &text, int sender)
     {
         SimClient *c = ClientAt(i);
         if (c && !c->bot)
+        {
             m_Records.Append("chat " + c->recName, text);
+            m_SourceTV.Received(*this, *c, "chat", text);
+        }
     }
 }
 

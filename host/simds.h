@@ -32,6 +32,8 @@
 #include "query_server.h"
 #include "sim_bomb.h"
 #include "sim_rounds.h"
+#include "sim_deaths.h"
+#include "sim_sourcetv.h"
 #include "sim_transmit.h"
 #include "sim_usercmd.h"
 #include "sim_voice.h"
@@ -568,7 +570,8 @@ public:
     void Disconnect(SimClient *c, const std::string &reason, bool kicked);
     void SetTeam(SimClient *c, int team);
     void Spawn(SimClient *c);
-    void Kill(SimClient *c, SimClient *attacker, bool headshot);
+    // force: the killing shot's push on the ragdoll; null takes it from the attacker's aim.
+    void Kill(SimClient *c, SimClient *attacker, bool headshot, const Vector *force = nullptr);
     void ClientCommandLine(SimClient *c, const std::string &line, bool split = true);
     void ClientSay(SimClient *c, const std::string &text, bool team);
     void SetClientVar(SimClient *c, const std::string &var, const std::string &value);
@@ -668,6 +671,7 @@ public:
     void ScnExpectVtablesChanged(SimArgs &a);
     void ScnHelp(SimArgs &a);
     void ScnInventory(SimArgs &a);
+    void ScnLifestate(SimArgs &a);
     bool SimCommand(const std::vector<std::string> &words, const std::string &raw);
     void Expect(const std::vector<std::string> &words, bool negate, int count, const std::string &raw);
     void ScenarioFailure(const std::string &what, const std::string &channel, const std::string &record);
@@ -754,10 +758,6 @@ public:
     bool m_ClockSet = false;
     long long m_ClockBase = 0;
     double m_ClockBaseTime = 0;
-    bool m_TvRecording = false;
-    std::string m_TvDemo;
-    double m_TvStart = 0;
-    long long m_TvStartTicks = 0;
     double m_FreezeEndAt = -1;
     std::string m_MapEntities;
     std::string m_EntitiesSeen;
@@ -773,6 +773,8 @@ public:
     CSimVoiceGame m_VoiceGame;
     CSimRounds m_Rounds; // restart countdown, buy window and buying, run by the game's frame
     CSimTransmit m_Transmit;
+    CSimSourceTV m_SourceTV;
+    CSimDeaths m_Deaths;
     // The virtual tables served to plugins, as they were before any plugin loaded.
     CSimVtableGuard m_VtableGuard;
     void CaptureVtables();

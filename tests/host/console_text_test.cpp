@@ -64,3 +64,17 @@ TEST(GlobMatch, MatchesWholeDatedLogNames)
     EXPECT_FALSE(simtext::GlobMatch("qx0*.log", "qx_bans090305_0704.log"));
     EXPECT_FALSE(simtext::GlobMatch("*.log", ".hidden.log"));
 }
+
+// A demo record is one line that the scenario escapes read back as the bytes received; a
+// literal backslash before an "n" must not come back as a line break.
+TEST(EscapeLine, OneLineThatUnescapesToTheSameBytes)
+{
+    const std::string texts[] = {"\x03Qorvex:\x04 hi\n", "Bob - 0:1:5\n \nnext\n", "path\\name\\n", "tab\there\x7f"};
+    for (const std::string &text : texts)
+    {
+        std::string line = simtext::EscapeLine(text);
+        EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+        EXPECT_EQ(simtext::Unescape(line), text) << line;
+    }
+    EXPECT_EQ(simtext::EscapeLine("a\\n\n"), "a\\\\n\\n");
+}

@@ -848,6 +848,10 @@ const CSimServer::SimCommandDef kSimCommands[] = {
      "each named table has a patched slot (proof that hooks are seen): VEngineServer, ISERVERPLUGINHELPERS, ...",
      &CSimServer::ScnExpectVtablesChanged},
     {"sim_help", "", "the scenario commands with their arguments, on the console", &CSimServer::ScnHelp},
+    {"sim_if_connected", "NAME LINE…", "runs the scenario or console line only while NAME is connected",
+     &CSimServer::ScnIfClient},
+    {"sim_if_absent", "NAME LINE…", "runs the scenario or console line only while NAME is not connected",
+     &CSimServer::ScnIfClient},
 };
 
 } // namespace

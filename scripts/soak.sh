@@ -23,10 +23,12 @@ game=$out/game/cstrike
 ${QX_EMULATOR:-} "$simds" -prepare "$game" -plugin "$plugin" >/dev/null || exit 2
 python3 scripts/soak_scenario.py --minutes "$minutes" --players 64 --seed "$seed" >"$out/soak.scn" || exit 2
 
-# simds writes through a pipe to the sampler below; a sanitizer report goes to stderr.
+# simds writes through a pipe to the sampler below; a sanitizer report goes to stderr. ASan's
+# quarantine of freed memory (256 MiB by default) would fill for most of the hour and read as
+# growth; a small one is full within the warm-up, so the memory trend is the program's.
 mkfifo "$out/stdout.fifo"
 start=$(date +%s)
-ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1} \
+ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:quarantine_size_mb=16} UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1} \
     timeout "$limit" ${QX_EMULATOR:-} "$simds" -game "$game" -maxplayers 64 -http -qx_http_timeout 1 \
     +map de_dust2 +qx_authhost '"http://{http}/auth"' -script "$out/soak.scn" \
     >"$out/stdout.fifo" 2>"$out/stderr.log" &
@@ -81,7 +83,7 @@ grep -E '^    \[kicked Churn' "$out/kept.log" | sed -E 's/^    \[kicked [^]]*\] 
 echo "refused at connect: $(count -E '^    \[refused ' "$out/kept.log")"
 echo "sent: $(sed -n 's|^// soak-count ||p' "$out/soak.scn" | tr '\n' ' ')"
 cheats=$(grep -cE '^    \[kicked Churn[0-9]+\] .*(cvar violation|must be set|Banned)' "$out/kept.log" || true)
-echo "cheaters and broken settings caught: $cheats of $(sent cheaters) sent (some leave or are flooded out first)"
+echo "cheaters and broken settings caught: $cheats (cheater joins attempted: $(sent cheaters); a join waits for a free abuser slot, and an abuser may leave before he is caught)"
 
 # Memory: flat after a warm-up of a sixth of the run (at least five minutes).
 python3 - "$out/rss.csv" <<'EOF' || status=1

@@ -946,6 +946,10 @@ const CSimServer::SimCommandDef kSimCommands[] = {
     {"sim_lifestate", "dying|dead",
      "what IsDead answers for a killed player until he respawns: dying (false, the default) or dead (true)",
      &CSimServer::ScnLifestate},
+    {"sim_if_connected", "NAME LINE…", "runs the scenario or console line only while NAME is connected",
+     &CSimServer::ScnIfClient},
+    {"sim_if_absent", "NAME LINE…", "runs the scenario or console line only while NAME is not connected",
+     &CSimServer::ScnIfClient},
 };
 
 } // namespace

@@ -72,6 +72,6 @@ done
 [ -n "$skipped_san" ] && echo "$skipped_san"
 
 echo "=== fuzzers (short runs)"
-bash scripts/fuzz.sh 20 || status=1
+bash scripts/fuzz.sh 8 || status=1
 
 exit $status

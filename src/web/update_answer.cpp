@@ -145,11 +145,15 @@ bool QXRewriteLoaderLine(const char *pszLine, const char *pszDigits, char *pszOu
     for (const char *p = pszOpen ? strstr(pszOpen + 1, "qorvex") : nullptr; p && pszClose && p + 6 <= pszClose;
          p = strstr(p + 1, "qorvex"))
         pszName = p;
+    if (uSize == 0)
+        return false;
     if (!pszName || !pszName[6])
     {
+        // A line that does not fit is written as nothing rather than left to what the buffer held.
         if (uLineLen >= uSize)
-            return false;
-        memcpy(pszOut, pszLine, uLineLen + 1);
+            pszOut[0] = '\0';
+        else
+            memcpy(pszOut, pszLine, uLineLen + 1);
         return false;
     }
     size_t uHead = (size_t)(pszName + 6 - pszLine);

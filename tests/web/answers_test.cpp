@@ -171,6 +171,17 @@ TEST(LoaderFile, the_file_value_gets_the_new_digits_and_other_lines_stay)
     }
 }
 
+TEST(LoaderFile, a_line_too_long_for_the_buffer_comes_back_empty_whether_or_not_it_names_the_module)
+{
+    for (const char *line : {"\"Plugin\" \"a long line without the module\"\n", "\"file\" \"addons/qorvex473\"\n"})
+    {
+        char out[12];
+        memset(out, 'X', sizeof out);
+        EXPECT_FALSE(QXRewriteLoaderLine(line, "474", out, sizeof out)) << line;
+        EXPECT_STREQ(out, "") << line;
+    }
+}
+
 TEST(OldModuleNote, only_names_a_module_file_beside_the_plugin)
 {
     for (const char *ok : {"qorvex.so", "qorvex473.so", "qorvex_mm_i486.so"})

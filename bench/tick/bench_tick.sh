@@ -6,8 +6,8 @@
 # without it (-noplugins); the difference between the two lengths is SECONDS × 66 frames of
 # match alone, set-up and exit left out. Each of the four runs is counted under callgrind
 # (instructions, which do not move with machine load). The same is timed natively with
-# TIMED_SECONDS of match (processor time of simds, median of five). One more callgrind run per hot path collects only inside the plugin's
-# handler for it and counts the heap allocations made there (calls of malloc, calloc, realloc
+# TIMED_SECONDS of match (processor time of simds, median of five). One more callgrind run per
+# hot path collects only inside the plugin's handler for it and counts the heap allocations made there (calls of malloc, calloc, realloc
 # and operator new from inside the module). Prints Markdown tables: the README's.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -126,6 +126,6 @@ for i, (label, name) in enumerate(paths):
     allocs = f"{hot[i]['allocs']} in {p1['calls:' + name]:,} calls" if i < len(hot) else "not counted"
     print(f"| {label} | {calls:,.1f} | {incl / calls if calls else 0:,.0f} | {incl:,.0f} | {allocs} |")
 print()
-print("Share of the tick: processor time per frame (median of three runs, lengths differenced), the plugin's own code")
+print("Share of the tick: processor time per frame (median of five runs, lengths differenced), the plugin's own code")
 print("apportioned from the server's time by its share of the instructions.")
 PY

@@ -77,10 +77,27 @@ void CSimCvar::RegisterConCommand(ConCommandBase* pCommandBase)
     pCommandBase->m_pNext = m_pConCommandList;
     m_pConCommandList = pCommandBase;
     pCommandBase->m_bRegistered = true;
+    if (!pCommandBase->IsCommand())
+        m_Vars[pszName] = static_cast<const ConVar*>(pCommandBase);
+}
+
+// By the pointer alone, as Unlink: it may run from the object's destructor. Unregistering is
+// rare; the walk costs nothing that matters.
+void CSimCvar::ForgetVar(const ConCommandBase* pBase)
+{
+    for (auto it = m_Vars.begin(); it != m_Vars.end(); ++it)
+    {
+        if (it->second == pBase)
+        {
+            m_Vars.erase(it);
+            return;
+        }
+    }
 }
 
 void CSimCvar::Unlink(ConCommandBase* pBase)
 {
+    ForgetVar(pBase);
     for (ConCommandBase** pp = &m_pConCommandList; *pp; pp = &(*pp)->m_pNext)
     {
         if (*pp == pBase)
@@ -109,6 +126,7 @@ void CSimCvar::UnregisterConCommands(CVarDLLIdentifier_t id)
         ConCommandBase* pCur = *pp;
         if (pCur->GetDLLIdentifier() == id)
         {
+            ForgetVar(pCur);
             *pp = pCur->m_pNext;
             pCur->m_pNext = NULL;
             pCur->m_bRegistered = false;
@@ -150,12 +168,8 @@ const ConVar* CSimCvar::FindVar(const char* var_name) const
 {
     if (!var_name)
         return NULL;
-    for (const ConCommandBase* p = m_pConCommandList; p; p = p->m_pNext)
-    {
-        if (!p->IsCommand() && V_stricmp(p->GetName(), var_name) == 0)
-            return static_cast<const ConVar*>(p);
-    }
-    return NULL;
+    auto it = m_Vars.find(var_name);
+    return it == m_Vars.end() ? NULL : it->second;
 }
 
 ConVar* CSimCvar::FindVar(const char* var_name)

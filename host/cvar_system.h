@@ -8,8 +8,12 @@
 #ifndef HOST_CVAR_SYSTEM_H
 #define HOST_CVAR_SYSTEM_H
 
+#include <ctype.h>
 #include <icvar.h>
 #include <tier1/convar.h>
+#include <tier1/strtools.h>
+
+#include <unordered_map>
 
 #include "null_interfaces.h"
 
@@ -63,8 +67,29 @@ private:
     CSimCvar& operator=(const CSimCvar&) = delete;
 
     void Unlink(ConCommandBase* pBase);
+    void ForgetVar(const ConCommandBase* pBase);
+
+    // Names compared as the list compares them, without case.
+    struct NameHash
+    {
+        size_t operator()(const char* s) const
+        {
+            size_t h = (size_t)14695981039346656037ull;
+            for (; *s; ++s)
+                h = (h ^ (unsigned char)tolower((unsigned char)*s)) * (size_t)1099511628211ull;
+            return h;
+        }
+    };
+    struct NameEqual
+    {
+        bool operator()(const char* a, const char* b) const { return V_stricmp(a, b) == 0; }
+    };
 
     ConCommandBase* m_pConCommandList;
+    // The variables of the list by name (a name holds one variable at most): the plugin and the
+    // simulated game look variables up every frame, which a walk of a few hundred names made a
+    // large share of the frame's cost. Keyed by the variable's own name.
+    std::unordered_map<const char*, const ConVar*, NameHash, NameEqual> m_Vars;
     CVarDLLIdentifier_t m_nNextDLLIdentifier;
     FnChangeCallback_t m_GlobalChangeCallbacks[MAX_GLOBAL_CHANGE_CALLBACKS];
     int m_nGlobalChangeCallbacks;

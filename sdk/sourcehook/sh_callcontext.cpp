@@ -4,14 +4,13 @@
 
 namespace SourceHook
 {
-CCallContext *CCallContext::s_Current = nullptr;
-bool CCallContext::s_CleanupPending = false;
+CCallState CCallContext::s_State = {nullptr, false};
 
 void CCallContext::RunCleanup()
 {
     // Called as every hooked call ends, with its caller's context restored: inner calls
     // leave the sweep to the outermost one.
-    if (!s_Current)
+    if (!s_State.m_Current)
         CSourceHookImpl::Instance().Collect();
 }
 } // namespace SourceHook

@@ -13,6 +13,9 @@ namespace SourceHook
 template <class Ret> class CCallFrame : public CCallContext
 {
 public:
+    CCallFrame() = default;
+    explicit CCallFrame(FrameUnset unset) : m_Orig(unset), m_Override(unset) {}
+
     CRetSlot<Ret> m_Orig;
     CRetSlot<Ret> m_Override;
 };

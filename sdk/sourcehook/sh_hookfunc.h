@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "sh_callframe.h"
+#include "sh_entrystub.h"
 #include "sh_hookchain.h"
 #include "sh_hookdecl.h"
 #include "sh_memfunc.h"
@@ -21,7 +22,17 @@ template <class Tag, class Ret, class... Args> class CHookFunc<Tag, Ret(Args...)
 public:
     Ret Func(Args... args);
     static void *Address() { return CMemFuncInfo(&CHookFunc::Func).Address(); }
-    static void Bind(CHookDecl &decl) { decl.SetHookFunctions(Address(), reinterpret_cast<void *>(&Lookup)); }
+    // Once per declaration: an entry stub (sh_entrystub.h), where the signature has one, is
+    // written only here.
+    static void Bind(CHookDecl &decl)
+    {
+        if (decl.HookFunction())
+            return;
+        void *entry = nullptr;
+        if constexpr (EntryStubShape::Of<Ret, Args...>().m_Supported)
+            entry = MakeEntryStub(decl.Fast(), EntryStubShape::Of<Ret, Args...>());
+        decl.SetHookFunctions(entry ? entry : Address(), reinterpret_cast<void *>(&Lookup));
+    }
 
 private:
     typedef Ret (*Thunk)(void *, Args...);
@@ -146,21 +157,21 @@ Ret CHookFunc<Tag, Ret(Args...)>::RunChain(const CVTableSlot *slot, const CHookC
 template <class Tag, class Ret, class... Args>
 inline __attribute__((always_inline)) CCallContext *CHookFunc<Tag, Ret(Args...)>::Enter(Frame &frame, void *iface)
 {
-    CCallContext *prev = CCallContext::s_Current;
+    CCallContext *prev = CCallContext::s_State.m_Current;
     frame.m_Iface = iface;
     frame.m_Status = MRES_IGNORED;
     frame.m_PrevRes = MRES_IGNORED;
-    CCallContext::s_Current = &frame;
+    CCallContext::s_State.m_Current = &frame;
     return prev;
 }
 
 template <class Tag, class Ret, class... Args>
 inline __attribute__((always_inline)) void CHookFunc<Tag, Ret(Args...)>::Leave(CCallContext *prev)
 {
-    CCallContext::s_Current = prev;
-    // Only the outermost call collects; RunCleanup tells from s_Current, so prev need not
+    CCallContext::s_State.m_Current = prev;
+    // Only the outermost call collects; RunCleanup tells from the current call, so prev need not
     // stay live for the test.
-    if (CCallContext::s_CleanupPending)
+    if (CCallContext::s_State.m_CleanupPending)
         CCallContext::RunCleanup();
 }
 
@@ -196,7 +207,7 @@ inline __attribute__((always_inline)) Ret CHookFunc<Tag, Ret(Args...)>::OnePre(v
     // original then runs as a jump that returns straight to the caller, its result passed
     // through. Only a handler's own value (override) needs the frame afterwards.
     {
-        Frame frame;
+        Frame frame{FrameUnset()};
         CCallContext *prev = Enter(frame, iface);
         META_RES res = MRES_IGNORED;
         if (kLive || thunk)

@@ -86,6 +86,7 @@ extern int g_PLID;
 
 #include "sh_callcontext.h"
 #include "sh_callframe.h"
+#include "sh_entrystub.h"
 #include "sh_handler.h"
 #include "sh_hookdecl.h"
 #include "sh_hookfunc.h"
@@ -108,7 +109,7 @@ template <class Tag> bool RemoveDeclaredHook(void *iface, bool post, const CHook
 
 // ---- Inside handlers ----
 
-#define SET_META_RESULT(res) (::SourceHook::CCallContext::s_Current->m_CurRes = (res))
+#define SET_META_RESULT(res) (::SourceHook::CCallContext::s_State.m_Current->m_CurRes = (res))
 #define RETURN_META(res) \
     do \
     { \
@@ -122,16 +123,16 @@ template <class Tag> bool RemoveDeclaredHook(void *iface, bool post, const CHook
         return (value); \
     } while (0)
 // The highest result of this call so far, and the result of the handler that ran last.
-#define META_RESULT_STATUS (static_cast<::SourceHook::META_RES>(::SourceHook::CCallContext::s_Current->m_Status))
-#define META_RESULT_PREVIOUS (static_cast<::SourceHook::META_RES>(::SourceHook::CCallContext::s_Current->m_PrevRes))
-#define META_IFACEPTR(type) (static_cast<type *>(::SourceHook::CCallContext::s_Current->m_Iface))
+#define META_RESULT_STATUS (static_cast<::SourceHook::META_RES>(::SourceHook::CCallContext::s_State.m_Current->m_Status))
+#define META_RESULT_PREVIOUS (static_cast<::SourceHook::META_RES>(::SourceHook::CCallContext::s_State.m_Current->m_PrevRes))
+#define META_IFACEPTR(type) (static_cast<type *>(::SourceHook::CCallContext::s_State.m_Current->m_Iface))
 // type is the hooked function's return type, as declared (a reference stays a reference).
 // In a post hook: what the original returned (the superseding value when it did not run).
 #define META_RESULT_ORIG_RET(type) \
-    (static_cast<const ::SourceHook::CCallFrame<type> *>(::SourceHook::CCallContext::s_Current)->m_Orig.Get())
+    (static_cast<const ::SourceHook::CCallFrame<type> *>(::SourceHook::CCallContext::s_State.m_Current)->m_Orig.Get())
 // The value that will be returned in place of the original's, once a handler overrode.
 #define META_RESULT_OVERRIDE_RET(type) \
-    (static_cast<const ::SourceHook::CCallFrame<type> *>(::SourceHook::CCallContext::s_Current)->m_Override.Get())
+    (static_cast<const ::SourceHook::CCallFrame<type> *>(::SourceHook::CCallContext::s_State.m_Current)->m_Override.Get())
 
 // ---- Handlers ----
 

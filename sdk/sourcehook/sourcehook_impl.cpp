@@ -210,15 +210,15 @@ void CSourceHookImpl::MarkRemoved(CVTableSlot *slot, HookEntry &entry)
 
 void CSourceHookImpl::RequestCollect()
 {
-    if (CCallContext::s_Current)
-        CCallContext::s_CleanupPending = true;
+    if (CCallContext::s_State.m_Current)
+        CCallContext::s_State.m_CleanupPending = true;
     else
         Collect();
 }
 
 void CSourceHookImpl::Collect()
 {
-    CCallContext::s_CleanupPending = false;
+    CCallContext::s_State.m_CleanupPending = false;
     CVTableSlot *prev = nullptr;
     CVTableSlot *slot = m_Slots;
     while (slot)

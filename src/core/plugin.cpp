@@ -7,6 +7,7 @@
 #include "core/default_config.h"
 #include "core/heap_text.h"
 #include "core/interfaces.h"
+#include "core/perf_meter.h"
 #include "core/status.h"
 #include "core/switches.h"
 #include "tier1/convar.h"
@@ -464,6 +465,7 @@ void QXPlugin::ServerActivate(edict_t *pEdictList, int edictCount, int clientMax
 
 void QXPlugin::GameFrame(bool simulating)
 {
+    const uint64_t start = QXPerfMeter::Now();
     if (simulating)
     {
         m_BanQueue.ProcessQueue();
@@ -476,6 +478,7 @@ void QXPlugin::GameFrame(bool simulating)
         m_FlashSmoke.Tick();
     }
     m_Updater.Tick(simulating);
+    g_QXPerf.EndFrame(QXPerfMeter::Now() - start);
 }
 
 void QXPlugin::LevelShutdown()
@@ -573,6 +576,7 @@ PLUGIN_RESULT QXPlugin::ClientConnect(bool *bAllowConnect, edict_t *pEntity, con
 
 PLUGIN_RESULT QXPlugin::ClientCommand(edict_t *pEntity, const CCommand &args)
 {
+    QXPerfScope perf(g_QXPerf, QXPerfMeter::kClientCommand);
     if (!pEntity || pEntity->IsFree())
         return PLUGIN_STOP;
     if (m_CommandGuard.CheckClientCommand(pEntity, args))

@@ -1,5 +1,7 @@
 #include "protections/command_guard.h"
 
+#include "core/perf_meter.h"
+
 #include <string.h>
 
 #include "core/interfaces.h"
@@ -201,6 +203,7 @@ void QXCommandGuard::ResetPlayers()
 
 void QXCommandGuard::OnCommandDispatch(const CCommand &args)
 {
+    QXPerfScope perf(g_QXPerf, QXPerfMeter::kCommandDispatch);
     // Before the first frame the server is still executing its own start-up lines.
     if (!gpGlobals || gpGlobals->framecount == 0 || !g_pEngine)
         RETURN_META(MRES_IGNORED);

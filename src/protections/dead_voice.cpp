@@ -1,5 +1,7 @@
 #include "protections/dead_voice.h"
 
+#include "core/perf_meter.h"
+
 #include <stdlib.h>
 #include <string.h>
 
@@ -129,6 +131,7 @@ void QXDeadVoice::OnVoiceCommand(const char *pszName, edict_t *pEdict, const CCo
 
 bool QXDeadVoice::OnSetClientListening(int iReceiver, int iSender, bool bListen)
 {
+    QXPerfScope perf(g_QXPerf, QXPerfMeter::kVoicePair);
     // Bit tests first: this runs for every pair of players on every voice update.
     if (iReceiver == iSender || iReceiver < 1 || iReceiver > QX_VOICE_SLOTS || iSender < 1 ||
         iSender > QX_VOICE_SLOTS)

@@ -1,5 +1,7 @@
 #include "protections/flash_smoke.h"
 
+#include "core/perf_meter.h"
+
 #include <math.h>
 #include <string.h>
 
@@ -284,6 +286,7 @@ void QXFlashSmokeGuard::Hide(CCheckTransmitInfo *pInfo, int iIndex, edict_t *pEd
 
 void QXFlashSmokeGuard::OnCheckTransmit(CCheckTransmitInfo *pInfo, const unsigned short *pEdictIndices, int nEdicts)
 {
+    QXPerfScope perf(g_QXPerf, QXPerfMeter::kSnapshot);
     if (!m_Hook.IsInstalled() || !pInfo || !pInfo->m_pTransmitEdict || !g_pEngine || !g_pPlayerInfoManager ||
         !gpGlobals)
         RETURN_META(MRES_IGNORED);

@@ -1,5 +1,7 @@
 #include "protections/movement_guard.h"
 
+#include "core/perf_meter.h"
+
 #include <math.h>
 #include <string.h>
 
@@ -231,6 +233,7 @@ bool QXMovementGuard::ApplyCrouchFix(Record &rec, CMoveData *pMove, float flNow)
 
 void QXMovementGuard::OnProcessMovement(CBasePlayer *pPlayer, CMoveData *pMove)
 {
+    QXPerfScope perf(g_QXPerf, QXPerfMeter::kUserCommand);
     if (!pPlayer || !pMove || !g_pGameEnts || !g_pEngine || !g_pPlayerInfoManager || !gpGlobals)
         RETURN_META(MRES_IGNORED);
     CBaseEntity *pEntity = reinterpret_cast<CBaseEntity *>(pPlayer);

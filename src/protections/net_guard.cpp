@@ -1,5 +1,7 @@
 #include "protections/net_guard.h"
 
+#include "core/perf_meter.h"
+
 #include "core/plugin.h"
 #include "protections/net_datagram.h"
 #include "tier0/vcrmode.h"
@@ -20,6 +22,8 @@ int GuardedRecvFrom(int s, char *buf, int len, int flags, struct sockaddr *from,
     for (;;)
     {
         int iLength = s_pfnEngineRecvFrom(s, buf, len, flags, from, fromlen);
+        // The judgement only: the engine's own read is not the plugin's cost.
+        QXPerfScope perf(g_QXPerf, QXPerfMeter::kDatagram);
         if (!QXShouldDiscardDatagram(reinterpret_cast<const unsigned char *>(buf), iLength, s_bDropEmptyAndL,
                                      s_bDropPlayerQueries))
             return iLength;

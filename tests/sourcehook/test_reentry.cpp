@@ -82,7 +82,7 @@ TEST_F(SourceHookTest, NestedCallsEachKeepTheirOwnState)
                                                  "post 2"}));
     EXPECT_EQ(nester.m_Checks, std::vector<bool>(3, true));
     EXPECT_EQ(nester.m_Posts, (std::vector<Nester::PostSeen>{{m_Iface, 0, 0}, {other, 10, 100}, {m_Iface, 20, 300}}));
-    EXPECT_EQ(CCallContext::s_Current, nullptr);
+    EXPECT_EQ(CCallContext::s_State.m_Current, nullptr);
 }
 
 int DoubleTheOriginal(int x)

@@ -5,6 +5,7 @@
 #include "hook_fixture.h"
 
 #include <cstring>
+#include <functional>
 
 using namespace SourceHook;
 
@@ -352,4 +353,161 @@ TEST_F(SourceHookTypes, ReferenceReturnKeepsIdentity)
     EXPECT_EQ(&m_K->Ref(), &g_Replacement);
     EXPECT_EQ(g_Seen.args, std::vector<std::string>{"stored"});
 }
+
+// A lone pre hook on each way a result comes back (one register, two, the x87 stack, none, a
+// byte, an address), with arguments filling more than one stack word each: its value wins from
+// MRES_OVERRIDE on, and only MRES_SUPERCEDE keeps the original from running. On i386 these
+// calls run through code written at run time for each declaration.
+} // namespace
+
+// Named, as kitchen is.
+namespace meter
+{
+class IMeter
+{
+public:
+    virtual float Scale(float f, int n) = 0;
+    virtual long long Wide(long long v, char c) = 0;
+    virtual double Precise(double d, long long e) = 0;
+    virtual long double Extended(long double x) = 0;
+    virtual bool Flag(short s, bool b) = 0;
+    virtual const int &Slot(int i) = 0;
+    virtual void Count(double step, int times) = 0;
+
+protected:
+    ~IMeter() = default;
+};
+
+class Meter : public IMeter
+{
+public:
+    float Scale(float f, int n) override { return Ran(f * static_cast<float>(n)); }
+    long long Wide(long long v, char c) override { return Ran(v * 2 + c); }
+    double Precise(double d, long long e) override { return Ran(d / 4 + static_cast<double>(e)); }
+    long double Extended(long double x) override { return Ran(x / 3); }
+    bool Flag(short s, bool b) override { return Ran(s > 0 && b); }
+    const int &Slot(int i) override { return RanRef(m_Slots[i]); }
+    void Count(double step, int times) override { m_Total += Ran(step * times); }
+
+    template <class T> T Ran(T v)
+    {
+        ++m_Calls;
+        return v;
+    }
+    template <class T> T &RanRef(T &v)
+    {
+        ++m_Calls;
+        return v;
+    }
+    int m_Calls = 0;
+    double m_Total = 0;
+    int m_Slots[2] = {10, 20};
+};
+} // namespace meter
+
+using meter::IMeter;
+using meter::Meter;
+
+SH_DECL_HOOK2(IMeter, Scale, SH_NOATTRIB, 0, float, float, int);
+SH_DECL_HOOK2(IMeter, Wide, SH_NOATTRIB, 0, long long, long long, char);
+SH_DECL_HOOK2(IMeter, Precise, SH_NOATTRIB, 0, double, double, long long);
+SH_DECL_HOOK1(IMeter, Extended, SH_NOATTRIB, 0, long double, long double);
+SH_DECL_HOOK2(IMeter, Flag, SH_NOATTRIB, 0, bool, short, bool);
+SH_DECL_HOOK1(IMeter, Slot, SH_NOATTRIB, 0, const int &, int);
+SH_DECL_HOOK2_void(IMeter, Count, SH_NOATTRIB, 0, double, int);
+
+namespace
+{
+
+META_RES g_LoneRes = MRES_IGNORED;
+int g_OtherSlot = 99;
+double g_CountSeen = 0;
+
+float LoneScalePre(float f, int n)
+{
+    RETURN_META_VALUE(g_LoneRes, f + static_cast<float>(n));
+}
+long long LoneWidePre(long long v, char c)
+{
+    RETURN_META_VALUE(g_LoneRes, v - c);
+}
+double LonePrecisePre(double d, long long e)
+{
+    RETURN_META_VALUE(g_LoneRes, d * static_cast<double>(e));
+}
+long double LoneExtendedPre(long double x)
+{
+    RETURN_META_VALUE(g_LoneRes, x + 1.0L / 3);
+}
+bool LoneFlagPre(short s, bool b)
+{
+    RETURN_META_VALUE(g_LoneRes, s < 0 && b);
+}
+const int &LoneSlotPre(int i)
+{
+    RETURN_META_VALUE(g_LoneRes, g_OtherSlot);
+}
+void LoneCountPre(double step, int times)
+{
+    g_CountSeen = step * times;
+    RETURN_META(g_LoneRes);
+}
+
+class LonePreHook : public SourceHookTest, public ::testing::WithParamInterface<META_RES>
+{
+protected:
+    Meter m_Meter;
+    IMeter *m_M = Opaque<IMeter>(&m_Meter);
+};
+
+TEST_P(LonePreHook, EveryResultKind)
+{
+    const META_RES res = GetParam();
+    g_LoneRes = res;
+    const bool own = res >= MRES_OVERRIDE;
+    const int originalCalls = res == MRES_SUPERCEDE ? 0 : 1;
+    struct Check
+    {
+        const char *what;
+        std::function<void()> call;
+    };
+    const Check checks[] = {
+        {"float", [&] { EXPECT_EQ(m_M->Scale(1.5f, 4), own ? 5.5f : 6.0f); }},
+        {"long long", [&] { EXPECT_EQ(m_M->Wide((1LL << 40) + 5, 'a'), own ? (1LL << 40) + 5 - 'a' : (1LL << 41) + 10 + 'a'); }},
+        {"double", [&] { EXPECT_EQ(m_M->Precise(10.0, 1LL << 33), own ? 10.0 * (1LL << 33) : 2.5 + (1LL << 33)); }},
+        {"long double", [&] { EXPECT_EQ(m_M->Extended(2.0L), own ? 2.0L + 1.0L / 3 : 2.0L / 3); }},
+        {"bool", [&] { EXPECT_EQ(m_M->Flag(-3, true), own); }},
+        {"reference", [&] { EXPECT_EQ(&m_M->Slot(1), own ? &g_OtherSlot : &m_Meter.m_Slots[1]); }},
+        {"void", [&] {
+             m_M->Count(0.5, 6);
+             EXPECT_EQ(g_CountSeen, 3.0);
+             EXPECT_EQ(m_Meter.m_Total, res == MRES_SUPERCEDE ? 0.0 : 3.0);
+         }},
+    };
+    ASSERT_TRUE(SH_ADD_HOOK(IMeter, Scale, m_M, SH_STATIC(LoneScalePre), false));
+    ASSERT_TRUE(SH_ADD_HOOK(IMeter, Wide, m_M, SH_STATIC(LoneWidePre), false));
+    ASSERT_TRUE(SH_ADD_HOOK(IMeter, Precise, m_M, SH_STATIC(LonePrecisePre), false));
+    ASSERT_TRUE(SH_ADD_HOOK(IMeter, Extended, m_M, SH_STATIC(LoneExtendedPre), false));
+    ASSERT_TRUE(SH_ADD_HOOK(IMeter, Flag, m_M, SH_STATIC(LoneFlagPre), false));
+    ASSERT_TRUE(SH_ADD_HOOK(IMeter, Slot, m_M, SH_STATIC(LoneSlotPre), false));
+    ASSERT_TRUE(SH_ADD_HOOK(IMeter, Count, m_M, SH_STATIC(LoneCountPre), false));
+    for (const Check &check : checks)
+    {
+        SCOPED_TRACE(check.what);
+        m_Meter.m_Calls = 0;
+        g_CountSeen = 0;
+        check.call();
+        EXPECT_EQ(m_Meter.m_Calls, originalCalls);
+    }
+    SH_REMOVE_HOOK(IMeter, Scale, m_M, SH_STATIC(LoneScalePre), false);
+    SH_REMOVE_HOOK(IMeter, Wide, m_M, SH_STATIC(LoneWidePre), false);
+    SH_REMOVE_HOOK(IMeter, Precise, m_M, SH_STATIC(LonePrecisePre), false);
+    SH_REMOVE_HOOK(IMeter, Extended, m_M, SH_STATIC(LoneExtendedPre), false);
+    SH_REMOVE_HOOK(IMeter, Flag, m_M, SH_STATIC(LoneFlagPre), false);
+    SH_REMOVE_HOOK(IMeter, Slot, m_M, SH_STATIC(LoneSlotPre), false);
+    SH_REMOVE_HOOK(IMeter, Count, m_M, SH_STATIC(LoneCountPre), false);
+}
+
+INSTANTIATE_TEST_SUITE_P(SourceHook, LonePreHook,
+                         ::testing::Values(MRES_IGNORED, MRES_HANDLED, MRES_OVERRIDE, MRES_SUPERCEDE));
 } // namespace

@@ -739,6 +739,32 @@ void CSimServer::EnableSourceBans()
     g_Owned.emplace_back(new ConCommand("sm_banip", RecordSourceBansCommand, "sm_banip <ip> <time> [reason]"));
 }
 
+namespace
+{
+struct LateCommandName
+{
+    std::string text;
+};
+
+// A client command the game adds while the server runs; it owns the name the engine keeps a
+// pointer to, so the name holder comes first among its bases.
+class CLateGameCommand : private LateCommandName, public ConCommand
+{
+public:
+    explicit CLateGameCommand(const std::string &name)
+        : LateCommandName{name}, ConCommand(LateCommandName::text.c_str(), Run, "A client command the game added late.",
+                                            FCVAR_GAMEDLL)
+    {
+    }
+    static void Run(const CCommand &args) { ConPrintf("%s: %s\n", args.Arg(0), args.ArgS()); }
+};
+} // namespace
+
+void CSimServer::RegisterLateGameCommand(const std::string &name)
+{
+    g_Owned.emplace_back(new CLateGameCommand(name));
+}
+
 void CSimServer::ReleaseEngineVariablesAndCommands()
 {
     m_Cvar->RemoveGlobalChangeCallback(OnAnyVariableChanged);

@@ -31,7 +31,7 @@ void Usage()
     fputs("usage: simds [-game DIR] [-tickrate N] [-maxplayers N] [-insecure] [-listen] [-notv]\n"
           "             [-withhold NAME]... [-ifaceversion NAME=NNN]... [-gamedesc TEXT]\n"
           "             [-removecvar NAME]... [-removeprop CLASS[.PROP]]... [-ip ADDR] [-port N]\n"
-          "             [-console] [-script FILE]\n"
+          "             [-console] [-script FILE] [-signondelay SECONDS]\n"
           "             [+command args]...\n"
           "       simds -prepare DIR -plugin PATH\n",
           stderr);
@@ -180,6 +180,12 @@ bool CSimServer::ParseCommandLine(int argc, char **argv)
             m_SayBroadcast = false;
         else if (a == "-settingsonactive")
             m_SettingsOnActive = true;
+        else if (a == "-signondelay")
+        {
+            if (!value(v))
+                return false;
+            m_SignOnDelay = atof(v.c_str());
+        }
         else if (a == "-console")
             m_ForceConsole = true;
         else if (a == "-noplugins")

@@ -232,6 +232,12 @@ void CSimServer::ScnSourcebans(SimArgs &a)
     EnableSourceBans();
 }
 
+void CSimServer::ScnGameCommand(SimArgs &a)
+{
+    if (a.need(2))
+        RegisterLateGameCommand(a.w[1]);
+}
+
 void CSimServer::ScnTv(SimArgs &a)
 {
     const std::vector<std::string> &w = a.w;
@@ -848,6 +854,9 @@ const CSimServer::SimCommandDef kSimCommands[] = {
      "each named table has a patched slot (proof that hooks are seen): VEngineServer, ISERVERPLUGINHELPERS, ...",
      &CSimServer::ScnExpectVtablesChanged},
     {"sim_help", "", "the scenario commands with their arguments, on the console", &CSimServer::ScnHelp},
+    {"sim_gamecommand", "NAME",
+     "the game registers the client command NAME now, after plugins have walked the command list; it prints NAME: ARGS",
+     &CSimServer::ScnGameCommand},
 };
 
 } // namespace

@@ -338,6 +338,18 @@ void CSimServer::StartLevel(const std::string &map)
         SimClient *c = &m_Clients[i];
         if (!c->inUse)
             continue;
+        if (m_SignOnDelay > 0 && !c->bot && !c->hltv)
+        {
+            c->signingOn = true;
+            Schedule(m_SignOnDelay, [this, c] {
+                if (c->inUse && c->signingOn)
+                {
+                    c->signingOn = false;
+                    EnterLevel(c, false);
+                }
+            });
+            continue;
+        }
         EnterLevel(c, false);
     }
 }

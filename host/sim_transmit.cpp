@@ -23,7 +23,7 @@ void CSimTransmit::SendSnapshots()
     for (int slot = 1; slot <= g_Sim->m_MaxPlayers; slot++)
     {
         SimClient *c = g_Sim->ClientAt(slot);
-        if (!c || c->bot || !g_Sim->EntityAt(slot))
+        if (!c || c->bot || c->signingOn || !g_Sim->EntityAt(slot))
             continue;
         // Half a tick of slack: an update rate equal to the tick rate sends every frame.
         if (m_NextAt[slot] >= 0 && now + 0.5 * g_Sim->m_Globals.interval_per_tick < m_NextAt[slot])

@@ -28,7 +28,7 @@ void CSimUserCommands::RunAll()
     {
         SimClient *c = s.ClientAt(i);
         SimEntity *e = s.EntityAt(i);
-        if (!c || !e || c->hltv || !c->alive || c->team < 2)
+        if (!c || !e || c->hltv || c->signingOn || !c->alive || c->team < 2)
             continue;
         double rate = c->cmdRate < 0 ? 1.0 / s.m_Globals.interval_per_tick : c->cmdRate;
         c->cmdCarry += rate * s.m_Globals.interval_per_tick;

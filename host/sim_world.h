@@ -125,6 +125,9 @@ struct SimClient
     // Console commands his client sends on its own (answers to the game), delivered by the
     // next frame's network step.
     std::deque<std::string> pendingCommands;
+    // Still connected across a level change but not yet put into the new level: his console
+    // commands reach the server, he sends no user commands and gets no snapshots.
+    bool signingOn = false;
 };
 
 struct SimBan

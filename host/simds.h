@@ -60,6 +60,9 @@ public:
     // Poses as the SourceBans plugin: "sb_version" exists, "sm_addban"/"sm_banip" record what
     // they receive in the "sourcebans" channel.
     void EnableSourceBans();
+    // The game registers a client command now, long after start-up (as it may on a later level);
+    // running it prints "NAME: ARGS" on the console.
+    void RegisterLateGameCommand(const std::string &name);
     void ReleaseEngineVariablesAndCommands();
 
     // ---- factories
@@ -161,6 +164,7 @@ public:
     void ScnConnect(SimArgs &a);
     void ScnBot(SimArgs &a);
     void ScnSourcebans(SimArgs &a);
+    void ScnGameCommand(SimArgs &a);
     void ScnTv(SimArgs &a);
     void ScnDrop(SimArgs &a);
     void ScnTeam(SimArgs &a);
@@ -262,6 +266,9 @@ public:
     bool m_Listen = false;
     bool m_NoTv = false;
     bool m_SettingsOnActive = false; // ClientSettingsChanged right after ClientActive
+    // Game seconds a human carried across a level change takes to sign on to the new level;
+    // 0: he enters it with the level start.
+    double m_SignOnDelay = 0;
     bool m_ForceConsole = false;
     bool m_NoPlugins = false;
     std::set<std::string> m_Withheld;

@@ -255,6 +255,7 @@ bool CSimServer::EnterLevel(SimClient *c, bool firstTime)
     UpdateLerpTime(c);
     m_VoiceGame.ClientConnected(slot);
     m_Transmit.ResetClient(slot);
+    m_UserCmds.ResetClient(slot);
     ForEachPlugin([&](IServerPluginCallbacks *p) { p->ClientPutInServer(e, name.c_str()); });
     if (firstTime)
     {

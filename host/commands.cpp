@@ -44,6 +44,7 @@ const VarDef kVars[] = {
     {"sv_maxcmdrate", "66", R, "(If sv_mincmdrate is > 0), this sets the maximum value for cl_cmdrate."},
     {"sv_minupdaterate", "10", R, "Minimum updates per second that the server will allow"},
     {"sv_maxupdaterate", "66", R, "Maximum updates per second that the server will allow"},
+    {"sv_maxusrcmdprocessticks", "24", G, "Most ticks of user commands a player may have in hand after a stall (0: no budget)"},
     {"sv_clockcorrection_msecs", "60", 0, "The server tries to keep each player's m_nTickBase withing this many msecs of the server absolute tickcount"},
     {"tv_delay", "10", 0, "SourceTV broadcast delay in seconds"},
     {"tv_enable", "0", N, "Activates SourceTV on server."},

@@ -32,6 +32,7 @@ void Usage()
           "             [-withhold NAME]... [-ifaceversion NAME=NNN]... [-gamedesc TEXT]\n"
           "             [-removecvar NAME]... [-removeprop CLASS[.PROP]]... [-ip ADDR] [-port N]\n"
           "             [-console] [-script FILE] [-signondelay SECONDS]\n"
+          "             [-snapshotbytes N]\n"
           "             [+command args]...\n"
           "       simds -prepare DIR -plugin PATH\n",
           stderr);
@@ -180,6 +181,12 @@ bool CSimServer::ParseCommandLine(int argc, char **argv)
             m_SayBroadcast = false;
         else if (a == "-settingsonactive")
             m_SettingsOnActive = true;
+        else if (a == "-snapshotbytes")
+        {
+            if (!value(v))
+                return false;
+            m_Transmit.m_SnapshotBytes = atoi(v.c_str());
+        }
         else if (a == "-signondelay")
         {
             if (!value(v))

@@ -17,6 +17,18 @@ float CSimTransmit::UpdateRate(SimClient *c) const
     return rate > 0 ? rate : 1.0f;
 }
 
+float CSimTransmit::DataRate(SimClient *c) const
+{
+    const std::string *v = c->Var("rate");
+    float rate = v ? (float)atof(v->c_str()) : 0.0f;
+    ConVar *lo = g_Sim->m_Cvar->FindVar("sv_minrate"), *hi = g_Sim->m_Cvar->FindVar("sv_maxrate");
+    if (hi && hi->GetFloat() > 0 && rate > hi->GetFloat())
+        rate = hi->GetFloat();
+    if (lo && lo->GetFloat() > 0 && rate < lo->GetFloat())
+        rate = lo->GetFloat();
+    return rate > 0 ? rate : 1.0f;
+}
+
 void CSimTransmit::SendSnapshots()
 {
     double now = g_Sim->m_Globals.curtime;
@@ -28,6 +40,18 @@ void CSimTransmit::SendSnapshots()
         // Half a tick of slack: an update rate equal to the tick rate sends every frame.
         if (m_NextAt[slot] >= 0 && now + 0.5 * g_Sim->m_Globals.interval_per_tick < m_NextAt[slot])
             continue;
+        if (m_SnapshotBytes > 0)
+        {
+            if (now < m_ClearAt[slot])
+            {
+                if (!m_Choking[slot])
+                    m_Choked[slot]++;
+                m_Choking[slot] = true;
+                continue;
+            }
+            m_Choking[slot] = false;
+            m_ClearAt[slot] = now + m_SnapshotBytes / (double)DataRate(c);
+        }
         m_NextAt[slot] = now + 1.0 / UpdateRate(c);
         Send(c, slot);
     }

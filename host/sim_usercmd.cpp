@@ -3,6 +3,7 @@
 #include <math.h>
 #include <string.h>
 
+#include "cvar_system.h"
 #include "simds.h"
 
 namespace
@@ -24,6 +25,8 @@ void PlayerUse(SimClient *c, SimEntity *e)
 void CSimUserCommands::RunAll()
 {
     CSimServer &s = *g_Sim;
+    ConVar *budgetVar = s.m_Cvar->FindVar("sv_maxusrcmdprocessticks");
+    int budget = budgetVar ? budgetVar->GetInt() : 0;
     for (int i = 1; i <= s.m_MaxPlayers; i++)
     {
         SimClient *c = s.ClientAt(i);
@@ -32,9 +35,21 @@ void CSimUserCommands::RunAll()
             continue;
         double rate = c->cmdRate < 0 ? 1.0 / s.m_Globals.interval_per_tick : c->cmdRate;
         c->cmdCarry += rate * s.m_Globals.interval_per_tick;
+        bool budgeted = budget > 0 && !c->bot;
+        if (budgeted && m_Credit[i] < budget)
+            m_Credit[i]++;
         while (c->cmdCarry >= 1.0 - 1e-9)
         {
             c->cmdCarry -= 1.0;
+            if (budgeted)
+            {
+                if (m_Credit[i] <= 0)
+                {
+                    m_Discarded[i]++;
+                    continue;
+                }
+                m_Credit[i]--;
+            }
             int buttons = c->buttons;
             if (c->usePresses > 0)
             {

@@ -165,6 +165,7 @@ public:
     void ScnBot(SimArgs &a);
     void ScnSourcebans(SimArgs &a);
     void ScnGameCommand(SimArgs &a);
+    void ScnNetstats(SimArgs &a);
     void ScnTv(SimArgs &a);
     void ScnDrop(SimArgs &a);
     void ScnTeam(SimArgs &a);
@@ -215,6 +216,7 @@ public:
     bool m_ScriptExit = false;
     int m_Failures = 0;
     int m_Expectations = 0;
+    long m_NetstatsSeen[65][4] = {}; // per slot, the counts the last sim_netstats reported
 
     // ---- network (query_server.cpp): one UDP socket read only through g_pVCR
     bool OpenNetwork();

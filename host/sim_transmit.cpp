@@ -5,11 +5,16 @@
 #include "cvar_system.h"
 #include "simds.h"
 
-float CSimTransmit::UpdateRate(SimClient *c) const
+namespace
 {
-    const std::string *v = c->Var("cl_updaterate");
-    float rate = v ? (float)atof(v->c_str()) : 20.0f;
-    ConVar *lo = g_Sim->m_Cvar->FindVar("sv_minupdaterate"), *hi = g_Sim->m_Cvar->FindVar("sv_maxupdaterate");
+
+// A client's rate variable held to the server's bounds (a maximum of 0 means none); never
+// below one a second.
+float ClampedRate(SimClient *c, const char *var, float missing, const char *minVar, const char *maxVar)
+{
+    const std::string *v = c->Var(var);
+    float rate = v ? (float)atof(v->c_str()) : missing;
+    ConVar *lo = g_Sim->m_Cvar->FindVar(minVar), *hi = g_Sim->m_Cvar->FindVar(maxVar);
     if (hi && hi->GetFloat() > 0 && rate > hi->GetFloat())
         rate = hi->GetFloat();
     if (lo && rate < lo->GetFloat())
@@ -17,16 +22,16 @@ float CSimTransmit::UpdateRate(SimClient *c) const
     return rate > 0 ? rate : 1.0f;
 }
 
+} // namespace
+
+float CSimTransmit::UpdateRate(SimClient *c) const
+{
+    return ClampedRate(c, "cl_updaterate", 20.0f, "sv_minupdaterate", "sv_maxupdaterate");
+}
+
 float CSimTransmit::DataRate(SimClient *c) const
 {
-    const std::string *v = c->Var("rate");
-    float rate = v ? (float)atof(v->c_str()) : 0.0f;
-    ConVar *lo = g_Sim->m_Cvar->FindVar("sv_minrate"), *hi = g_Sim->m_Cvar->FindVar("sv_maxrate");
-    if (hi && hi->GetFloat() > 0 && rate > hi->GetFloat())
-        rate = hi->GetFloat();
-    if (lo && lo->GetFloat() > 0 && rate < lo->GetFloat())
-        rate = lo->GetFloat();
-    return rate > 0 ? rate : 1.0f;
+    return ClampedRate(c, "rate", 0.0f, "sv_minrate", "sv_maxrate");
 }
 
 void CSimTransmit::SendSnapshots()

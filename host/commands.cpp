@@ -1,5 +1,4 @@
-// The engine's and the game's own console variables and commands, and the command buffer
-// that runs console text.
+// The engine's and the game's own console variables and commands.
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -45,7 +44,7 @@ const VarDef kVars[] = {
     {"sv_maxcmdrate", "66", R, "(If sv_mincmdrate is > 0), this sets the maximum value for cl_cmdrate."},
     {"sv_minupdaterate", "10", R, "Minimum updates per second that the server will allow"},
     {"sv_maxupdaterate", "66", R, "Maximum updates per second that the server will allow"},
-    {"sv_maxusrcmdprocessticks", "24", 0, "Maximum number of client-issued usrcmd ticks that can be replayed in packet loss conditions, 0 to allow no restrictions"},
+    {"sv_maxusrcmdprocessticks", "24", G, "Maximum number of client-issued usrcmd ticks that can be replayed in packet loss conditions, 0 to allow no restrictions"},
     {"sv_clockcorrection_msecs", "60", 0, "The server tries to keep each player's m_nTickBase withing this many msecs of the server absolute tickcount"},
     {"tv_delay", "10", 0, "SourceTV broadcast delay in seconds"},
     {"tv_enable", "0", N, "Activates SourceTV on server."},
@@ -682,93 +681,35 @@ void CSimServer::EnableSourceBans()
     g_Owned.emplace_back(new ConCommand("sm_banip", RecordSourceBansCommand, "sm_banip <ip> <time> [reason]"));
 }
 
+namespace
+{
+struct LateCommandName
+{
+    std::string text;
+};
+
+// A client command the game adds while the server runs; it owns the name the engine keeps a
+// pointer to, so the name holder comes first among its bases.
+class CLateGameCommand : private LateCommandName, public ConCommand
+{
+public:
+    explicit CLateGameCommand(const std::string &name)
+        : LateCommandName{name}, ConCommand(LateCommandName::text.c_str(), Run, "A client command the game added late.",
+                                            FCVAR_GAMEDLL)
+    {
+    }
+    static void Run(const CCommand &args) { ConPrintf("%s: %s\n", args.Arg(0), args.ArgS()); }
+};
+} // namespace
+
+void CSimServer::RegisterLateGameCommand(const std::string &name)
+{
+    g_Owned.emplace_back(new CLateGameCommand(name));
+}
+
 void CSimServer::ReleaseEngineVariablesAndCommands()
 {
     m_Cvar->RemoveGlobalChangeCallback(OnAnyVariableChanged);
     ConVar_Unregister();
     g_Owned.clear();
-}
-
-// ---- command buffer ----------------------------------------------------------------
-
-void CSimServer::AddCommandText(const std::string &text, bool atFront)
-{
-    std::vector<std::string> cmds = simtext::SplitCommands(text);
-    // A deque takes commands at either end in constant time per command: an alias that
-    // expands into itself grows the front by one command each run, and a vector would move
-    // the whole buffer every time.
-    if (atFront)
-        m_Buffer.insert(m_Buffer.begin(), std::make_move_iterator(cmds.begin()), std::make_move_iterator(cmds.end()));
-    else
-        m_Buffer.insert(m_Buffer.end(), std::make_move_iterator(cmds.begin()), std::make_move_iterator(cmds.end()));
-}
-
-void CSimServer::ExecuteBuffer()
-{
-    // A command that runs the buffer again (ServerExecute from inside a command) leaves the
-    // work to this loop: the engine finishes each command before it starts the next.
-    if (m_Executing)
-        return;
-    m_Executing = true;
-    int guard = 0;
-    while (!m_Buffer.empty() && !m_Quit)
-    {
-        std::string cmd = std::move(m_Buffer.front());
-        m_Buffer.pop_front();
-        ExecuteCommand(cmd);
-        if (++guard > 100000)
-        {
-            HostError("command buffer runs away (alias loop?); buffer cleared");
-            m_Buffer.clear();
-        }
-    }
-    m_Executing = false;
-}
-
-void CSimServer::ExecuteCommand(const std::string &command)
-{
-    CCommand args;
-    if (!args.Tokenize(command.c_str()) || args.ArgC() == 0)
-        return;
-    std::string name = args.Arg(0);
-    std::string lower = name;
-    for (char &ch : lower)
-        ch = (char)tolower((unsigned char)ch);
-
-    if (lower.compare(0, 4, "sim_") == 0)
-    {
-        SimCommand(simtext::Words(command), command);
-        return;
-    }
-    m_Records.Append("exec", command + "\n");
-    auto alias = m_Aliases.find(lower);
-    if (alias != m_Aliases.end())
-    {
-        AddCommandText(alias->second, true);
-        return;
-    }
-    // The server console issues every command it runs as client "-1".
-    ForEachPlugin([](IServerPluginCallbacks *p) { p->SetCommandClient(-1); });
-    if (m_Cvar->Dispatch(args))
-        return;
-    ConPrintf("Unknown command \"%s\"\n", name.c_str());
-}
-
-bool CSimServer::ExecuteConfig(const std::string &file, bool quiet)
-{
-    std::string name = file;
-    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".cfg") != 0)
-        name += ".cfg";
-    std::string path = GamePath("cfg/" + name);
-    std::string text;
-    if (!simtext::ReadWholeFile(path, text))
-    {
-        if (!quiet)
-            ConPrintf("exec: couldn't exec %s\n", file.c_str());
-        return false;
-    }
-    if (!quiet)
-        ConPrintf("execing %s\n", name.c_str());
-    AddCommandText(text, true);
-    return true;
 }

@@ -31,7 +31,8 @@ void Usage()
     fputs("usage: simds [-game DIR] [-tickrate N] [-maxplayers N] [-insecure] [-listen] [-notv]\n"
           "             [-withhold NAME]... [-ifaceversion NAME=NNN]... [-gamedesc TEXT]\n"
           "             [-removecvar NAME]... [-removeprop CLASS[.PROP]]... [-ip ADDR] [-port N]\n"
-          "             [-console] [-script FILE]\n"
+          "             [-console] [-script FILE] [-signondelay SECONDS]\n"
+          "             [-snapshotbytes N]\n"
           "             [+command args]...\n"
           "       simds -prepare DIR -plugin PATH\n",
           stderr);
@@ -182,6 +183,18 @@ bool CSimServer::ParseCommandLine(int argc, char **argv)
             m_SettingsOnActive = true;
         else if (a == "-restartnoroundend")
             m_Rounds.m_RestartEndsRound = false;
+        else if (a == "-snapshotbytes")
+        {
+            if (!value(v))
+                return false;
+            m_Transmit.m_SnapshotBytes = atoi(v.c_str());
+        }
+        else if (a == "-signondelay")
+        {
+            if (!value(v))
+                return false;
+            m_SignOnDelay = atof(v.c_str());
+        }
         else if (a == "-console")
             m_ForceConsole = true;
         else if (a == "-noplugins")

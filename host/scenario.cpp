@@ -234,6 +234,27 @@ void CSimServer::ScnSourcebans(SimArgs &a)
     EnableSourceBans();
 }
 
+void CSimServer::ScnGameCommand(SimArgs &a)
+{
+    if (a.need(2))
+        RegisterLateGameCommand(a.w[1]);
+}
+
+void CSimServer::ScnNetstats(SimArgs &a)
+{
+    SimClient *c = a.need(2) ? a.client(1) : 0;
+    if (!c)
+        return;
+    int slot = IndexOfClient(c);
+    long now[4] = {m_UserCmds.Ran(slot), m_UserCmds.Discarded(slot), m_Transmit.SentTo(slot), m_Transmit.Choked(slot)};
+    long *seen = m_NetstatsSeen[slot];
+    m_Records.Append("netstats " + c->recName, StrFormat("usercmds ran %ld discarded %ld snapshots %ld choked %ld\n",
+                                                          now[0] - seen[0], now[1] - seen[1], now[2] - seen[2],
+                                                          now[3] - seen[3]));
+    for (int i = 0; i < 4; i++)
+        seen[i] = now[i];
+}
+
 void CSimServer::ScnTv(SimArgs &a)
 {
     const std::vector<std::string> &w = a.w;
@@ -950,6 +971,12 @@ const CSimServer::SimCommandDef kSimCommands[] = {
      &CSimServer::ScnIfClient},
     {"sim_if_absent", "NAME LINE…", "runs the scenario or console line only while NAME is not connected",
      &CSimServer::ScnIfClient},
+    {"sim_gamecommand", "NAME",
+     "the game registers the client command NAME now, after plugins have walked the command list; it prints NAME: ARGS",
+     &CSimServer::ScnGameCommand},
+    {"sim_netstats", "NAME",
+     "the client's user commands run and dropped by the budget, snapshots sent and choked (channel netstats NAME)",
+     &CSimServer::ScnNetstats},
 };
 
 } // namespace

@@ -1,5 +1,5 @@
-// The world of the simulated server: plugins, the level cycle, frames, clients, user
-// messages and ban lists.
+// The world of the simulated server: the level cycle, frames, clients, user messages and ban
+// lists.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
@@ -20,14 +20,6 @@
 #include "tier1/KeyValues.h"
 #include "tier1/convar.h"
 #include "tier1/tier1.h"
-
-// Under the sanitizers a closed module stays mapped: the leak checker walks the dynamic TLS of
-// every module at exit and trips over the slots of one that is gone.
-#ifdef SIMDS_KEEP_MODULES
-static const int kModuleOpenFlags = RTLD_NODELETE;
-#else
-static const int kModuleOpenFlags = 0;
-#endif
 
 CSimServer *g_Sim = 0;
 
@@ -215,129 +207,6 @@ void *CSimServer::ServeInterface(const char *name, int *rc, bool engineSide)
     return 0;
 }
 
-// ---- plugins -----------------------------------------------------------------------
-
-void CSimServer::LoadPluginsFromAddons()
-{
-    std::vector<std::string> vdfs;
-    std::string dir = GamePath("addons/");
-    // A directory that cannot be read is said, not passed over: an unreadable addons/ (or a
-    // 32-bit readdir that overflows) would otherwise leave the server without its plugins.
-    if (DIR *d = opendir(dir.c_str()))
-    {
-        for (;;)
-        {
-            errno = 0;
-            dirent *e = readdir(d);
-            if (!e)
-            {
-                if (errno != 0)
-                    ConPrintf("Unable to read plugin directory %s (%s)\n", dir.c_str(), strerror(errno));
-                break;
-            }
-            std::string n = e->d_name;
-            if (n.size() > 4 && n.compare(n.size() - 4, 4, ".vdf") == 0)
-                vdfs.push_back(n);
-        }
-        closedir(d);
-    }
-    else if (errno != ENOENT)
-    {
-        ConPrintf("Unable to read plugin directory %s (%s)\n", dir.c_str(), strerror(errno));
-    }
-    std::sort(vdfs.begin(), vdfs.end());
-    for (const std::string &v : vdfs)
-    {
-        KeyValues *kv = m_FileSystem.LoadKeyValues(TYPE_VMT, ("addons/" + v).c_str(), "MOD");
-        if (!kv)
-        {
-            ConPrintf("Unable to load plugin description file addons/%s\n", v.c_str());
-            continue;
-        }
-        const char *file = kv->GetString("file", "");
-        std::string path = file;
-        kv->deleteThis();
-        if (path.empty())
-        {
-            ConPrintf("Plugin description file addons/%s has no \"file\" key\n", v.c_str());
-            continue;
-        }
-        LoadPlugin(path);
-    }
-}
-
-bool CSimServer::LoadPlugin(const std::string &relPath)
-{
-    std::string path = relPath;
-    if (path.size() < 3 || path.compare(path.size() - 3, 3, ".so") != 0)
-        path += ".so";
-    std::string full = path[0] == '/' ? path : GamePath(path);
-    void *h = dlopen(full.c_str(), RTLD_NOW | kModuleOpenFlags);
-    if (!h)
-    {
-        ConPrintf("Failed to load plugin %s (%s)\n", relPath.c_str(), dlerror());
-        return false;
-    }
-    CreateInterfaceFn create = (CreateInterfaceFn)dlsym(h, CREATEINTERFACE_PROCNAME);
-    if (!create)
-    {
-        ConPrintf("Failed to load plugin %s: no %s\n", relPath.c_str(), CREATEINTERFACE_PROCNAME);
-        dlclose(h);
-        return false;
-    }
-    int rc = IFACE_FAILED;
-    IServerPluginCallbacks *cb = (IServerPluginCallbacks *)create(INTERFACEVERSION_ISERVERPLUGINCALLBACKS, &rc);
-    if (!cb)
-    {
-        ConPrintf("Could not get IServerPluginCallbacks interface from plugin \"%s\"\n", relPath.c_str());
-        dlclose(h);
-        return false;
-    }
-    m_CallbackDepth++;
-    // A plugin may wait on the web pages while it loads; they answer from their own thread then.
-    SimHttpBlockingCall(true);
-    bool ok = cb->Load(&CSimServer::EngineFactory, &CSimServer::GameFactory);
-    SimHttpBlockingCall(false);
-    m_CallbackDepth--;
-    if (!ok)
-    {
-        ConPrintf("Failed to load plugin \"%s\"\n", relPath.c_str());
-        m_CallbackDepth++;
-        cb->Unload();
-        m_CallbackDepth--;
-        dlclose(h);
-        return false;
-    }
-    SimPlugin p;
-    p.handle = h;
-    p.callbacks = cb;
-    p.path = relPath;
-    m_Plugins.push_back(p);
-    ConPrintf("Loaded plugin \"%s\"\n", relPath.c_str());
-    return true;
-}
-
-void CSimServer::UnloadPlugin(size_t index)
-{
-    if (index >= m_Plugins.size())
-        return;
-    SimPlugin p = m_Plugins[index];
-    m_Plugins.erase(m_Plugins.begin() + (long)index);
-    m_CallbackDepth++;
-    p.callbacks->Unload();
-    m_CallbackDepth--;
-    // Commands the plugin queued during Unload must not outlive its code.
-    ExecuteBuffer();
-    dlclose(p.handle);
-    ConPrintf("Unloaded plugin \"%s\"\n", p.path.c_str());
-}
-
-void CSimServer::UnloadAllPlugins()
-{
-    while (!m_Plugins.empty())
-        UnloadPlugin(0);
-}
-
 // ---- level cycle -------------------------------------------------------------------
 
 bool CSimServer::MapExists(const std::string &map) const
@@ -362,7 +231,7 @@ void CSimServer::RequestLevel(const std::string &map, bool changelevel)
     m_PendingChange = true;
     // Outside any plugin callback the change can happen at once; inside one it waits for
     // the callback to return, as the engine finishes the frame before it changes level.
-    if (m_CallbackDepth == 0 && !m_Executing)
+    if (m_CallbackDepth == 0 && !m_Console.m_Executing)
         ProcessPendingLevel();
 }
 
@@ -457,6 +326,18 @@ void CSimServer::StartLevel(const std::string &map)
         SimClient *c = &m_Clients[i];
         if (!c->inUse)
             continue;
+        if (m_SignOnDelay > 0 && !c->bot && !c->hltv)
+        {
+            c->signingOn = true;
+            Schedule(m_SignOnDelay, [this, c] {
+                if (c->inUse && c->signingOn)
+                {
+                    c->signingOn = false;
+                    EnterLevel(c, false);
+                }
+            });
+            continue;
+        }
         EnterLevel(c, false);
     }
 }

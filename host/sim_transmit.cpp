@@ -67,16 +67,33 @@ int SimAttachEntity(SimEntity *parent, const char *className)
     return index;
 }
 
-float CSimTransmit::UpdateRate(SimClient *c) const
+namespace
 {
-    const std::string *v = c->Var("cl_updaterate");
-    float rate = v ? (float)atof(v->c_str()) : 20.0f;
-    ConVar *lo = g_Sim->m_Cvar->FindVar("sv_minupdaterate"), *hi = g_Sim->m_Cvar->FindVar("sv_maxupdaterate");
+
+// A client's rate variable held to the server's bounds (a maximum of 0 means none); never
+// below one a second.
+float ClampedRate(SimClient *c, const char *var, float missing, const char *minVar, const char *maxVar)
+{
+    const std::string *v = c->Var(var);
+    float rate = v ? (float)atof(v->c_str()) : missing;
+    ConVar *lo = g_Sim->m_Cvar->FindVar(minVar), *hi = g_Sim->m_Cvar->FindVar(maxVar);
     if (hi && hi->GetFloat() > 0 && rate > hi->GetFloat())
         rate = hi->GetFloat();
     if (lo && rate < lo->GetFloat())
         rate = lo->GetFloat();
     return rate > 0 ? rate : 1.0f;
+}
+
+} // namespace
+
+float CSimTransmit::UpdateRate(SimClient *c) const
+{
+    return ClampedRate(c, "cl_updaterate", 20.0f, "sv_minupdaterate", "sv_maxupdaterate");
+}
+
+float CSimTransmit::DataRate(SimClient *c) const
+{
+    return ClampedRate(c, "rate", 0.0f, "sv_minrate", "sv_maxrate");
 }
 
 void CSimTransmit::SendSnapshots()
@@ -85,11 +102,23 @@ void CSimTransmit::SendSnapshots()
     for (int slot = 1; slot <= g_Sim->m_MaxPlayers; slot++)
     {
         SimClient *c = g_Sim->ClientAt(slot);
-        if (!c || c->bot || !g_Sim->EntityAt(slot))
+        if (!c || c->bot || c->signingOn || !g_Sim->EntityAt(slot))
             continue;
         // Half a tick of slack: an update rate equal to the tick rate sends every frame.
         if (m_NextAt[slot] >= 0 && now + 0.5 * g_Sim->m_Globals.interval_per_tick < m_NextAt[slot])
             continue;
+        if (m_SnapshotBytes > 0)
+        {
+            if (now < m_ClearAt[slot])
+            {
+                if (!m_Choking[slot])
+                    m_Choked[slot]++;
+                m_Choking[slot] = true;
+                continue;
+            }
+            m_Choking[slot] = false;
+            m_ClearAt[slot] = now + m_SnapshotBytes / (double)DataRate(c);
+        }
         m_NextAt[slot] = now + 1.0 / UpdateRate(c);
         Send(c, slot);
     }

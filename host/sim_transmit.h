@@ -4,6 +4,10 @@
 // client's update rate is his cl_updaterate held to [sv_minupdaterate, sv_maxupdaterate];
 // never more than one snapshot per frame. Bots get none; SourceTV gets its own. What a client
 // is sent is read from the bit set after CheckTransmit returns, so after every hook on it.
+// Choke (-snapshotbytes N; off by default, as the size of a snapshot is simds's guess): each
+// snapshot keeps the client's channel busy for N bytes at his rate (his "rate" held to
+// [sv_minrate, sv_maxrate], 0 meaning no bound); a snapshot that comes due while the channel
+// is still busy waits for the first frame after it is clear.
 #ifndef SIMDS_SIM_TRANSMIT_H
 #define SIMDS_SIM_TRANSMIT_H
 
@@ -33,6 +37,8 @@ public:
         m_NextAt[slot] = -1;
         m_Following.erase(slot);
         m_Last[slot].clear();
+        m_ClearAt[slot] = 0;
+        m_Choking[slot] = false;
     }
     // Snapshots for every client whose time has come.
     void SendSnapshots();
@@ -50,14 +56,23 @@ public:
         m_Last[slot].clear();
     }
     long SentTo(int slot) const { return m_Sent[slot]; }
+    // Snapshots that had to wait for the channel, since start.
+    long Choked(int slot) const { return m_Choked[slot]; }
+    // Bytes each snapshot is charged against the client's rate; 0: no choke.
+    int m_SnapshotBytes = 0;
     // Updates per second for the client, as the engine clamps them.
     float UpdateRate(SimClient *c) const;
+    // Bytes per second for the client, as the engine clamps them.
+    float DataRate(SimClient *c) const;
 
 private:
     void Send(SimClient *c, int slot);
 
     double m_NextAt[65] = {};
+    double m_ClearAt[65] = {};
+    bool m_Choking[65] = {};
     long m_Sent[65] = {};
+    long m_Choked[65] = {};
     std::set<int> m_Watched;
     std::set<int> m_Following;
     std::string m_Last[65];

@@ -63,20 +63,6 @@ void CSimUserCommands::ResetClient(int slot)
     m_Travelled[slot] = 0;
 }
 
-// The engine's per-player budget: one tick of credit per tick, capped; a command spends one.
-bool CSimUserCommands::TakeCredit(int slot, bool exempt)
-{
-    if (exempt)
-        return true;
-    ConVar *cap = g_Sim->m_Cvar->FindVar("sv_maxusrcmdprocessticks");
-    if (!cap || cap->GetInt() <= 0)
-        return true;
-    if (m_Credit[slot] <= 0)
-        return false;
-    m_Credit[slot]--;
-    return true;
-}
-
 // The game's own movement: the player goes where the move data's velocity takes him in one
 // command's time, whatever the hooks made of that velocity. Only a frozen player (no move
 // type) stays put; the simulated world has no ground, walls or gravity to stop anyone.
@@ -93,27 +79,35 @@ void SimPlayerMove(SimGameObject *player, CMoveData *mv)
 void CSimUserCommands::RunAll()
 {
     CSimServer &s = *g_Sim;
-    ConVar *capVar = s.m_Cvar->FindVar("sv_maxusrcmdprocessticks");
-    int cap = capVar ? capVar->GetInt() : 0;
+    ConVar *budgetVar = s.m_Cvar->FindVar("sv_maxusrcmdprocessticks");
+    int budget = budgetVar ? budgetVar->GetInt() : 0;
     for (int i = 1; i <= s.m_MaxPlayers; i++)
     {
         SimClient *c = s.ClientAt(i);
         SimEntity *e = s.EntityAt(i);
-        if (!c || !e || c->hltv)
+        if (!c || !e || c->hltv || c->signingOn)
             continue;
         // The dead and spectators move as observers until they spawn again.
         if (!c->alive || c->team < 2)
             e->m_Game.movetype = MOVETYPE_OBSERVER;
-        if (cap > 0 && m_Credit[i] < cap)
-            m_Credit[i]++;
         double rate = c->cmdRate < 0 ? 1.0 / s.m_Globals.interval_per_tick : c->cmdRate;
         c->cmdCarry += rate * s.m_Globals.interval_per_tick;
+        bool budgeted = budget > 0 && !c->bot;
+        if (budgeted && m_Credit[i] < budget)
+            m_Credit[i]++;
         while (c->cmdCarry >= 1.0 - 1e-9)
         {
             c->cmdCarry -= 1.0;
             m_Sent[i]++;
-            if (!TakeCredit(i, c->bot))
-                continue;
+            if (budgeted)
+            {
+                if (m_Credit[i] <= 0)
+                {
+                    m_Discarded[i]++;
+                    continue;
+                }
+                m_Credit[i]--;
+            }
             int buttons = c->buttons;
             if (s.m_Globals.curtime < c->useHeldUntil)
                 buttons |= IN_USE;

@@ -51,12 +51,13 @@ public:
     double Travelled(int slot) const { return m_Travelled[slot]; }
     // "walk", "ladder", "noclip", "observer", "none" or a number.
     static bool ParseMoveType(const std::string &text, unsigned char &out);
+    // Commands the budget dropped since start, per slot.
+    long Discarded(int slot) const { return m_Discarded[slot]; }
 
 private:
-    bool TakeCredit(int slot, bool exempt);
-
     long m_Ran[65] = {};
     long m_Sent[65] = {};
+    long m_Discarded[65] = {};
     int m_Credit[65] = {};
     double m_Travelled[65] = {};
 };

@@ -1,0 +1,140 @@
+#include "sim_plugin_host.h"
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <errno.h>
+#include <string.h>
+
+#include <algorithm>
+
+#include "simds.h"
+#include "tier1/KeyValues.h"
+
+// Under the sanitizers a closed module stays mapped: the leak checker walks the dynamic TLS of
+// every module at exit and trips over the slots of one that is gone.
+#ifdef SIMDS_KEEP_MODULES
+static const int kModuleOpenFlags = RTLD_NODELETE;
+#else
+static const int kModuleOpenFlags = 0;
+#endif
+
+void CSimPluginHost::LoadPluginsFromAddons()
+{
+    std::vector<std::string> vdfs;
+    std::string dir = g_Sim->GamePath("addons/");
+    // A directory that cannot be read is said, not passed over: an unreadable addons/ (or a
+    // 32-bit readdir that overflows) would otherwise leave the server without its plugins.
+    if (DIR *d = opendir(dir.c_str()))
+    {
+        for (;;)
+        {
+            errno = 0;
+            dirent *e = readdir(d);
+            if (!e)
+            {
+                if (errno != 0)
+                    ConPrintf("Unable to read plugin directory %s (%s)\n", dir.c_str(), strerror(errno));
+                break;
+            }
+            std::string n = e->d_name;
+            if (n.size() > 4 && n.compare(n.size() - 4, 4, ".vdf") == 0)
+                vdfs.push_back(n);
+        }
+        closedir(d);
+    }
+    else if (errno != ENOENT)
+    {
+        ConPrintf("Unable to read plugin directory %s (%s)\n", dir.c_str(), strerror(errno));
+    }
+    std::sort(vdfs.begin(), vdfs.end());
+    for (const std::string &v : vdfs)
+    {
+        KeyValues *kv = g_Sim->m_FileSystem.LoadKeyValues(TYPE_VMT, ("addons/" + v).c_str(), "MOD");
+        if (!kv)
+        {
+            ConPrintf("Unable to load plugin description file addons/%s\n", v.c_str());
+            continue;
+        }
+        const char *file = kv->GetString("file", "");
+        std::string path = file;
+        kv->deleteThis();
+        if (path.empty())
+        {
+            ConPrintf("Plugin description file addons/%s has no \"file\" key\n", v.c_str());
+            continue;
+        }
+        LoadPlugin(path);
+    }
+}
+
+bool CSimPluginHost::LoadPlugin(const std::string &relPath)
+{
+    std::string path = relPath;
+    if (path.size() < 3 || path.compare(path.size() - 3, 3, ".so") != 0)
+        path += ".so";
+    std::string full = path[0] == '/' ? path : g_Sim->GamePath(path);
+    void *h = dlopen(full.c_str(), RTLD_NOW | kModuleOpenFlags);
+    if (!h)
+    {
+        ConPrintf("Failed to load plugin %s (%s)\n", relPath.c_str(), dlerror());
+        return false;
+    }
+    CreateInterfaceFn create = (CreateInterfaceFn)dlsym(h, CREATEINTERFACE_PROCNAME);
+    if (!create)
+    {
+        ConPrintf("Failed to load plugin %s: no %s\n", relPath.c_str(), CREATEINTERFACE_PROCNAME);
+        dlclose(h);
+        return false;
+    }
+    int rc = IFACE_FAILED;
+    IServerPluginCallbacks *cb = (IServerPluginCallbacks *)create(INTERFACEVERSION_ISERVERPLUGINCALLBACKS, &rc);
+    if (!cb)
+    {
+        ConPrintf("Could not get IServerPluginCallbacks interface from plugin \"%s\"\n", relPath.c_str());
+        dlclose(h);
+        return false;
+    }
+    m_CallbackDepth++;
+    // A plugin may wait on the web pages while it loads; they answer from their own thread then.
+    SimHttpBlockingCall(true);
+    bool ok = cb->Load(&CSimServer::EngineFactory, &CSimServer::GameFactory);
+    SimHttpBlockingCall(false);
+    m_CallbackDepth--;
+    if (!ok)
+    {
+        ConPrintf("Failed to load plugin \"%s\"\n", relPath.c_str());
+        m_CallbackDepth++;
+        cb->Unload();
+        m_CallbackDepth--;
+        dlclose(h);
+        return false;
+    }
+    SimPlugin p;
+    p.handle = h;
+    p.callbacks = cb;
+    p.path = relPath;
+    m_Plugins.push_back(p);
+    ConPrintf("Loaded plugin \"%s\"\n", relPath.c_str());
+    return true;
+}
+
+void CSimPluginHost::UnloadPlugin(size_t index)
+{
+    if (index >= m_Plugins.size())
+        return;
+    SimPlugin p = m_Plugins[index];
+    m_Plugins.erase(m_Plugins.begin() + (long)index);
+    m_CallbackDepth++;
+    p.callbacks->Unload();
+    m_CallbackDepth--;
+    // Commands the plugin queued during Unload must not outlive its code.
+    g_Sim->ExecuteBuffer();
+    dlclose(p.handle);
+    ConPrintf("Unloaded plugin \"%s\"\n", p.path.c_str());
+}
+
+void CSimPluginHost::UnloadAllPlugins()
+{
+    while (!m_Plugins.empty())
+        UnloadPlugin(0);
+}

@@ -977,6 +977,9 @@ const CSimServer::SimCommandDef kSimCommands[] = {
     {"sim_netstats", "NAME",
      "the client's user commands run and dropped by the budget, snapshots sent and choked (channel netstats NAME)",
      &CSimServer::ScnNetstats},
+    {"sim_heap", "",
+     "prints the bytes the program holds on the heap now (heap in use: N bytes ...), by the allocator's own count",
+     &CSimServer::ScnHeap},
 };
 
 } // namespace

@@ -2,8 +2,22 @@
 // soak run) cannot know in advance which abuser the plugin has removed, so they guard what they
 // do to him.
 #include <ctype.h>
+#include <malloc.h>
 
 #include "simds.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SIMDS_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SIMDS_ASAN 1
+#endif
+#endif
+#ifdef SIMDS_ASAN
+// The sanitizer runtime's allocator statistics (its allocator_interface.h is not always installed).
+extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
+extern "C" size_t __sanitizer_get_heap_size(void);
+#endif
 
 void CSimServer::ScnIfClient(SimArgs &a)
 {
@@ -24,4 +38,22 @@ void CSimServer::ScnIfClient(SimArgs &a)
     while (at < a.raw.size() && isspace((unsigned char)a.raw[at]))
         at++;
     RunConsoleLine(a.raw.substr(at));
+}
+
+// What the program holds on the heap now. Resident memory says little under AddressSanitizer:
+// its allocator keeps freed blocks in quarantine, caches per thread and size class, and stores
+// the stack of every distinct allocation site for good, so resident memory creeps for an hour
+// while the program's own allocations are flat; the soak judges growth on this figure.
+void CSimServer::ScnHeap(SimArgs &a)
+{
+    (void)a;
+#ifdef SIMDS_ASAN
+    ConPrintf("heap in use: %zu bytes (AddressSanitizer's allocator; %zu bytes mapped)\n",
+              __sanitizer_get_current_allocated_bytes(), __sanitizer_get_heap_size());
+#else
+    // The main arena and the blocks mapped on their own; threads' arenas are not counted.
+    struct mallinfo2 mi = mallinfo2();
+    ConPrintf("heap in use: %zu bytes (malloc's main arena and mapped blocks; %zu bytes obtained)\n",
+              mi.uordblks + mi.hblkhd, mi.arena + mi.hblkhd);
+#endif
 }

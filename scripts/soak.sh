@@ -5,7 +5,8 @@
 # wall-seconds (default 7200) whatever happens. Samples simds's resident memory at every simulated
 # minute and ends with a report: sanitizer findings, honest players removed, memory after
 # warm-up, the plugin's logs (rotated, every line stamped, nothing missing). Not part of CI.
-# Everything stays in build/soak/ (scenario, output, memory samples, game directory).
+# Everything stays in build/soak/, or $QX_SOAK_OUT (scenario, output, memory samples, game
+# directory), so runs on two trees can go side by side.
 # Exit status 0 when every check of the report holds.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -15,7 +16,7 @@ seed=${3:-1}
 tree=${QX_SOAK_TREE:-build/x86_64-san}
 simds=$tree/host/simds
 plugin=$PWD/$tree/src/qorvex.so
-out=build/soak
+out=${QX_SOAK_OUT:-build/soak}
 [ -x "$simds" ] && [ -f "$plugin" ] || { echo "soak: build $tree first (simds and qorvex.so)"; exit 2; }
 
 rm -rf "$out" && mkdir -p "$out"
@@ -36,7 +37,8 @@ pid=$!
 # The sampler reads simds's memory, not that of timeout (or of an emulator's wrapper); simds
 # starts once the pipe below is open.
 sim=
-echo "minute,wall_seconds,rss_kib" >"$out/rss.csv"
+echo "minute,wall_seconds,rss_kib,heap_kib" >"$out/rss.csv"
+m= rss=
 # Kept: what players were told on removal and refusal, scenario errors, failed expectations and
 # the minute marks (with the memory at that moment); the rest is only counted.
 lines=0
@@ -46,9 +48,13 @@ while IFS= read -r line; do
     "soak minute "*)
         [ -n "$sim" ] || sim=$(pgrep -P "$pid" | head -n 1)
         rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$sim/status" 2>/dev/null || true)
-        m=${line#soak minute }
-        echo "$m,$(( $(date +%s) - start )),${rss:-0}" >>"$out/rss.csv"
-        [ $((m % 10)) -eq 0 ] && echo "soak: minute $m, RSS ${rss:-?} KiB, $(( $(date +%s) - start )) s" ;;
+        m=${line#soak minute } ;;
+    # The scenario's sim_heap, right after the minute mark.
+    "heap in use: "*)
+        heap=${line#heap in use: }
+        heap=$(( ${heap%% *} / 1024 ))
+        echo "$m,$(( $(date +%s) - start )),${rss:-0},$heap" >>"$out/rss.csv"
+        [ $((m % 10)) -eq 0 ] && echo "soak: minute $m, RSS ${rss:-?} KiB, heap $heap KiB, $(( $(date +%s) - start )) s" ;;
     "    [kicked "* | "    [refused "* | *SCENARIO* | *FAILED* | *expect*) echo "$line" >>"$out/kept.log" ;;
     esac
 done <"$out/stdout.fifo"
@@ -82,28 +88,37 @@ grep -E '^    \[kicked Churn' "$out/kept.log" | sed -E 's/^    \[kicked [^]]*\] 
     sort | uniq -c | sort -rn | head -n 12
 echo "refused at connect: $(count -E '^    \[refused ' "$out/kept.log")"
 echo "sent: $(sed -n 's|^// soak-count ||p' "$out/soak.scn" | tr '\n' ' ')"
-cheats=$(grep -cE '^    \[kicked Churn[0-9]+\] .*(cvar violation|must be set|Banned)' "$out/kept.log" || true)
+cheats=$(grep -cE '^    \[kicked Churn[A-Za-z]+\] .*(cvar violation|must be set|Banned)' "$out/kept.log" || true)
 echo "cheaters and broken settings caught: $cheats (cheater joins attempted: $(sent cheaters); a join waits for a free abuser slot, and an abuser may leave before he is caught)"
 
-# Memory: flat after a warm-up of a sixth of the run (at least five minutes).
+# Memory: flat after a warm-up of a sixth of the run (at least five minutes). Judged on the heap
+# by the allocator's own count (sim_heap): under AddressSanitizer resident memory also holds the
+# quarantine of freed blocks, per-size-class caches and a record of every distinct allocation
+# stack, which creep for the whole hour while the program's allocations are flat; glibc's
+# resident memory moves with fragmentation. Resident memory is reported beside it.
 python3 - "$out/rss.csv" <<'EOF' || status=1
 import csv, sys
-rows = [(int(r["minute"]), int(r["rss_kib"])) for r in csv.DictReader(open(sys.argv[1])) if int(r["rss_kib"]) > 0]
+rows = [(int(r["minute"]), int(r["rss_kib"]), int(r["heap_kib"])) for r in csv.DictReader(open(sys.argv[1]))
+        if int(r["rss_kib"]) > 0]
 if len(rows) < 12:
     print("FAIL: too few memory samples (%d)" % len(rows)); sys.exit(1)
 warm = max(5, rows[-1][0] // 6)
 after = [r for r in rows if r[0] >= warm]
-n = len(after)
-mx = sum(m for m, _ in after) / n
-my = sum(k for _, k in after) / n
-slope = sum((m - mx) * (k - my) for m, k in after) / sum((m - mx) ** 2 for m, _ in after)
-first, last = after[0][1], after[-1][1]
-growth = (last - first) / first * 100
-print("RSS: %d KiB at minute 0, %d KiB at minute %d (end of warm-up), %d KiB at minute %d; peak %d KiB; "
-      "trend after warm-up %+.1f KiB per simulated minute (%+.2f%% over the rest of the run)"
-      % (rows[0][1], first, after[0][0], last, after[-1][0], max(k for _, k in rows), slope, growth))
-if slope * (after[-1][0] - after[0][0]) > 0.02 * first:
-    print("FAIL: memory grows after warm-up"); sys.exit(1)
+def trend(col):
+    n = len(after)
+    mx = sum(r[0] for r in after) / n
+    my = sum(r[col] for r in after) / n
+    slope = sum((r[0] - mx) * (r[col] - my) for r in after) / sum((r[0] - mx) ** 2 for r in after)
+    # Growth over the rest of the run by the trend line, against the level at the end of warm-up.
+    return slope, slope * (after[-1][0] - after[0][0]) / after[0][col] * 100
+for col, what in ((1, "RSS"), (2, "heap")):
+    slope, growth = trend(col)
+    print("%s: %d KiB at minute %d, %d KiB at minute %d (end of warm-up), %d KiB at minute %d; peak %d KiB; "
+          "trend after warm-up %+.1f KiB per simulated minute (%+.2f%% over the rest of the run)"
+          % (what, rows[0][col], rows[0][0], after[0][col], after[0][0], after[-1][col], after[-1][0],
+             max(r[col] for r in rows), slope, growth))
+if trend(2)[1] > 2:
+    print("FAIL: the heap grows after warm-up"); sys.exit(1)
 EOF
 
 # Logs: rotated files beside the current one, every line stamped and whole, and the events the

@@ -3,20 +3,22 @@
 
     soak_scenario.py --minutes 60 --players 64 --seed 1 > soak.scn
 
-Honest players (Honest00...) join at the start, play, chat a little, ready up and never break a
-rule; the other slots (Churn00...) come and go as abusers. Every simulated minute is cut into
+Honest players (HonestAA...) join at the start, play, chat a little, ready up and never break a
+rule; the other slots (ChurnAA...) come and go as abusers. Every simulated minute is cut into
 slices of ten seconds, and each slice runs a few events drawn from EVENTS by weight. An event is
 a function of the run's state and its random source that returns scenario lines; to add a kind
 of abuse, write one and list it in EVENTS.
 
 Lines that act on an abuser are guarded with sim_if_connected / sim_if_absent, because which
 abuser the plugin has removed is the plugin's business. Each minute starts with the console line
-"soak minute N" (the soak script samples memory there) and ends with sim_clear, so simds's own
-records stay small. The counts of what was sent (cheaters, lock violations, logged setting
-changes) are written as "// soak-count NAME N" comments at the end for the report.
+"soak minute N" and sim_heap (the soak script samples memory there: resident, and the heap by
+the allocator's count) and ends with sim_clear, so simds's own records stay small. The counts of
+what was sent (cheaters, lock violations, logged setting changes, speed hackers...) are written
+as "// soak-count NAME N" comments at the end for the report.
 """
 import argparse
 import random
+import string
 import sys
 
 MAPS = ["de_dust2", "cs_office", "de_inferno", "de_train", "de_nuke"]
@@ -25,24 +27,25 @@ CHEAT_SETTINGS = ["r_drawothermodels=2", "mat_wireframe=1", "host_timescale=2", 
                   "fps_max=30"]
 # Settings an administrator flips during the night, with the values tried. qx_active,
 # qx_warmode and qx_force_dx remove or refuse honest players by design and are left to their
-# own events (war mode) or out.
+# own events (war mode) or out. The first value of each is the plugin's default: a flip to the
+# value already set changes nothing and logs nothing.
 FLIPS = {
-    "qx_bancheaters": ["0", "1"],
-    "qx_maxnamechanges": ["0", "1", "3", "10"],
-    "qx_namechangeperiod": ["0", "30", "300"],
+    "qx_bancheaters": ["1", "0"],
+    "qx_maxnamechanges": ["3", "0", "1", "10"],
+    "qx_namechangeperiod": ["300", "0", "30"],
     "qx_kicknamethieves": ["0", "1"],
-    "qx_crashblock": ["0", "1"],
-    "qx_antispeedhack": ["0", "1", "2"],
-    "qx_checkviewangles": ["0", "1"],
+    "qx_crashblock": ["1", "0"],
+    "qx_antispeedhack": ["1", "0", "2"],
+    "qx_checkviewangles": ["1", "0"],
     "qx_crouchfix": ["0", "1"],
-    "qx_antiflash": ["0", "1"],
+    "qx_antiflash": ["1", "0"],
     "qx_antismoke": ["0", "1"],
-    "qx_dosprotect": ["0", "1"],
+    "qx_dosprotect": ["1", "0"],
     "qx_ignoreplayerqueries": ["0", "1"],
     "qx_removals": ["0", "1", "2", "3"],
-    "qx_deadvoice": ["0", "1"],
-    "qx_readyup_max": ["1", "5", "10"],
-    "qx_allowcashcalling": ["0", "1", "2"],
+    "qx_deadvoice": ["1", "0"],
+    "qx_readyup_max": ["10", "1", "5"],
+    "qx_allowcashcalling": ["1", "0", "2"],
     "qx_fadetoblack": ["0", "1"],
     "qx_dramaticheadshots": ["0", "1"],
 }
@@ -50,6 +53,9 @@ FLIPS = {
 LOCK_VIOLATIONS = ["sv_maxcmdrate 100", "sv_maxupdaterate 101", "sv_client_predict 0", "sv_allow_wait_command 1"]
 CLIENT_FLOOD = ["say spam", "kill", "status", "qx_status", "buy ak47", "timeleft", "ent_fire !self kill",
                 "qx_players", "jointeam 3", "menuselect 1"]
+
+
+NAME_CODES = string.ascii_uppercase + string.ascii_lowercase
 
 
 def esc(text):
@@ -88,17 +94,23 @@ def hostile_name(rng):
     return name
 
 
+def run(rng):
+    """A velocity a player's keys ask for: walking or running in some direction on the ground."""
+    return "%d,%d,0" % (rng.randint(-250, 250), rng.randint(-250, 250))
+
+
 class Soak:
     def __init__(self, args):
         self.rng = random.Random(args.seed)
         self.players = args.players
-        self.honest = [("Honest%02d" % i) for i in range(args.players * 5 // 8)]
-        self.churn = [("Churn%02d" % i) for i in range(args.players - len(self.honest))]
-        self.settings = {name: None for name in FLIPS}
+        # Names two bytes apart: with qx_kicknamethieves on, names one byte apart imitate each other.
+        self.honest = [("Honest" + NAME_CODES[i] * 2) for i in range(args.players * 5 // 8)]
+        self.churn = [("Churn" + NAME_CODES[i] * 2) for i in range(args.players - len(self.honest))]
+        self.settings = {name: values[0] for name, values in FLIPS.items()}
         self.war = False
         self.steam = 1000
         self.counts = {"cheaters": 0, "lock_violations": 0, "logged_flips": 0, "warmode_changes": 0,
-                       "map_changes": 0, "hostile_renames": 0, "floods": 0, "queries": 0, "lo3": 0,
+                       "map_changes": 0, "hostile_renames": 0, "speedhackers": 0, "bad_angles": 0, "floods": 0, "queries": 0, "lo3": 0,
                        "readyups": 0, "auth_answers": 0}
         self.lines = []
 
@@ -117,6 +129,8 @@ class Soak:
     def rejoin_honest(self):
         teams = [self.honest_join(n) for n in self.honest]
         self.out("sim_wait 2", *teams)
+        # Players stand still until their movement keys ask for a velocity.
+        self.out(*["sim_if_connected %s sim_set %s velocity=%s" % (n, n, run(self.rng)) for n in self.honest])
 
 
 def ev_join_leave(s, rng):
@@ -144,6 +158,21 @@ def ev_cheater(s, rng):
     s.counts["cheaters"] += 1
     s.out("sim_if_absent %s sim_connect %s steamid=%s %s" % (name, name, s.next_steam(), rng.choice(CHEAT_SETTINGS)),
           "sim_if_connected %s sim_team %s %d" % (name, name, rng.choice([2, 3])))
+
+
+def ev_speedhack(s, rng):
+    # Commands well past the tick rate (66); the engine's own budget is lifted at the start of
+    # the run, or it would drop them before the plugin saw them.
+    name = rng.choice(s.churn)
+    s.counts["speedhackers"] += 1
+    s.out("sim_if_connected %s sim_set %s cmdrate=%d velocity=%s" % (name, name, rng.randint(100, 250), run(rng)))
+
+
+def ev_bad_angles(s, rng):
+    name = rng.choice(s.churn)
+    s.counts["bad_angles"] += 1
+    pitch, roll = rng.choice([(rng.uniform(91, 180), 0), (0, rng.uniform(91, 180)), (-rng.uniform(91, 180), 0)])
+    s.out("sim_if_connected %s sim_set %s angles=%.1f,0,%.1f velocity=%s" % (name, name, pitch, roll, run(rng)))
 
 
 def ev_flood(s, rng):
@@ -250,6 +279,8 @@ EVENTS = [
     (ev_hostile_connect, 1),
     (ev_cheater, 2),
     (ev_flood, 2),
+    (ev_speedhack, 1),
+    (ev_bad_angles, 0.5),
     (ev_flip, 3),
     (ev_lock_violation, 1),
     (ev_map_change, 0.15),
@@ -270,7 +301,8 @@ def main():
     parser.add_argument("--slices", type=int, default=6, help="slices per minute")
     args = parser.parse_args()
     s = Soak(args)
-    s.out("sim_clock 2026-01-01 22:00", "sim_querykeep 50", "sim_http /auth \"{b64:League ok}\"")
+    s.out("sim_clock 2026-01-01 22:00", "sim_querykeep 50", "sim_http /auth \"{b64:League ok}\"",
+          "sv_maxusrcmdprocessticks 0")
     # An hour writes far less than a log's 400 KiB: both logs start just short of it, so they
     # rotate early in the run and the report finds the run's lines on both sides of the rotation.
     s.out("sim_fillfile addons/qx_logs/qorvex.log 409536", "sim_fillfile addons/qx_logs/qx_bans.log 409536")
@@ -281,13 +313,13 @@ def main():
     events, weights = zip(*EVENTS)
     slice_seconds = 60.0 / args.slices
     for minute in range(args.minutes):
-        s.out("echo soak minute %d" % minute)
+        s.out("echo soak minute %d" % minute, "sim_heap")
         for _ in range(args.slices):
             for event in s.rng.choices(events, weights, k=s.rng.randint(1, 3)):
                 event(s, s.rng)
             s.out("sim_wait %.3f" % slice_seconds)
         s.out("sim_clear")
-    s.out("echo soak minute %d" % args.minutes, "qx_warmode 0", "sim_wait 2")
+    s.out("echo soak minute %d" % args.minutes, "sim_heap", "qx_warmode 0", "sim_wait 2")
     s.counts["simulated_seconds"] = int(sum(float(line.split()[1]) for line in s.lines if line.startswith("sim_wait ")))
     s.out(*("// soak-count %s %d" % kv for kv in sorted(s.counts.items())))
     sys.stdout.write("\n".join(s.lines) + "\n")

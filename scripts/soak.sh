@@ -91,7 +91,9 @@ echo "sent: $(sed -n 's|^// soak-count ||p' "$out/soak.scn" | tr '\n' ' ')"
 cheats=$(grep -cE '^    \[kicked Churn[A-Za-z]+\] .*(cvar violation|must be set|Banned)' "$out/kept.log" || true)
 echo "cheaters and broken settings caught: $cheats (cheater joins attempted: $(sent cheaters); a join waits for a free abuser slot, and an abuser may leave before he is caught)"
 
-# Memory: flat after a warm-up of a sixth of the run (at least five minutes). Judged on the heap
+# Memory: flat over the second half of the run. Level-sized buffers (a map's entity text in
+# simds, the plugin's filtered copy once qx_removals is on: ~300 KiB each) appear at the first
+# map change or flip that needs them and stay, one per kind; by half-time they are there. Judged on the heap
 # by the allocator's own count (sim_heap): under AddressSanitizer resident memory also holds the
 # quarantine of freed blocks, per-size-class caches and a record of every distinct allocation
 # stack, which creep for the whole hour while the program's allocations are flat; glibc's
@@ -102,7 +104,7 @@ rows = [(int(r["minute"]), int(r["rss_kib"]), int(r["heap_kib"])) for r in csv.D
         if int(r["rss_kib"]) > 0]
 if len(rows) < 12:
     print("FAIL: too few memory samples (%d)" % len(rows)); sys.exit(1)
-warm = max(5, rows[-1][0] // 6)
+warm = max(5, rows[-1][0] // 2)
 after = [r for r in rows if r[0] >= warm]
 def trend(col):
     n = len(after)

@@ -204,7 +204,12 @@ public:
     }
 
     // The game object of an edict, as its bytes.
-    unsigned char *Entity(int index) { return m_Entities[index]; }
+    unsigned char *Entity(int index)
+    {
+        if (index < 0 || index >= kEdicts)
+            abort(); // a test asked for an entity outside the edict table
+        return m_Entities[index];
+    }
     edict_t *WorldEdict(int index)
     {
         if (index <= kSlots || index >= kEdicts)

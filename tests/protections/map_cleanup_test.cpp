@@ -122,7 +122,7 @@ TEST_F(MapCleanupTest, the_filter_cuts_listed_blocks_with_the_text_before_them)
          "{\"origin\" \"1 2 3\" \"angles\" \"0 0 0\" \"classname\" \"light\" \"model\" \"drum}"},
     };
     // Every walk the filter has, whichever this processor would pick.
-    for (QXEntityScan scan : {QX_SCAN_BYTES, QX_SCAN_SSE2, QX_SCAN_AVX2, QX_SCAN_BEST})
+    for (QXEntityScan scan : {QX_SCAN_BYTES, QX_SCAN_SSE2, QX_SCAN_AVX2, QX_SCAN_AVX512, QX_SCAN_BEST})
     {
         for (const FilterCase &c : cases)
         {

@@ -22,6 +22,7 @@ enum QXEntityScan
     QX_SCAN_BYTES,
     QX_SCAN_SSE2,
     QX_SCAN_AVX2,
+    QX_SCAN_AVX512,
     QX_SCAN_BEST
 };
 char *QXFilterEntityTextWith(QXEntityScan eScan, const char *pszInput, QXRemoveModelFn fnRemove, void *pContext);

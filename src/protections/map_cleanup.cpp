@@ -109,13 +109,22 @@ bool EqualsText(const char *pszEntry, const char *pszValue, size_t uLen)
     return strlen(pszEntry) == uLen && memcmp(pszEntry, pszValue, uLen) == 0;
 }
 
+// Only where the entry's first byte stands is the rest compared.
 bool ContainsText(const char *pszValue, size_t uLen, const char *pszEntry)
 {
     size_t uEntry = strlen(pszEntry);
-    for (size_t i = 0; i + uEntry <= uLen; i++)
+    if (uEntry == 0)
+        return true;
+    const char *p = pszValue;
+    const char *pLast = pszValue + uLen;
+    while ((size_t)(pLast - p) >= uEntry)
     {
-        if (memcmp(pszValue + i, pszEntry, uEntry) == 0)
+        p = (const char *)memchr(p, pszEntry[0], (size_t)(pLast - p) - uEntry + 1);
+        if (!p)
+            return false;
+        if (memcmp(p + 1, pszEntry + 1, uEntry - 1) == 0)
             return true;
+        p++;
     }
     return false;
 }
@@ -233,10 +242,10 @@ void QXMapCleanup::BuildLists(int iMode)
     if (iMode == 2 || iMode == 3)
     {
         for (const char *pszModel : s_OilDrums)
-            m_Exact[m_iExact++] = pszModel;
+            AddExact(pszModel);
         if (iMode == 2)
             return;
-        m_Exact[m_iExact++] = s_Extinguisher;
+        AddExact(s_Extinguisher);
     }
     m_Substrings[m_iSubstrings++] = s_Junk;
     for (const QXMapModels &map : s_MapModels)
@@ -245,16 +254,23 @@ void QXMapCleanup::BuildLists(int iMode)
             continue;
         // The largest map list plus the three common entries stays inside the array.
         for (int i = 0; i < map.iCount && m_iExact < QX_CLEANUP_MAX_MODELS; i++)
-            m_Exact[m_iExact++] = map.ppModels[i];
+            AddExact(map.ppModels[i]);
         break;
     }
 }
 
+void QXMapCleanup::AddExact(const char *pszModel)
+{
+    m_ExactLen[m_iExact] = strlen(pszModel);
+    m_Exact[m_iExact++] = pszModel;
+}
+
 bool QXMapCleanup::ShouldRemove(const char *pszModel, size_t uLen) const
 {
+    // The lengths, known from the list's building, rule out nearly every entry without a compare.
     for (int i = 0; i < m_iExact; i++)
     {
-        if (EqualsText(m_Exact[i], pszModel, uLen))
+        if (m_ExactLen[i] == uLen && memcmp(m_Exact[i], pszModel, uLen) == 0)
             return true;
     }
     if (m_iMode != 3 && EqualsText(s_JunkPallet, pszModel, uLen))

@@ -43,6 +43,7 @@ public:
 private:
     void SetHooked(bool bAdd);
     void ClearAll();
+    void AddExact(const char *pszModel);
 
     QXHookState m_Hook;
     IVEngineServer *m_pHooked;
@@ -53,6 +54,7 @@ private:
     const char *m_Substrings[QX_CLEANUP_MAX_MODELS];
     int m_iSubstrings;
     const char *m_Exact[QX_CLEANUP_MAX_MODELS];
+    size_t m_ExactLen[QX_CLEANUP_MAX_MODELS];
     int m_iExact;
 };
 

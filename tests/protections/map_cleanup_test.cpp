@@ -80,6 +80,14 @@ TEST_F(MapCleanupTest, models_removed_follow_the_mode_and_the_map)
         {1, "de_losttemplepro", "models/props/de_prodigy/Wood_Pallet_01.mdl", true},
         {1, "de_cbble", "models/props_c17/woodbarrel001.mdl", true},
         {0, "de_cbble", "models/props_c17/woodbarrel001.mdl", false},
+        // The junk folder counts anywhere in the value, after false starts too, but whole.
+        {1, "cs_office", "custom/models/props_junk/crate.mdl", true},
+        {1, "cs_office", "models/props_models/props_junk/", true},
+        {1, "cs_office", "models/props_junk", false},
+        {1, "cs_office", "models/props_Junk/watermelon01.mdl", false},
+        // An exact entry matches only at its whole length.
+        {2, "de_dust2", "models/props_c17/oildrum001.mdl2", false},
+        {2, "de_dust2", "models/props_c17/oildrum001.md", false},
     };
     for (const RemovalCase &c : cases)
         EXPECT_EQ(Removed(c.mode, c.map, c.model), c.removed) << c.mode << " " << c.map << " " << c.model;
@@ -122,7 +130,7 @@ TEST_F(MapCleanupTest, the_filter_cuts_listed_blocks_with_the_text_before_them)
          "{\"origin\" \"1 2 3\" \"angles\" \"0 0 0\" \"classname\" \"light\" \"model\" \"drum}"},
     };
     // Every walk the filter has, whichever this processor would pick.
-    for (QXEntityScan scan : {QX_SCAN_BYTES, QX_SCAN_SSE2, QX_SCAN_AVX2, QX_SCAN_BEST})
+    for (QXEntityScan scan : {QX_SCAN_BYTES, QX_SCAN_SSE2, QX_SCAN_AVX2, QX_SCAN_AVX512, QX_SCAN_BEST})
     {
         for (const FilterCase &c : cases)
         {

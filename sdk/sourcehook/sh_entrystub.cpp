@@ -12,6 +12,37 @@
 
 namespace SourceHook
 {
+#if defined(__i386__) || defined(__x86_64__)
+namespace
+{
+constexpr size_t kMaxStub = 512;
+
+// The bytes of one stub as they are written, before they are copied to its page.
+class CCode
+{
+public:
+    void B(uint8_t v) { m_Code[m_Len++] = v; }
+    void Bytes(std::initializer_list<uint8_t> v)
+    {
+        for (uint8_t b : v)
+            B(b);
+    }
+    void D(uint32_t v)
+    {
+        memcpy(m_Code + m_Len, &v, 4);
+        m_Len += 4;
+    }
+
+    const uint8_t *Code() const { return m_Code; }
+    size_t Size() const { return m_Len; }
+
+protected:
+    uint8_t m_Code[kMaxStub];
+    size_t m_Len = 0;
+};
+} // namespace
+#endif
+
 #if defined(__i386__)
 namespace
 {
@@ -28,8 +59,6 @@ static_assert(sizeof(CCallContext) == 16 && offsetof(CCallContext, m_Iface) == 0
                   offsetof(CCallContext, m_CurRes) == 12,
               "the entry stub writes the call context at these offsets");
 
-constexpr size_t kMaxStub = 512;
-
 uint32_t Abs(const void *p)
 {
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
@@ -37,22 +66,11 @@ uint32_t Abs(const void *p)
 
 // Writes i386 machine code for a known final address, so that relative jumps to code outside
 // the stub come out right.
-class CEmitter
+class CEmitter : public CCode
 {
 public:
     explicit CEmitter(uint32_t base) : m_Base(base) {}
 
-    void B(uint8_t v) { m_Code[m_Len++] = v; }
-    void Bytes(std::initializer_list<uint8_t> v)
-    {
-        for (uint8_t b : v)
-            B(b);
-    }
-    void D(uint32_t v)
-    {
-        memcpy(m_Code + m_Len, &v, 4);
-        m_Len += 4;
-    }
     // A 32-bit displacement to fill in once the target is known; returns its position.
     size_t Hole()
     {
@@ -112,14 +130,10 @@ public:
         return pad + 4 * (words + more);
     }
 
-    const uint8_t *Code() const { return m_Code; }
-    size_t Size() const { return m_Len; }
     bool Far() const { return false; }
 
 private:
     uint32_t m_Base;
-    uint8_t m_Code[kMaxStub];
-    size_t m_Len = 0;
 };
 
 // Returns where the stub starts.
@@ -235,8 +249,6 @@ static_assert(sizeof(CCallContext) == 24 && offsetof(CCallContext, m_Iface) == 0
                   offsetof(CCallContext, m_Status) == 8 && offsetof(CCallContext, m_PrevRes) == 12 &&
                   offsetof(CCallContext, m_CurRes) == 16,
               "the entry stub pushes the call context in these three words");
-
-constexpr size_t kMaxStub = 512;
 // The context lies at the top of the stack while the handler runs.
 constexpr int kCurRes = 16;
 constexpr int kContext = 24;
@@ -260,22 +272,11 @@ constexpr Reg kIntRegs[] = {kRdi, kRsi, kRdx, kRcx, kR8, kR9};
 // Writes x86-64 machine code for a known final address. Data and code of the module are named
 // by 32-bit displacements from the instruction pointer; one that does not reach marks the stub
 // far, and it is then written on another page or not at all.
-class CEmitter
+class CEmitter : public CCode
 {
 public:
     explicit CEmitter(uintptr_t base) : m_Base(base) {}
 
-    void B(uint8_t v) { m_Code[m_Len++] = v; }
-    void Bytes(std::initializer_list<uint8_t> v)
-    {
-        for (uint8_t b : v)
-            B(b);
-    }
-    void D(uint32_t v)
-    {
-        memcpy(m_Code + m_Len, &v, 4);
-        m_Len += 4;
-    }
     void Q(uint64_t v)
     {
         memcpy(m_Code + m_Len, &v, 8);
@@ -358,8 +359,6 @@ public:
     void AddRsp(int n) { RspImm(0, n); }
     void SubRsp(int n) { RspImm(5, n); }
 
-    const uint8_t *Code() const { return m_Code; }
-    size_t Size() const { return m_Len; }
     bool Far() const { return m_Far; }
 
 private:
@@ -388,8 +387,6 @@ private:
     }
 
     uintptr_t m_Base;
-    uint8_t m_Code[kMaxStub];
-    size_t m_Len = 0;
     bool m_Far = false;
 };
 

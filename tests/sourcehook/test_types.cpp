@@ -356,9 +356,8 @@ TEST_F(SourceHookTypes, ReferenceReturnKeepsIdentity)
 
 // A lone pre hook on each way a result comes back (one register, two, the x87 stack, none, a
 // byte, an address), with arguments filling more than one stack word each: its value wins from
-// MRES_OVERRIDE on, and only MRES_SUPERCEDE keeps the original from running. On i386 and
-// x86-64 these calls run through code written at run time for each declaration (all but the
-// x87 result on x86-64).
+// MRES_OVERRIDE on, and only MRES_SUPERCEDE keeps the original from running. On i386 these
+// calls run through code written at run time for each declaration.
 } // namespace
 
 // Named, as kitchen is.
@@ -494,7 +493,8 @@ TEST_P(LonePreHook, EveryResultKind)
         {"long double", [&] { EXPECT_EQ(m_M->Extended(2.0L), own ? 2.0L + 1.0L / 3 : 2.0L / 3); }},
         {"bool", [&] { EXPECT_EQ(m_M->Flag(-3, true), own); }},
         {"reference", [&] { EXPECT_EQ(&m_M->Slot(1), own ? &g_OtherSlot : &m_Meter.m_Slots[1]); }},
-        // Every argument register of x86-64 in use (`this` and five general, three %xmm).
+        // Arguments of every size and kind: on x86-64 they fill every argument register (`this`,
+        // five general, three %xmm).
         {"many registers", [&] { EXPECT_EQ(m_M->Spread(1, 2.5, 3, 4.5f, 5, 6.5, 7, 8), own ? -210.0 : 210.0); }},
         {"void", [&] {
              m_M->Count(0.5, 6);

@@ -373,6 +373,7 @@ public:
     virtual bool Flag(short s, bool b) = 0;
     virtual const int &Slot(int i) = 0;
     virtual void Count(double step, int times) = 0;
+    virtual double Spread(int a, double b, long c, float d, short e, double f, char g, int h) = 0;
 
 protected:
     ~IMeter() = default;
@@ -388,6 +389,15 @@ public:
     bool Flag(short s, bool b) override { return Ran(s > 0 && b); }
     const int &Slot(int i) override { return RanRef(m_Slots[i]); }
     void Count(double step, int times) override { m_Total += Ran(step * times); }
+    double Spread(int a, double b, long c, float d, short e, double f, char g, int h) override
+    {
+        return Ran(Weigh(a, b, c, d, e, f, g, h));
+    }
+    // Each argument weighed differently, so one lost or swapped on the way changes the sum.
+    static double Weigh(int a, double b, long c, float d, short e, double f, char g, int h)
+    {
+        return a + 2 * b + 3.0 * static_cast<double>(c) + 4 * d + 5 * e + 6 * f + 7 * g + 8 * h;
+    }
 
     template <class T> T Ran(T v)
     {
@@ -415,6 +425,7 @@ SH_DECL_HOOK1(IMeter, Extended, SH_NOATTRIB, 0, long double, long double);
 SH_DECL_HOOK2(IMeter, Flag, SH_NOATTRIB, 0, bool, short, bool);
 SH_DECL_HOOK1(IMeter, Slot, SH_NOATTRIB, 0, const int &, int);
 SH_DECL_HOOK2_void(IMeter, Count, SH_NOATTRIB, 0, double, int);
+SH_DECL_HOOK8(IMeter, Spread, SH_NOATTRIB, 0, double, int, double, long, float, short, double, char, int);
 
 namespace
 {
@@ -452,6 +463,10 @@ void LoneCountPre(double step, int times)
     g_CountSeen = step * times;
     RETURN_META(g_LoneRes);
 }
+double LoneSpreadPre(int a, double b, long c, float d, short e, double f, char g, int h)
+{
+    RETURN_META_VALUE(g_LoneRes, -Meter::Weigh(a, b, c, d, e, f, g, h));
+}
 
 class LonePreHook : public SourceHookTest, public ::testing::WithParamInterface<META_RES>
 {
@@ -478,6 +493,9 @@ TEST_P(LonePreHook, EveryResultKind)
         {"long double", [&] { EXPECT_EQ(m_M->Extended(2.0L), own ? 2.0L + 1.0L / 3 : 2.0L / 3); }},
         {"bool", [&] { EXPECT_EQ(m_M->Flag(-3, true), own); }},
         {"reference", [&] { EXPECT_EQ(&m_M->Slot(1), own ? &g_OtherSlot : &m_Meter.m_Slots[1]); }},
+        // Arguments of every size and kind: on x86-64 they fill every argument register (`this`,
+        // five general, three %xmm).
+        {"many registers", [&] { EXPECT_EQ(m_M->Spread(1, 2.5, 3, 4.5f, 5, 6.5, 7, 8), own ? -210.0 : 210.0); }},
         {"void", [&] {
              m_M->Count(0.5, 6);
              EXPECT_EQ(g_CountSeen, 3.0);
@@ -491,6 +509,7 @@ TEST_P(LonePreHook, EveryResultKind)
     ASSERT_TRUE(SH_ADD_HOOK(IMeter, Flag, m_M, SH_STATIC(LoneFlagPre), false));
     ASSERT_TRUE(SH_ADD_HOOK(IMeter, Slot, m_M, SH_STATIC(LoneSlotPre), false));
     ASSERT_TRUE(SH_ADD_HOOK(IMeter, Count, m_M, SH_STATIC(LoneCountPre), false));
+    ASSERT_TRUE(SH_ADD_HOOK(IMeter, Spread, m_M, SH_STATIC(LoneSpreadPre), false));
     for (const Check &check : checks)
     {
         SCOPED_TRACE(check.what);
@@ -506,6 +525,7 @@ TEST_P(LonePreHook, EveryResultKind)
     SH_REMOVE_HOOK(IMeter, Flag, m_M, SH_STATIC(LoneFlagPre), false);
     SH_REMOVE_HOOK(IMeter, Slot, m_M, SH_STATIC(LoneSlotPre), false);
     SH_REMOVE_HOOK(IMeter, Count, m_M, SH_STATIC(LoneCountPre), false);
+    SH_REMOVE_HOOK(IMeter, Spread, m_M, SH_STATIC(LoneSpreadPre), false);
 }
 
 INSTANTIATE_TEST_SUITE_P(SourceHook, LonePreHook,

@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
+
 #include <vector>
 
 #include "cvar_system.h"
@@ -34,8 +36,10 @@ void SetTransmit(CCheckTransmitInfo *pInfo, const std::vector<int> &parent, int 
 
 void SimGameCheckTransmit(CCheckTransmitInfo *pInfo, const unsigned short *pEdictIndices, int nEdicts)
 {
-    // Move parents, from the child lists (m_hMoveChild, then each child's m_hMovePeer).
-    std::vector<int> parent(MAX_EDICTS, 0);
+    // Move parents, from the child lists (m_hMoveChild, then each child's m_hMovePeer). Kept
+    // between snapshots so that the game's fill allocates nothing per client.
+    static std::vector<int> parent(MAX_EDICTS, 0);
+    std::fill(parent.begin(), parent.end(), 0);
     for (int i = 0; i < nEdicts; i++)
     {
         SimEntity *e = g_Sim->EntityAt(pEdictIndices[i]);
@@ -128,7 +132,8 @@ void CSimTransmit::Send(SimClient *c, int me)
 {
     m_Sent[me]++;
     CBitVec<MAX_EDICTS> send, always;
-    std::vector<unsigned short> list;
+    std::vector<unsigned short> &list = m_EdictList; // reused: no allocation per snapshot
+    list.clear();
     for (int i = 0; i < MAX_EDICTS; i++)
         if (g_Sim->m_Ents[i])
             list.push_back((unsigned short)i);

@@ -13,6 +13,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 struct SimClient;
 struct SimEntity;
@@ -76,6 +77,7 @@ private:
     std::set<int> m_Watched;
     std::set<int> m_Following;
     std::string m_Last[65];
+    std::vector<unsigned short> m_EdictList; // the used edicts handed to CheckTransmit
 };
 
 #endif

@@ -95,6 +95,23 @@ double NsPerCall(double flStart, long calls)
     return (CpuNs() - flStart) / (double)calls;
 }
 
+// Runs round(n) once per benchmark iteration with every allocation of the process counted
+// (g_lAllocs); flStart gets the processor time at the start. The rounds run.
+template <typename F> long RunCountedRounds(benchmark::State &state, double &flStart, F round)
+{
+    g_lAllocs = 0;
+    long lRounds = 0;
+    flStart = CpuNs();
+    g_bCounting = true;
+    for (auto _ : state)
+    {
+        round(lRounds);
+        lRounds++;
+    }
+    g_bCounting = false;
+    return lRounds;
+}
+
 // A command counting its runs: nothing allocated when it runs.
 class CountingCommand : public ConCommand, public ICommandCallback
 {
@@ -155,17 +172,10 @@ void BM_CommandDispatch(benchmark::State &state)
 
     g_QXPlugin.m_CommandGuard.RefreshCrashBlock();
     long lRunsBefore = command.m_lRuns;
-    g_lAllocs = 0;
-    long lCalls = 0;
-    start = CpuNs();
-    g_bCounting = true;
-    for (auto _ : state)
-    {
-        NextTime(engine, pPlayer, lCalls);
+    long lCalls = RunCountedRounds(state, start, [&](long lCall) {
+        NextTime(engine, pPlayer, lCall);
         pCommand->Dispatch(args);
-        lCalls++;
-    }
-    g_bCounting = false;
+    });
     double flHooked = NsPerCall(start, lCalls);
     g_QXPlugin.m_CommandGuard.RemoveCrashBlock();
 
@@ -213,16 +223,7 @@ void BM_VoicePair(benchmark::State &state)
 
     g_QXPlugin.m_bActive = true;
     voice.RefreshHook();
-    g_lAllocs = 0;
-    long lRounds = 0;
-    start = CpuNs();
-    g_bCounting = true;
-    for (auto _ : state)
-    {
-        AllPairs();
-        lRounds++;
-    }
-    g_bCounting = false;
+    long lRounds = RunCountedRounds(state, start, [&](long) { AllPairs(); });
     double flHooked = NsPerCall(start, lRounds * kPairs);
     voice.RemoveHook();
 
@@ -291,16 +292,7 @@ void BM_ProcessMovement(benchmark::State &state)
     g_QXPlugin.m_MovementGuard.RefreshHook();
     lDucksRemoved = 0;
     int iCallsBefore = world.movement.calls;
-    g_lAllocs = 0;
-    long lCalls = 0;
-    start = CpuNs();
-    g_bCounting = true;
-    for (auto _ : state)
-    {
-        Command(lCalls);
-        lCalls++;
-    }
-    g_bCounting = false;
+    long lCalls = RunCountedRounds(state, start, [&](long lCall) { Command(lCall); });
     double flHooked = NsPerCall(start, lCalls);
     g_QXPlugin.m_MovementGuard.RemoveHook();
 
@@ -372,16 +364,7 @@ void BM_CheckTransmit(benchmark::State &state)
     world.globals.curtime = 11.0f;
     guard.Tick();
     lHidden = 0;
-    g_lAllocs = 0;
-    long lRounds = 0;
-    start = CpuNs();
-    g_bCounting = true;
-    for (auto _ : state)
-    {
-        AllSnapshots();
-        lRounds++;
-    }
-    g_bCounting = false;
+    long lRounds = RunCountedRounds(state, start, [&](long) { AllSnapshots(); });
     double flHooked = NsPerCall(start, lRounds * CrowdWorld::kPlayers);
     guard.RemoveHook();
 

@@ -1,5 +1,6 @@
 #include "core/module_files.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 #include "core/interfaces.h"
@@ -45,4 +46,34 @@ QXModuleFiles::~QXModuleFiles()
         g_pFileSystem->RemoveSearchPath(m_pszDirectory, QX_MODULE_PATH_ID);
     if (bShared)
         s_pszSharedDirectory = nullptr;
+}
+
+QXFileTextResult ReadFileText(const char *pszFileName, const char *pszPathID, unsigned int uMaxSize, char **ppszText)
+{
+    *ppszText = nullptr;
+    FileHandle_t hFile = g_pFileSystem ? g_pFileSystem->Open(pszFileName, "rb", pszPathID) : FILESYSTEM_INVALID_HANDLE;
+    if (!hFile)
+        return QX_FILE_TEXT_MISSING;
+    unsigned int uSize = g_pFileSystem->Size(hFile);
+    if (uSize > uMaxSize)
+    {
+        g_pFileSystem->Close(hFile);
+        return QX_FILE_TEXT_TOO_LARGE;
+    }
+    char *pszText = (char *)malloc((size_t)uSize + 1);
+    if (!pszText)
+    {
+        g_pFileSystem->Close(hFile);
+        return QX_FILE_TEXT_NO_MEMORY;
+    }
+    int iRead = g_pFileSystem->Read(pszText, (int)uSize, hFile);
+    g_pFileSystem->Close(hFile);
+    pszText[iRead > 0 ? iRead : 0] = '\0';
+    if (iRead != (int)uSize || strlen(pszText) != uSize)
+    {
+        free(pszText);
+        return QX_FILE_TEXT_UNREADABLE;
+    }
+    *ppszText = pszText;
+    return QX_FILE_TEXT_OK;
 }

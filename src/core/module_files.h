@@ -29,4 +29,19 @@ private:
     bool m_bAdded;
 };
 
+enum QXFileTextResult
+{
+    QX_FILE_TEXT_OK,
+    QX_FILE_TEXT_MISSING,    // no such file on that path
+    QX_FILE_TEXT_TOO_LARGE,  // more than the caller's limit
+    QX_FILE_TEXT_NO_MEMORY,
+    QX_FILE_TEXT_UNREADABLE, // a short read, or a zero byte inside the text
+};
+
+// Reads a whole text file through the engine's file system into *ppszText (malloc'ed,
+// NUL-terminated, the caller frees it; null on any result but QX_FILE_TEXT_OK). The plugin
+// parses its own files itself: a tree the engine builds is made of the engine's objects,
+// which only the engine's own code may read and free.
+QXFileTextResult ReadFileText(const char *pszFileName, const char *pszPathID, unsigned int uMaxSize, char **ppszText);
+
 #endif

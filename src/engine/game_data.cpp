@@ -1,7 +1,10 @@
 #include "engine/game_data.h"
 
 #include <ctype.h>
+#include <stdlib.h>
 #include <string.h>
+
+#include <new>
 
 #include "core/interfaces.h"
 #include "core/module_files.h"
@@ -27,6 +30,8 @@ QXVirtualIndexes::QXVirtualIndexes()
 namespace
 {
 const char *const GAMEDATA_FILE = "qxgamedata.txt";
+// The file names a handful of slots; anything far larger is not a game-data file.
+const unsigned int GAMEDATA_MAX_SIZE = 64 * 1024;
 
 // Send tables nest a handful of levels deep; anything deeper is a damaged table, not data.
 const int MAX_TABLE_DEPTH = 32;
@@ -203,7 +208,21 @@ void LoadGameData(const char *pszModuleDir)
     QXModuleFiles files(pszModuleDir);
     if (!files.IsReady() || !g_pFileSystem->FileExists(GAMEDATA_FILE, QX_MODULE_PATH_ID))
         return;
-    KeyValues *pRoot = g_pFileSystem->LoadKeyValues(TYPE_VMT, GAMEDATA_FILE, QX_MODULE_PATH_ID);
+    // The file's bytes come through the engine's file system; the tree is our own. The engine
+    // would build its tree from its own KeyValues (another layout, its own allocator), which this
+    // module can neither read nor free.
+    char *pszText = nullptr;
+    KeyValues *pRoot = nullptr;
+    if (ReadFileText(GAMEDATA_FILE, QX_MODULE_PATH_ID, GAMEDATA_MAX_SIZE, &pszText) == QX_FILE_TEXT_OK)
+    {
+        pRoot = new (std::nothrow) KeyValues(GAMEDATA_FILE);
+        if (pRoot && !pRoot->LoadFromBuffer(GAMEDATA_FILE, pszText))
+        {
+            pRoot->deleteThis();
+            pRoot = nullptr;
+        }
+    }
+    free(pszText);
     if (!pRoot)
     {
         LogMessage(true, "[Qorvex] Failed to load game data key-values from file\n");

@@ -592,37 +592,29 @@ bool ApplyRulesFile(QXCvarRuleList &list, const char *pszFileName, bool *pbFound
                     QXRulesNoteFn pfnNote, void *pNoteContext)
 {
     *pbFound = false;
-    FileHandle_t hFile =
-        g_pFileSystem ? g_pFileSystem->Open(pszFileName, "rb", QX_MODULE_PATH_ID) : FILESYSTEM_INVALID_HANDLE;
-    if (!hFile)
-        return true;
-    *pbFound = true;
-
     // A rules file is a few kilobytes; anything far larger is not one.
     const unsigned int kMaxSize = 256 * 1024;
-    unsigned int uSize = g_pFileSystem->Size(hFile);
-    if (uSize > kMaxSize)
+    char *pszText = nullptr;
+    switch (ReadFileText(pszFileName, QX_MODULE_PATH_ID, kMaxSize, &pszText))
     {
-        g_pFileSystem->Close(hFile);
+    case QX_FILE_TEXT_OK:
+        break;
+    case QX_FILE_TEXT_MISSING:
+        return true;
+    case QX_FILE_TEXT_TOO_LARGE:
+        *pbFound = true;
         V_snprintf(pszError, iErrorSize, "cannot be read or is larger than %u bytes", kMaxSize);
         return false;
-    }
-    char *pszText = (char *)malloc((size_t)uSize + 1);
-    if (!pszText)
-    {
-        g_pFileSystem->Close(hFile);
+    case QX_FILE_TEXT_NO_MEMORY:
+        *pbFound = true;
         V_snprintf(pszError, iErrorSize, "out of memory");
         return false;
-    }
-    int iRead = g_pFileSystem->Read(pszText, (int)uSize, hFile);
-    g_pFileSystem->Close(hFile);
-    pszText[iRead > 0 ? iRead : 0] = '\0';
-    if (iRead != (int)uSize || strlen(pszText) != uSize)
-    {
-        free(pszText);
+    case QX_FILE_TEXT_UNREADABLE:
+        *pbFound = true;
         V_snprintf(pszError, iErrorSize, "cannot be read or holds a zero byte");
         return false;
     }
+    *pbFound = true;
     bool bResult = ApplyRulesText(list, pszText, pszError, iErrorSize, pfnNote, pNoteContext);
     free(pszText);
     return bResult;

@@ -1,6 +1,7 @@
 #include <stddef.h>
 #include <string.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,29 @@ INSTANTIATE_TEST_SUITE_P(Values, GameDataIndexValue,
                                            IndexValueCase{"-1", 12, false}, IndexValueCase{"-5", 12, true},
                                            IndexValueCase{"abc", 12, true}, IndexValueCase{"13abc", 12, true},
                                            IndexValueCase{" 13", 12, true}, IndexValueCase{"", 12, true}));
+
+// The file beside the module, read through the server's file system, whose own trees are of
+// the engine's KeyValues: the plugin reads the bytes and builds its own tree, so an override
+// takes effect and a damaged file is named without touching the engine's objects.
+TEST(GameDataLoad, file_beside_the_module_is_read_through_the_file_system)
+{
+    ScratchModuleDir module;
+    ConsoleCapture console;
+    g_VirtualIndexes = QXVirtualIndexes();
+    std::ofstream(module.Path() + "qxgamedata.txt", std::ios::binary)
+        << "\"Qorvex\"\n{\n\t\"version\"\t\"473\"\n\t\"offsets\"\n\t{\n"
+           "\t\t\"Weapon_GetSlot\" { \"linux\" \"276\" }\n\t\t\"EyePosition\" { \"linux\" \"-1\" }\n\t}\n}\n";
+    LoadGameData(module.Path().c_str());
+    EXPECT_EQ(g_VirtualIndexes.iWeapon_GetSlot, 276);
+    EXPECT_EQ(g_VirtualIndexes.iEyePosition, QXVirtualIndexes().iEyePosition);
+    EXPECT_EQ(console.Text(), "");
+
+    g_VirtualIndexes = QXVirtualIndexes();
+    std::ofstream(module.Path() + "qxgamedata.txt", std::ios::binary) << "\"Qorvex\" { \"version\" \"473\" ";
+    LoadGameData(module.Path().c_str());
+    EXPECT_EQ(console.Count("[Qorvex] Failed to load game data key-values from file\n"), 1) << console.Text();
+    EXPECT_EQ(g_VirtualIndexes.iWeapon_GetSlot, QXVirtualIndexes().iWeapon_GetSlot);
+}
 
 TEST(GameDataVersion, DotsRemovedLowerCasedAndBounded)
 {

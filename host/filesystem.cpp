@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "console_text.h"
+#include "engine_keyvalues.h"
 #include "simds.h"
 #include "tier1/KeyValues.h"
 
@@ -363,13 +364,10 @@ KeyValues *CSimFileSystem::LoadKeyValues(KeyValuesPreloadType_t type, char const
     std::string text;
     if (!simtext::ReadWholeFile(p, text))
         return 0;
-    KeyValues *kv = new KeyValues(filename);
-    if (!kv->LoadFromBuffer(filename, text.c_str()))
-    {
-        kv->deleteThis();
-        return 0;
-    }
-    return kv;
+    // The engine's tree, not the caller's class: a module that reads it as its own KeyValues
+    // reads a key-name symbol where it expects a text pointer.
+    CEngineKeyValues *kv = CEngineKeyValues::FromText(filename, text.c_str());
+    return kv ? kv->Handle() : 0;
 }
 
 bool CSimServer::Prepare(const std::string &dirArg, const std::string &plugin)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "engine_keyvalues.h"
 #include "simds.h"
 #include "tier1/KeyValues.h"
 
@@ -49,7 +50,8 @@ void CSimPluginHost::LoadPluginsFromAddons()
     std::sort(vdfs.begin(), vdfs.end());
     for (const std::string &v : vdfs)
     {
-        KeyValues *kv = g_Sim->m_FileSystem.LoadKeyValues(TYPE_VMT, ("addons/" + v).c_str(), "MOD");
+        CEngineKeyValues *kv =
+            CEngineKeyValues::FromHandle(g_Sim->m_FileSystem.LoadKeyValues(TYPE_VMT, ("addons/" + v).c_str(), "MOD"));
         if (!kv)
         {
             ConPrintf("Unable to load plugin description file addons/%s\n", v.c_str());

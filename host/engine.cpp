@@ -369,25 +369,25 @@ static const std::string *FindField(const CSimGameEvent *ev, const char *key)
     return 0;
 }
 
-bool CSimGameEvent::GetBool(const char *keyName, bool defaultValue)
+bool CSimGameEvent::GetBool(const char *keyName, bool defaultValue) const
 {
     const std::string *v = FindField(this, keyName);
     return v ? atoi(v->c_str()) != 0 : defaultValue;
 }
 
-int CSimGameEvent::GetInt(const char *keyName, int defaultValue)
+int CSimGameEvent::GetInt(const char *keyName, int defaultValue) const
 {
     const std::string *v = FindField(this, keyName);
     return v ? atoi(v->c_str()) : defaultValue;
 }
 
-float CSimGameEvent::GetFloat(const char *keyName, float defaultValue)
+float CSimGameEvent::GetFloat(const char *keyName, float defaultValue) const
 {
     const std::string *v = FindField(this, keyName);
     return v ? (float)atof(v->c_str()) : defaultValue;
 }
 
-const char *CSimGameEvent::GetString(const char *keyName, const char *defaultValue)
+const char *CSimGameEvent::GetString(const char *keyName, const char *defaultValue) const
 {
     const std::string *v = FindField(this, keyName);
     return v ? v->c_str() : defaultValue;

@@ -177,7 +177,7 @@ public:
     bool IsPlayerNameLocked(const edict_t *pEdict) override { return {}; }
     bool CanPlayerChangeName(const edict_t *pEdict) override { return {}; }
     eFindMapResult FindMap(char *pMapName, int nMapNameMax) override { return {}; }
-    IReplaySystem *GetReplay() override { return {}; }
+    void SetPausedForced(bool bPaused, float flDuration = -1.0f) override {}
 };
 
 class CNullPluginHelpers : public IServerPluginHelpers
@@ -261,6 +261,7 @@ public:
     }
     eCanProvideLevelResult CanProvideLevel(char *pMapName, int nMapNameMax) override { return {}; }
     bool IsManualMapChangeOkay(const char **pszReason) override { return {}; }
+    bool GetWorkshopMap(uint32_t uIndex, WorkshopMapDesc_t *pDesc) override { return {}; }
 };
 
 class CNullGameEnts : public IServerGameEnts
@@ -411,6 +412,13 @@ public:
     void ConsoleDPrintf(const char *pFormat, ...) const override {}
     void RevertFlaggedConVars(int nFlag) override {}
     void InstallCVarQuery(ICvarQuery *pQuery) override {}
+    bool IsMaterialThreadSetAllowed() const override { return {}; }
+    void QueueMaterialThreadSetValue(ConVar *pConVar, const char *pValue) override {}
+    void QueueMaterialThreadSetValue(ConVar *pConVar, int nValue) override {}
+    void QueueMaterialThreadSetValue(ConVar *pConVar, float flValue) override {}
+    bool HasQueuedMaterialThreadConVarSets() const override { return {}; }
+    int ProcessQueuedMaterialThreadConVarSets() override { return {}; }
+    ICVarIteratorInternal *FactoryInternalIterator() override { return {}; }
 };
 
 class CNullFileSystem : public CNullAppSystem<IFileSystem>
@@ -626,6 +634,9 @@ public:
         return {};
     }
     void NotifyFileUnloaded(const char *pszFilename, const char *pPathId) override {}
+    bool GetCaseCorrectFullPath_Ptr(const char *pFullPath, char *pDest, int maxLenInChars) override { return {}; }
+    void SetWriteProtectionEnable(bool bEnable) override {}
+    bool GetWriteProtectionEnable() const override { return {}; }
 };
 
 class CNullNetChannelInfo : public INetChannelInfo

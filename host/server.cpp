@@ -139,9 +139,9 @@ struct IfaceDef
     bool engineSide;
 };
 const IfaceDef kIfaces[] = {
-    {"VEngineCvar", 4, true},          {"VFileSystem", 22, true},     {"VEngineServer", 21, true},
+    {"VEngineCvar", 4, true},          {"VFileSystem", 22, true},     {"VEngineServer", 23, true},
     {"ISERVERPLUGINHELPERS", 1, true}, {"GAMEEVENTSMANAGER", 2, true}, {"EngineTraceServer", 3, true},
-    {"VoiceServer", 2, true},          {"ServerGameDLL", 10, false},  {"PlayerInfoManager", 2, false},
+    {"VoiceServer", 2, true},          {"ServerGameDLL", 12, false},  {"PlayerInfoManager", 2, false},
     {"GameMovement", 1, false},        {"ServerGameEnts", 1, false},
 };
 } // namespace

@@ -211,14 +211,23 @@ public:
     bool IsReliable() const override { return true; }
     bool IsLocal() const override { return false; }
     bool IsEmpty(const char *keyName = 0) override;
-    bool GetBool(const char *keyName = 0, bool defaultValue = false) override;
-    int GetInt(const char *keyName = 0, int defaultValue = 0) override;
-    float GetFloat(const char *keyName = 0, float defaultValue = 0.0f) override;
-    const char *GetString(const char *keyName = 0, const char *defaultValue = "") override;
+    bool GetBool(const char *keyName = 0, bool defaultValue = false) const override;
+    int GetInt(const char *keyName = 0, int defaultValue = 0) const override;
+    float GetFloat(const char *keyName = 0, float defaultValue = 0.0f) const override;
+    const char *GetString(const char *keyName = 0, const char *defaultValue = "") const override;
     void SetBool(const char *keyName, bool value) override { SetInt(keyName, value ? 1 : 0); }
     void SetInt(const char *keyName, int value) override;
     void SetFloat(const char *keyName, float value) override;
     void SetString(const char *keyName, const char *value) override;
+    // The game's events carry no 64-bit, wide-text or pointer fields the plugin reads.
+    uint64_t GetUint64(const char *, uint64_t defaultValue = 0) const override { return defaultValue; }
+    const wchar_t *GetWString(const char *, const wchar_t *defaultValue = L"") const override { return defaultValue; }
+    const void *GetPtr(const char *, const void *defaultValue = 0) const override { return defaultValue; }
+    void SetUint64(const char *, uint64_t) override {}
+    void SetWString(const char *, const wchar_t *) override {}
+    void SetPtr(const char *, const void *) override {}
+    KeyValues *GetDataKeys() const override { return 0; }
+    bool ForEventData(IGameEventVisitor2 *) const override { return false; }
     std::string Describe() const;
 
     std::string m_Name;

@@ -65,7 +65,7 @@ class CGlobalVars : public CGlobalVarsBase
 public:
     CGlobalVars()
         : mapversion(0), eLoadType(MapLoad_NewGame), bMapLoadFailed(false), deathmatch(false), coop(false),
-          teamplay(false), maxEntities(0)
+          teamplay(false), maxEntities(0), serverCount(0)
     {
         mapname.pszValue = 0;
         startspot.pszValue = 0;
@@ -80,6 +80,8 @@ public:
     bool coop;
     bool teamplay;
     int maxEntities;
+    // Counts level loads; the current engine line appends it.
+    int serverCount;
 };
 
 // The game-side object behind an edict.
@@ -131,7 +133,7 @@ protected:
 class CBaseEdict
 {
 public:
-    CBaseEdict() : m_fStateFlags(FL_EDICT_FREE), m_NetworkSerialNumber(0), m_iIndex(0), m_pNetworkable(0), m_pUnk(0) {}
+    CBaseEdict() : m_fStateFlags(FL_EDICT_FREE), m_NetworkSerialNumber(0), m_EdictIndex(0), m_pNetworkable(0), m_pUnk(0) {}
 
     bool IsFree() const { return (m_fStateFlags & FL_EDICT_FREE) != 0; }
     void SetFree() { m_fStateFlags |= FL_EDICT_FREE; }
@@ -148,7 +150,7 @@ public:
 public:
     int m_fStateFlags;
     short m_NetworkSerialNumber;
-    short m_iIndex;
+    short m_EdictIndex;
     IServerNetworkable *m_pNetworkable;
     IServerUnknown *m_pUnk;
 };

@@ -6,6 +6,7 @@
 #define SDK_EIFACE_H
 
 #include <stddef.h>
+#include <stdint.h>
 #include "edict.h"
 #include "bitvec.h"
 #include "server_class.h"
@@ -27,7 +28,6 @@ class IAchievementMgr;
 class CGamestatsData;
 class CSteamID;
 class IServer;
-class IReplaySystem;
 class VPlane;
 class CSaveRestoreData;
 class CStandardSendProxies;
@@ -38,11 +38,12 @@ struct PVSInfo_t;
 struct player_info_s;
 typedef struct player_info_s player_info_t;
 struct bspcluster_t;
+struct WorkshopMapDesc_t;
 struct datamap_t;
 struct typedescription_t;
 
-#define INTERFACEVERSION_VENGINESERVER "VEngineServer021"
-#define INTERFACEVERSION_SERVERGAMEDLL "ServerGameDLL010"
+#define INTERFACEVERSION_VENGINESERVER "VEngineServer023"
+#define INTERFACEVERSION_SERVERGAMEDLL "ServerGameDLL012"
 #define INTERFACEVERSION_SERVERGAMEENTS "ServerGameEnts001"
 
 #define ABSOLUTE_PLAYER_LIMIT 255
@@ -213,7 +214,9 @@ public:
     virtual bool IsPlayerNameLocked(const edict_t *pEdict) = 0;
     virtual bool CanPlayerChangeName(const edict_t *pEdict) = 0;
     virtual eFindMapResult FindMap(char *pMapName, int nMapNameMax) = 0;
-    virtual IReplaySystem *GetReplay() = 0;
+    // The older engine line had GetReplay() in this slot; today's pauses the server even where
+    // sv_pausable forbids it.
+    virtual void SetPausedForced(bool bPaused, float flDuration = -1.0f) = 0;
 };
 
 // What one client is sent in a snapshot; the post hook of CheckTransmit edits the two lists.
@@ -292,6 +295,7 @@ public:
                                                                     float *flProgress = NULL) = 0;
     virtual eCanProvideLevelResult CanProvideLevel(char *pMapName, int nMapNameMax) = 0;
     virtual bool IsManualMapChangeOkay(const char **pszReason) = 0;
+    virtual bool GetWorkshopMap(uint32_t uIndex, WorkshopMapDesc_t *pDesc) = 0;
 };
 
 class IServerGameEnts

@@ -220,6 +220,9 @@ public:
     virtual void CacheAllVPKFileHashes(bool bCacheAllVPKHashes, bool bRecalculateAndCheckHashes) = 0;
     virtual bool CheckVPKFileHash(int PackFileID, int nPackFileNumber, int nFileFraction, FileHash_t &fileHash) = 0;
     virtual void NotifyFileUnloaded(const char *pszFilename, const char *pPathId) = 0;
+    virtual bool GetCaseCorrectFullPath_Ptr(const char *pFullPath, char *pDest, int maxLenInChars) = 0;
+    virtual void SetWriteProtectionEnable(bool bEnable) = 0;
+    virtual bool GetWriteProtectionEnable() const = 0;
 };
 
 #endif

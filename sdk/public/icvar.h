@@ -13,6 +13,7 @@ class IConsoleDisplayFunc;
 class ICvarQuery;
 class ConCommand;
 class ConVar;
+class ICVarIteratorInternal;
 
 // Tells apart the modules that registered objects, so one module can be removed whole.
 typedef int CVarDLLIdentifier_t;
@@ -60,6 +61,15 @@ public:
 
     // Lets the engine ask another module whether a variable may be linked to one of its own.
     virtual void InstallCVarQuery(ICvarQuery* pQuery) = 0;
+
+    // Values set from another thread than the renderer's are queued; a server has no renderer.
+    virtual bool IsMaterialThreadSetAllowed() const = 0;
+    virtual void QueueMaterialThreadSetValue(ConVar* pConVar, const char* pValue) = 0;
+    virtual void QueueMaterialThreadSetValue(ConVar* pConVar, int nValue) = 0;
+    virtual void QueueMaterialThreadSetValue(ConVar* pConVar, float flValue) = 0;
+    virtual bool HasQueuedMaterialThreadConVarSets() const = 0;
+    virtual int ProcessQueuedMaterialThreadConVarSets() = 0;
+    virtual ICVarIteratorInternal* FactoryInternalIterator() = 0;
 };
 
 // This module's connection to the registry (set by ConnectTier1Libraries). tier1 is linked

@@ -3,8 +3,13 @@
 
 #define INTERFACEVERSION_GAMEEVENTSMANAGER2 "GAMEEVENTSMANAGER002"
 
+#include <stdint.h>
+#include <wchar.h>
+
 class bf_write;
 class bf_read;
+class KeyValues;
+class IGameEventVisitor2;
 
 #define MAX_EVENT_NAME_LENGTH 32
 #define MAX_EVENT_BYTES 1024
@@ -18,14 +23,24 @@ public:
     virtual bool IsReliable() const = 0;
     virtual bool IsLocal() const = 0;
     virtual bool IsEmpty(const char *keyName = 0) = 0;
-    virtual bool GetBool(const char *keyName = 0, bool defaultValue = false) = 0;
-    virtual int GetInt(const char *keyName = 0, int defaultValue = 0) = 0;
-    virtual float GetFloat(const char *keyName = 0, float defaultValue = 0.0f) = 0;
-    virtual const char *GetString(const char *keyName = 0, const char *defaultValue = "") = 0;
+    virtual bool GetBool(const char *keyName = 0, bool defaultValue = false) const = 0;
+    virtual int GetInt(const char *keyName = 0, int defaultValue = 0) const = 0;
+    virtual float GetFloat(const char *keyName = 0, float defaultValue = 0.0f) const = 0;
+    virtual const char *GetString(const char *keyName = 0, const char *defaultValue = "") const = 0;
     virtual void SetBool(const char *keyName, bool value) = 0;
     virtual void SetInt(const char *keyName, int value) = 0;
     virtual void SetFloat(const char *keyName, float value) = 0;
     virtual void SetString(const char *keyName, const char *value) = 0;
+    virtual uint64_t GetUint64(const char *keyName = 0, uint64_t defaultValue = 0) const = 0;
+    virtual const wchar_t *GetWString(const char *keyName = 0, const wchar_t *defaultValue = L"") const = 0;
+    virtual const void *GetPtr(const char *keyName = 0, const void *defaultValue = 0) const = 0;
+    virtual void SetUint64(const char *keyName, uint64_t value) = 0;
+    virtual void SetWString(const char *keyName, const wchar_t *value) = 0;
+    virtual void SetPtr(const char *keyName, const void *value) = 0;
+    // The event's fields as the engine's own key-values tree: built by the engine's library, so
+    // a module must not read it with its own KeyValues class.
+    virtual KeyValues *GetDataKeys() const = 0;
+    virtual bool ForEventData(IGameEventVisitor2 *pVisitor) const = 0;
 };
 
 class IGameEventListener2

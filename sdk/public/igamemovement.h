@@ -22,6 +22,9 @@ public:
     int m_nButtons;
     int m_nOldButtons;
     float m_flForwardMove;
+    // The current engine line keeps the previous command's forward move here, which moves every
+    // later field (the velocity among them) four bytes on from the older line.
+    float m_flOldForwardMove;
     float m_flSideMove;
     float m_flUpMove;
     float m_flMaxSpeed;

@@ -214,6 +214,14 @@ public:
         return m_ppParms[nIndex + 1];
     }
 
+    bool HasParm(const char* psz) const override { return FindParm(psz) != 0; }
+
+    const char** GetParms() const override { return const_cast<const char**>(m_ppParms); }
+
+    void CreateCmdLine(const char* commandline, bool) override { CreateCmdLine(commandline); }
+
+    void CreateCmdLine(int argc, char** argv, bool) override { CreateCmdLine(argc, argv); }
+
 private:
     // Copies the tokens into the fixed storage and rebuilds the joined text. The tokens may
     // point into the current storage, so everything is built aside first.

@@ -36,6 +36,13 @@ public:
     virtual void SetParm(int nIndex, const char* pNewParm) = 0;
     // The value after parameter nIndex, or pDefaultVal when there is none.
     virtual const char* ParmValueByIndex(int nIndex, const char* pDefaultVal = 0) const = 0;
+    virtual bool HasParm(const char* psz) const = 0;
+    // The stored parameters, ParmCount() of them.
+    virtual const char** GetParms() const = 0;
+    // As the two CreateCmdLine above; today's engine adds whether the text may be reloaded from
+    // a file, which this command line never does.
+    virtual void CreateCmdLine(const char* commandline, bool bAllowReload) = 0;
+    virtual void CreateCmdLine(int argc, char** argv, bool bAllowReload) = 0;
 };
 
 enum

@@ -1,6 +1,7 @@
 #ifndef TIER1_BITBUF_H
 #define TIER1_BITBUF_H
 
+#include <stdint.h>
 #include <string.h>
 
 // Message buffers. The writer is the engine's bit buffer; the reader only ever reads whole
@@ -17,7 +18,7 @@ public:
 
     void StartWriting(void *pData, int nBytes, int iStartBit = 0, int nMaxBits = -1)
     {
-        m_pData = (unsigned long *)pData;
+        m_pData = (uint32_t *)pData;
         m_nDataBytes = nBytes;
         m_nDataBits = nMaxBits == -1 ? nBytes * 8 : nMaxBits;
         m_iCurBit = iStartBit;
@@ -96,8 +97,8 @@ private:
     }
 
     // The engine's layout: it hands out its own buffer object from UserMessageBegin and a
-    // module writes straight into it.
-    unsigned long *m_pData;
+    // module writes straight into it. The buffer is 32-bit words on every architecture.
+    uint32_t *m_pData;
     int m_nDataBytes;
     int m_nDataBits;
     int m_iCurBit;

@@ -481,6 +481,11 @@ void ConVar::Create(const char* pName, const char* pDefaultValue, int flags, con
     m_bHasMax = bMax;
     m_fMaxVal = fMax;
     m_fnChangeCallback = callback;
+    m_bHasCompMin = false;
+    m_fCompMinVal = 0.0f;
+    m_bHasCompMax = false;
+    m_fCompMaxVal = 0.0f;
+    m_bCompetitiveRestrictions = false;
 
     // Last, because it may register the variable, which must then be complete.
     BaseClass::CreateBase(pName, pHelpString, flags);
@@ -597,8 +602,13 @@ void ConVar::InternalSetValue(const char* value)
 
 void ConVar::InternalSetFloatValue(float value)
 {
+    InternalSetFloatValue2(value, false);
+}
+
+void ConVar::InternalSetFloatValue2(float value, bool bForce)
+{
     ClampValue(value);
-    if (value == m_fValue)
+    if (value == m_fValue && !bForce)
         return;
     char szValue[64];
     V_snprintf(szValue, sizeof(szValue), "%f", value);

@@ -254,6 +254,9 @@ protected:
     virtual void Create(const char* pName, const char* pDefaultValue, int flags = 0, const char* pHelpString = 0,
                         bool bMin = false, float fMin = 0.0f, bool bMax = false, float fMax = 0.0f,
                         FnChangeCallback_t callback = 0);
+    // The number setter today's engine calls on a module's variable; bForce skips the
+    // shortcut that leaves an equal number alone.
+    virtual void InternalSetFloatValue2(float fNewValue, bool bForce);
 
 private:
     void ChangeValue(const char* pText, float flValue, int nValue);
@@ -270,6 +273,13 @@ private:
     bool m_bHasMax;
     float m_fMaxVal;
     FnChangeCallback_t m_fnChangeCallback;
+    // Bounds today's engine applies in competitive mode. The plugin's variables have none; the
+    // fields are here because the engine reads every variable with this layout.
+    bool m_bHasCompMin;
+    float m_fCompMinVal;
+    bool m_bHasCompMax;
+    float m_fCompMaxVal;
+    bool m_bCompetitiveRestrictions;
 };
 
 // Declares a console command and its callback: CON_COMMAND(qx_lo3, "help") { ... args ... }

@@ -1,9 +1,9 @@
-// The binary interface with the engine on i386: the slot of every virtual the engine calls or
-// the plugin calls, and the offset and size of every structure that crosses the boundary,
-// against the engine's own numbers for the Counter-Strike: Source dedicated server. The
-// numbers are written out here, not taken from our headers, so that a header that drifts
-// fails. Slots hold on every build; offsets and sizes are the i386 ones and are checked only
-// there (x86-64 pointers are wider).
+// The binary interface with the engine: the slot of every virtual the engine calls or the
+// plugin calls, and the offset and size of every structure that crosses the boundary, against
+// the numbers of today's Counter-Strike: Source dedicated server, the 32-bit one and the
+// 64-bit one. The numbers are written out here, not taken from our headers, so that a header
+// that drifts fails. Slot orders are the same on both; offsets and sizes are given per
+// architecture.
 #include <gtest/gtest.h>
 
 #include <stddef.h>
@@ -11,6 +11,7 @@
 #include <string.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "datamap.h"
@@ -32,6 +33,10 @@
 #include "tier0/vcrmode.h"
 #include "tier1/bitbuf.h"
 #include "tier1/convar.h"
+#include "vstdlib/IKeyValuesSystem.h"
+
+// The server program's own KeyValues, the layout of every tree the engine hands out.
+#include "engine_keyvalues.h"
 
 namespace {
 
@@ -62,6 +67,7 @@ struct ConVarProbe : ConVar
     using ConVar::InternalSetFloatValue;
     using ConVar::InternalSetIntValue;
     using ConVar::InternalSetValue;
+    using ConVar::InternalSetFloatValue2;
 };
 
 struct SlotEntry
@@ -237,7 +243,7 @@ std::vector<SlotCase> SlotCases()
          {"IsPlayerNameLocked", Slot(&IVEngineServer::IsPlayerNameLocked), 120},
          {"CanPlayerChangeName", Slot(&IVEngineServer::CanPlayerChangeName), 121},
          {"FindMap", Slot(&IVEngineServer::FindMap), 122},
-         {"GetReplay", Slot(&IVEngineServer::GetReplay), 123},
+         {"SetPausedForced", Slot(&IVEngineServer::SetPausedForced), 123},
      }},
     {"IServerGameDLL",
      {
@@ -288,6 +294,7 @@ std::vector<SlotCase> SlotCases()
          {"AsyncPrepareLevelResources", Slot(&IServerGameDLL::AsyncPrepareLevelResources), 44},
          {"CanProvideLevel", Slot(&IServerGameDLL::CanProvideLevel), 45},
          {"IsManualMapChangeOkay", Slot(&IServerGameDLL::IsManualMapChangeOkay), 46},
+         {"GetWorkshopMap", Slot(&IServerGameDLL::GetWorkshopMap), 47},
      }},
     {"IServerGameEnts",
      {
@@ -360,6 +367,14 @@ std::vector<SlotCase> SlotCases()
          {"SetInt", Slot(&IGameEvent::SetInt), 11},
          {"SetFloat", Slot(&IGameEvent::SetFloat), 12},
          {"SetString", Slot(&IGameEvent::SetString), 13},
+         {"GetUint64", Slot(&IGameEvent::GetUint64), 14},
+         {"GetWString", Slot(&IGameEvent::GetWString), 15},
+         {"GetPtr", Slot(&IGameEvent::GetPtr), 16},
+         {"SetUint64", Slot(&IGameEvent::SetUint64), 17},
+         {"SetWString", Slot(&IGameEvent::SetWString), 18},
+         {"SetPtr", Slot(&IGameEvent::SetPtr), 19},
+         {"GetDataKeys", Slot(&IGameEvent::GetDataKeys), 20},
+         {"ForEventData", Slot(&IGameEvent::ForEventData), 21},
      }},
     {"IServerPluginHelpers",
      {
@@ -439,6 +454,13 @@ std::vector<SlotCase> SlotCases()
          {"ConsoleDPrintf", Slot(&ICvar::ConsoleDPrintf), 25},
          {"RevertFlaggedConVars", Slot(&ICvar::RevertFlaggedConVars), 26},
          {"InstallCVarQuery", Slot(&ICvar::InstallCVarQuery), 27},
+         {"IsMaterialThreadSetAllowed", Slot(&ICvar::IsMaterialThreadSetAllowed), 28},
+         {"QueueMaterialThreadSetValue (text)", Slot(static_cast<void (ICvar::*)(ConVar *, const char *)>(&ICvar::QueueMaterialThreadSetValue)), 29},
+         {"QueueMaterialThreadSetValue (int)", Slot(static_cast<void (ICvar::*)(ConVar *, int)>(&ICvar::QueueMaterialThreadSetValue)), 30},
+         {"QueueMaterialThreadSetValue (float)", Slot(static_cast<void (ICvar::*)(ConVar *, float)>(&ICvar::QueueMaterialThreadSetValue)), 31},
+         {"HasQueuedMaterialThreadConVarSets", Slot(&ICvar::HasQueuedMaterialThreadConVarSets), 32},
+         {"ProcessQueuedMaterialThreadConVarSets", Slot(&ICvar::ProcessQueuedMaterialThreadConVarSets), 33},
+         {"FactoryInternalIterator", Slot(&ICvar::FactoryInternalIterator), 34},
      }},
     {"IFileSystem",
      {
@@ -554,6 +576,9 @@ std::vector<SlotCase> SlotCases()
          {"CacheAllVPKFileHashes", Slot(&IFileSystem::CacheAllVPKFileHashes), 109},
          {"CheckVPKFileHash", Slot(&IFileSystem::CheckVPKFileHash), 110},
          {"NotifyFileUnloaded", Slot(&IFileSystem::NotifyFileUnloaded), 111},
+         {"GetCaseCorrectFullPath_Ptr", Slot(&IFileSystem::GetCaseCorrectFullPath_Ptr), 112},
+         {"SetWriteProtectionEnable", Slot(&IFileSystem::SetWriteProtectionEnable), 113},
+         {"GetWriteProtectionEnable", Slot(&IFileSystem::GetWriteProtectionEnable), 114},
      }},
     {"IBaseFileSystem",
      {
@@ -663,6 +688,10 @@ std::vector<SlotCase> SlotCases()
          {"GetParm", Slot(&ICommandLine::GetParm), 11},
          {"SetParm", Slot(&ICommandLine::SetParm), 12},
          {"ParmValueByIndex", Slot(&ICommandLine::ParmValueByIndex), 13},
+         {"HasParm", Slot(&ICommandLine::HasParm), 14},
+         {"GetParms", Slot(&ICommandLine::GetParms), 15},
+         {"CreateCmdLine (one string, reload)", Slot(static_cast<void (ICommandLine::*)(const char *, bool)>(&ICommandLine::CreateCmdLine)), 16},
+         {"CreateCmdLine (argc, argv, reload)", Slot(static_cast<void (ICommandLine::*)(int, char **, bool)>(&ICommandLine::CreateCmdLine)), 17},
      }},
     {"IConVar",
      {
@@ -671,6 +700,23 @@ std::vector<SlotCase> SlotCases()
          {"SetValue (int)", Slot(static_cast<void (IConVar::*)(int)>(&IConVar::SetValue)), 2},
          {"GetName", Slot(&IConVar::GetName), 3},
          {"IsFlagSet", Slot(&IConVar::IsFlagSet), 4},
+     }},
+    {"IKeyValuesSystem",
+     {
+         {"RegisterSizeofKeyValues", Slot(&IKeyValuesSystem::RegisterSizeofKeyValues), 0},
+         {"AllocKeyValuesMemory", Slot(&IKeyValuesSystem::AllocKeyValuesMemory), 1},
+         {"FreeKeyValuesMemory", Slot(&IKeyValuesSystem::FreeKeyValuesMemory), 2},
+         {"GetSymbolForString", Slot(&IKeyValuesSystem::GetSymbolForString), 3},
+         {"GetStringForSymbol", Slot(&IKeyValuesSystem::GetStringForSymbol), 4},
+         {"AddKeyValuesToMemoryLeakList", Slot(&IKeyValuesSystem::AddKeyValuesToMemoryLeakList), 5},
+         {"RemoveKeyValuesFromMemoryLeakList", Slot(&IKeyValuesSystem::RemoveKeyValuesFromMemoryLeakList), 6},
+         {"AddFileKeyValuesToCache", Slot(&IKeyValuesSystem::AddFileKeyValuesToCache), 7},
+         {"LoadFileKeyValuesFromCache", Slot(&IKeyValuesSystem::LoadFileKeyValuesFromCache), 8},
+         {"InvalidateCache", Slot(&IKeyValuesSystem::InvalidateCache), 9},
+         {"InvalidateCacheForFile", Slot(&IKeyValuesSystem::InvalidateCacheForFile), 10},
+         {"SetKeyValuesExpressionSymbol", Slot(&IKeyValuesSystem::SetKeyValuesExpressionSymbol), 11},
+         {"GetKeyValuesExpressionSymbol", Slot(&IKeyValuesSystem::GetKeyValuesExpressionSymbol), 12},
+         {"GetSymbolForStringCaseSensitive", Slot(&IKeyValuesSystem::GetSymbolForStringCaseSensitive), 13},
      }},
     {"IConCommandBaseAccessor", {{"RegisterConCommandBase", Slot(&IConCommandBaseAccessor::RegisterConCommandBase), 0}}},
     {"ICommandCallback", {{"CommandCallback", Slot(&ICommandCallback::CommandCallback), 0}}},
@@ -712,6 +758,7 @@ std::vector<SlotCase> SlotCases()
          {"ClampValue", Slot(&ConVarProbe::ClampValue), 17},
          {"ChangeStringValue", Slot(&ConVarProbe::ChangeStringValue), 18},
          {"Create", Slot(&ConVarProbe::Create), 19},
+         {"InternalSetFloatValue2", Slot(&ConVarProbe::InternalSetFloatValue2), 20},
      }},
     };
 }
@@ -751,6 +798,11 @@ void PrintTo(const LayoutCase &c, std::ostream *os)
     *os << c.pszType;
 }
 
+#if !defined(__i386__) && !defined(__x86_64__)
+#error "the engine's figures are known for i386 and x86_64 only"
+#endif
+// The i386 figure or the x86_64 one, for the architecture being built.
+#define A(i386, x64) (sizeof(void *) == 4 ? (size_t)(i386) : (size_t)(x64))
 #define FIELD(type, field, off) {#field, offsetof(type, field), off}
 
 // Offset of a member found by its value in a constructed object, for members that are not
@@ -801,41 +853,51 @@ void NoCommand(const CCommand &) {}
     const int nArgc = 3, nArgv0 = 4, nCurBit = 8, nBytes = 32, nBits = 256;
     const char *pszArg0 = s_Args[0], *pszDebug = "probe";
     const unsigned char *pData = s_Buf;
-    const unsigned long nHandle = 5 | (3 << NUM_ENT_ENTRY_BITS);
+    const uint32_t nHandle = 5 | (3 << NUM_ENT_ENTRY_BITS);
 
+    // The i386 figure, then the x86_64 one.
     return {
-        {"CGlobalVars", sizeof(CGlobalVars), 84,
+        {"CGlobalVars", sizeof(CGlobalVars), A(88, 112),
          {FIELD(CGlobalVars, realtime, 0), FIELD(CGlobalVars, framecount, 4), FIELD(CGlobalVars, absoluteframetime, 8),
           FIELD(CGlobalVars, curtime, 12), FIELD(CGlobalVars, frametime, 16), FIELD(CGlobalVars, maxClients, 20),
           FIELD(CGlobalVars, tickcount, 24), FIELD(CGlobalVars, interval_per_tick, 28),
           FIELD(CGlobalVars, interpolation_amount, 32), FIELD(CGlobalVars, simTicksThisFrame, 36),
-          FIELD(CGlobalVars, network_protocol, 40), FIELD(CGlobalVars, pSaveData, 44), FIELD(CGlobalVars, m_bClient, 48),
-          FIELD(CGlobalVars, nTimestampNetworkingBase, 52), FIELD(CGlobalVars, nTimestampRandomizeWindow, 56),
-          FIELD(CGlobalVars, mapname, 60), FIELD(CGlobalVars, mapversion, 64), FIELD(CGlobalVars, startspot, 68),
-          FIELD(CGlobalVars, eLoadType, 72), FIELD(CGlobalVars, bMapLoadFailed, 76), FIELD(CGlobalVars, deathmatch, 77),
-          FIELD(CGlobalVars, coop, 78), FIELD(CGlobalVars, teamplay, 79), FIELD(CGlobalVars, maxEntities, 80)}},
-        {"edict_t", sizeof(edict_t), 20,
-         {FIELD(edict_t, m_fStateFlags, 0), FIELD(edict_t, m_NetworkSerialNumber, 4), FIELD(edict_t, m_iIndex, 6),
-          FIELD(edict_t, m_pNetworkable, 8), FIELD(edict_t, m_pUnk, 12), FIELD(edict_t, freetime, 16)}},
-        {"CBaseEdict", sizeof(CBaseEdict), 16, {}},
-        {"CCheckTransmitInfo", sizeof(CCheckTransmitInfo), 8504,
-         {FIELD(CCheckTransmitInfo, m_pClientEnt, 0), FIELD(CCheckTransmitInfo, m_PVS, 4),
-          FIELD(CCheckTransmitInfo, m_nPVSSize, 8196), FIELD(CCheckTransmitInfo, m_pTransmitEdict, 8200),
-          FIELD(CCheckTransmitInfo, m_pTransmitAlways, 8204), FIELD(CCheckTransmitInfo, m_AreasNetworked, 8208),
-          FIELD(CCheckTransmitInfo, m_Areas, 8212), FIELD(CCheckTransmitInfo, m_AreaFloodNums, 8244),
-          FIELD(CCheckTransmitInfo, m_nMapAreas, 8500)}},
+          FIELD(CGlobalVars, network_protocol, 40), FIELD(CGlobalVars, pSaveData, A(44, 48)),
+          FIELD(CGlobalVars, m_bClient, A(48, 56)), FIELD(CGlobalVars, nTimestampNetworkingBase, A(52, 60)),
+          FIELD(CGlobalVars, nTimestampRandomizeWindow, A(56, 64)), FIELD(CGlobalVars, mapname, A(60, 72)),
+          FIELD(CGlobalVars, mapversion, A(64, 80)), FIELD(CGlobalVars, startspot, A(68, 88)),
+          FIELD(CGlobalVars, eLoadType, A(72, 96)), FIELD(CGlobalVars, bMapLoadFailed, A(76, 100)),
+          FIELD(CGlobalVars, deathmatch, A(77, 101)), FIELD(CGlobalVars, coop, A(78, 102)),
+          FIELD(CGlobalVars, teamplay, A(79, 103)), FIELD(CGlobalVars, maxEntities, A(80, 104)),
+          FIELD(CGlobalVars, serverCount, A(84, 108))}},
+        {"CGlobalVarsBase", sizeof(CGlobalVarsBase), A(60, 72), {{"alignof", alignof(CGlobalVarsBase), A(4, 8)}}},
+        {"edict_t", sizeof(edict_t), A(20, 32),
+         {FIELD(edict_t, m_fStateFlags, 0), FIELD(edict_t, m_NetworkSerialNumber, 4), FIELD(edict_t, m_EdictIndex, 6),
+          FIELD(edict_t, m_pNetworkable, 8), FIELD(edict_t, m_pUnk, A(12, 16)), FIELD(edict_t, freetime, A(16, 24))}},
+        {"CBaseEdict", sizeof(CBaseEdict), A(16, 24), {}},
+        {"CCheckTransmitInfo", sizeof(CCheckTransmitInfo), A(8504, 8520),
+         {FIELD(CCheckTransmitInfo, m_pClientEnt, 0), FIELD(CCheckTransmitInfo, m_PVS, A(4, 8)),
+          FIELD(CCheckTransmitInfo, m_nPVSSize, A(8196, 8200)),
+          FIELD(CCheckTransmitInfo, m_pTransmitEdict, A(8200, 8208)),
+          FIELD(CCheckTransmitInfo, m_pTransmitAlways, A(8204, 8216)),
+          FIELD(CCheckTransmitInfo, m_AreasNetworked, A(8208, 8224)), FIELD(CCheckTransmitInfo, m_Areas, A(8212, 8228)),
+          FIELD(CCheckTransmitInfo, m_AreaFloodNums, A(8244, 8260)),
+          FIELD(CCheckTransmitInfo, m_nMapAreas, A(8500, 8516))}},
         {"CBitVec_MAX_EDICTS", sizeof(CBitVec<MAX_EDICTS>), 256, {}},
-        {"CMoveData", sizeof(CMoveData), 164,
+        // No pointers inside: one layout on both architectures.
+        {"CMoveData", sizeof(CMoveData), 168,
          {FIELD(CMoveData, m_nPlayerHandle, 4), FIELD(CMoveData, m_nImpulseCommand, 8),
           FIELD(CMoveData, m_vecViewAngles, 12), FIELD(CMoveData, m_vecAbsViewAngles, 24),
           FIELD(CMoveData, m_nButtons, 36), FIELD(CMoveData, m_nOldButtons, 40), FIELD(CMoveData, m_flForwardMove, 44),
-          FIELD(CMoveData, m_flSideMove, 48), FIELD(CMoveData, m_flUpMove, 52), FIELD(CMoveData, m_flMaxSpeed, 56),
-          FIELD(CMoveData, m_flClientMaxSpeed, 60), FIELD(CMoveData, m_vecVelocity, 64),
-          FIELD(CMoveData, m_vecAngles, 76), FIELD(CMoveData, m_vecOldAngles, 88),
-          FIELD(CMoveData, m_outStepHeight, 100), FIELD(CMoveData, m_outWishVel, 104),
-          FIELD(CMoveData, m_outJumpVel, 116), FIELD(CMoveData, m_vecConstraintCenter, 128),
-          FIELD(CMoveData, m_flConstraintRadius, 140), FIELD(CMoveData, m_flConstraintWidth, 144),
-          FIELD(CMoveData, m_flConstraintSpeedFactor, 148), FIELD(CMoveData, m_vecAbsOrigin, 152)}},
+          FIELD(CMoveData, m_flOldForwardMove, 48), FIELD(CMoveData, m_flSideMove, 52),
+          FIELD(CMoveData, m_flUpMove, 56), FIELD(CMoveData, m_flMaxSpeed, 60),
+          FIELD(CMoveData, m_flClientMaxSpeed, 64), FIELD(CMoveData, m_vecVelocity, 68),
+          FIELD(CMoveData, m_vecAngles, 80), FIELD(CMoveData, m_vecOldAngles, 92),
+          FIELD(CMoveData, m_outStepHeight, 104), FIELD(CMoveData, m_outWishVel, 108),
+          FIELD(CMoveData, m_outJumpVel, 120), FIELD(CMoveData, m_vecConstraintCenter, 132),
+          FIELD(CMoveData, m_flConstraintRadius, 144), FIELD(CMoveData, m_flConstraintWidth, 148),
+          FIELD(CMoveData, m_flConstraintSpeedFactor, 152), FIELD(CMoveData, m_vecAbsOrigin, 156),
+          {"alignof", alignof(CMoveData), 4}}},
         {"Vector", sizeof(Vector), 12, {FIELD(Vector, x, 0), FIELD(Vector, y, 4), FIELD(Vector, z, 8)}},
         {"VectorAligned", sizeof(VectorAligned), 16, {FIELD(VectorAligned, w, 12), {"alignof", alignof(VectorAligned), 16}}},
         {"Ray_t", sizeof(Ray_t), 80,
@@ -845,14 +907,68 @@ void NoCommand(const CCommand &) {}
         {"cplane_t", sizeof(cplane_t), 20,
          {FIELD(cplane_t, normal, 0), FIELD(cplane_t, dist, 12), FIELD(cplane_t, type, 16),
           FIELD(cplane_t, signbits, 17), FIELD(cplane_t, pad, 18)}},
-        {"csurface_t", sizeof(csurface_t), 8,
-         {FIELD(csurface_t, name, 0), FIELD(csurface_t, surfaceProps, 4), FIELD(csurface_t, flags, 6)}},
-        {"trace_t", sizeof(trace_t), 84,
+        {"csurface_t", sizeof(csurface_t), A(8, 16),
+         {FIELD(csurface_t, name, 0), FIELD(csurface_t, surfaceProps, A(4, 8)), FIELD(csurface_t, flags, A(6, 10))}},
+        {"CBaseTrace", sizeof(CBaseTrace), 56, {{"alignof", alignof(CBaseTrace), 4}}},
+        {"trace_t", sizeof(trace_t), A(84, 104),
          {FIELD(trace_t, startpos, 0), FIELD(trace_t, endpos, 12), FIELD(trace_t, plane, 24),
           FIELD(trace_t, fraction, 44), FIELD(trace_t, contents, 48), FIELD(trace_t, dispFlags, 52),
           FIELD(trace_t, allsolid, 54), FIELD(trace_t, startsolid, 55), FIELD(trace_t, fractionleftsolid, 56),
-          FIELD(trace_t, surface, 60), FIELD(trace_t, hitgroup, 68), FIELD(trace_t, physicsbone, 72),
-          FIELD(trace_t, m_pEnt, 76), FIELD(trace_t, hitbox, 80)}},
+          FIELD(trace_t, surface, A(60, 64)), FIELD(trace_t, hitgroup, A(68, 80)),
+          FIELD(trace_t, physicsbone, A(72, 84)), FIELD(trace_t, m_pEnt, A(76, 88)), FIELD(trace_t, hitbox, A(80, 96))}},
+        {"CBaseHandle", sizeof(CBaseHandle), 4,
+         {{"m_Index", OffsetOfValue(s_Handle, nHandle, 0), 0}, {"alignof", alignof(CBaseHandle), 4}}},
+        {"bf_write", sizeof(bf_write), A(24, 32),
+         {{"m_pData", OffsetOfValue(s_Writer, pData, 0), 0},
+          {"m_nDataBytes", OffsetOfValue(s_Writer, nBytes, A(4, 8)), A(4, 8)},
+          {"m_nDataBits", OffsetOfValue(s_Writer, nBits, A(8, 12)), A(8, 12)},
+          {"m_iCurBit", OffsetOfValue(s_Writer, nCurBit, A(12, 16)), A(12, 16)},
+          {"m_pDebugName", OffsetOfValue(s_Writer, pszDebug, A(20, 24)), A(20, 24)}}},
+        {"CCommand", sizeof(CCommand), A(1288, 1544),
+         {{"m_nArgc", OffsetOfValue(s_Args, nArgc, 0), 0},
+          {"m_nArgv0Size", OffsetOfValue(s_Args, nArgv0, 4), 4},
+          {"m_pArgSBuffer", (size_t)(s_Args.GetCommandString() - (const char *)&s_Args), 8},
+          {"m_pArgvBuffer", (size_t)(pszArg0 - (const char *)&s_Args), 520},
+          {"m_ppArgv", OffsetOfValue(s_Args, pszArg0, 1032), 1032}}},
+        {"ConCommandBase", sizeof(ConCommandBase), A(24, 48),
+         {{"m_pszName", OffsetOfValue(base, pszName, A(12, 24)), A(12, 24)},
+          {"m_pszHelpString", OffsetOfValue(base, pszHelp, A(16, 32)), A(16, 32)},
+          {"m_nFlags", OffsetOfValue(base, nFlags, A(20, 40)), A(20, 40)}}},
+        {"ConCommand", sizeof(ConCommand), A(36, 72),
+         {{"m_pszName", OffsetOfValue(s_Cmd, pszCmdName, A(12, 24)), A(12, 24)},
+          {"m_fnCommandCallback", OffsetOfValue(s_Cmd, fnCommand, A(24, 48)), A(24, 48)}}},
+        // The competitive-mode fields fill the rest, from 72 / 120.
+        {"ConVar", sizeof(ConVar), A(92, 144),
+         {{"IConVar", BaseOffset<ConVar, IConVar>(), A(24, 48)},
+          {"m_pParent", OffsetOfValue(s_Var, pParent, A(28, 56)), A(28, 56)},
+          {"m_pszDefaultValue", OffsetOfValue(s_Var, pszDefault, A(32, 64)), A(32, 64)},
+          {"m_pszString", OffsetOfValue(s_Var, pszString, A(36, 72)), A(36, 72)},
+          {"m_fValue", OffsetOfValue(s_Var, flSeven, A(44, 84)), A(44, 84)},
+          {"m_nValue", OffsetOfValue(s_Var, nSeven, A(48, 88)), A(48, 88)},
+          {"m_fMinVal", OffsetOfValue(s_Var, flMin, A(56, 96)), A(56, 96)},
+          {"m_fMaxVal", OffsetOfValue(s_Var, flMax, A(64, 104)), A(64, 104)},
+          {"m_fnChangeCallback", OffsetOfValue(s_Var, fnCallback, A(68, 112)), A(68, 112)}}},
+        {"KeyValues_engine", sizeof(CEngineKeyValues), A(32, 64),
+         {FIELD(CEngineKeyValues, m_iKeyName, 0), FIELD(CEngineKeyValues, m_sValue, A(4, 8)),
+          FIELD(CEngineKeyValues, m_wsValue, A(8, 16)), FIELD(CEngineKeyValues, m_iValue, A(12, 24)),
+          FIELD(CEngineKeyValues, m_iDataType, A(16, 32)), FIELD(CEngineKeyValues, m_bHasEscapeSequences, A(17, 33)),
+          FIELD(CEngineKeyValues, m_bEvaluateConditionals, A(18, 34)), FIELD(CEngineKeyValues, m_pPeer, A(20, 40)),
+          FIELD(CEngineKeyValues, m_pSub, A(24, 48)), FIELD(CEngineKeyValues, m_pChain, A(28, 56)),
+          {"alignof", alignof(CEngineKeyValues), A(4, 8)}}},
+        {"IFileSystem", sizeof(IFileSystem), A(8, 16),
+         {{"IBaseFileSystem", BaseOffset<IFileSystem, IBaseFileSystem>(), A(4, 8)}}},
+        {"VCR_t", sizeof(VCR_t), A(152, 304),
+         {FIELD(VCR_t, Start, 0), FIELD(VCR_t, GetMode, A(12, 24)), FIELD(VCR_t, Hook_Sys_FloatTime, A(24, 48)),
+          FIELD(VCR_t, Hook_recvfrom, A(44, 88)), FIELD(VCR_t, Hook_LocalTime, A(92, 184)),
+          FIELD(VCR_t, Hook_recv, A(100, 200)), FIELD(VCR_t, Hook_send, A(104, 208)),
+          FIELD(VCR_t, Hook_Time, A(136, 272)), FIELD(VCR_t, Hook_WaitForMultipleObjects, A(148, 296))}},
+    };
+}
+
+// Game-side tables the plugin walks, whose x86_64 figures are not pinned here.
+[[maybe_unused]] std::vector<LayoutCase> I386LayoutCases()
+{
+    return {
         {"SendProp", sizeof(SendProp), 80,
          {FIELD(SendProp, m_pMatchingRecvProp, 4), FIELD(SendProp, m_Type, 8), FIELD(SendProp, m_nBits, 12),
           FIELD(SendProp, m_fLowValue, 16), FIELD(SendProp, m_fHighValue, 20), FIELD(SendProp, m_pArrayProp, 24),
@@ -880,48 +996,12 @@ void NoCommand(const CCommand &) {}
          {FIELD(datamap_t, dataDesc, 0), FIELD(datamap_t, dataNumFields, 4), FIELD(datamap_t, dataClassName, 8),
           FIELD(datamap_t, baseMap, 12), FIELD(datamap_t, chains_validated, 16),
           FIELD(datamap_t, packed_offsets_computed, 17), FIELD(datamap_t, packed_size, 20)}},
-        {"CBaseHandle", sizeof(CBaseHandle), 4, {{"m_Index", OffsetOfValue(s_Handle, nHandle, 0), 0}}},
         {"CBotCmd", sizeof(CBotCmd), 64,
          {FIELD(CBotCmd, command_number, 4), FIELD(CBotCmd, tick_count, 8), FIELD(CBotCmd, viewangles, 12),
           FIELD(CBotCmd, forwardmove, 24), FIELD(CBotCmd, sidemove, 28), FIELD(CBotCmd, upmove, 32),
           FIELD(CBotCmd, buttons, 36), FIELD(CBotCmd, impulse, 40), FIELD(CBotCmd, weaponselect, 44),
           FIELD(CBotCmd, weaponsubtype, 48), FIELD(CBotCmd, random_seed, 52), FIELD(CBotCmd, mousedx, 56),
           FIELD(CBotCmd, mousedy, 58), FIELD(CBotCmd, hasbeenpredicted, 60)}},
-        {"bf_write", sizeof(bf_write), 24,
-         {{"m_pData", OffsetOfValue(s_Writer, pData, 0), 0},
-          {"m_nDataBytes", OffsetOfValue(s_Writer, nBytes, 4), 4},
-          {"m_nDataBits", OffsetOfValue(s_Writer, nBits, 8), 8},
-          {"m_iCurBit", OffsetOfValue(s_Writer, nCurBit, 12), 12},
-          {"m_pDebugName", OffsetOfValue(s_Writer, pszDebug, 20), 20}}},
-        {"CCommand", sizeof(CCommand), 1288,
-         {{"m_nArgc", OffsetOfValue(s_Args, nArgc, 0), 0},
-          {"m_nArgv0Size", OffsetOfValue(s_Args, nArgv0, 4), 4},
-          {"m_pArgSBuffer", (size_t)(s_Args.GetCommandString() - (const char *)&s_Args), 8},
-          {"m_pArgvBuffer", (size_t)(pszArg0 - (const char *)&s_Args), 520},
-          {"m_ppArgv", OffsetOfValue(s_Args, pszArg0, 1032), 1032}}},
-        {"ConCommandBase", sizeof(ConCommandBase), 24,
-         {{"m_pszName", OffsetOfValue(base, pszName, 12), 12},
-          {"m_pszHelpString", OffsetOfValue(base, pszHelp, 16), 16},
-          {"m_nFlags", OffsetOfValue(base, nFlags, 20), 20}}},
-        {"ConCommand", sizeof(ConCommand), 36,
-         {{"m_pszName", OffsetOfValue(s_Cmd, pszCmdName, 12), 12},
-          {"m_fnCommandCallback", OffsetOfValue(s_Cmd, fnCommand, 24), 24}}},
-        {"ConVar", sizeof(ConVar), 72,
-         {{"IConVar", BaseOffset<ConVar, IConVar>(), 24},
-          {"m_pParent", OffsetOfValue(s_Var, pParent, 28), 28},
-          {"m_pszDefaultValue", OffsetOfValue(s_Var, pszDefault, 32), 32},
-          {"m_pszString", OffsetOfValue(s_Var, pszString, 36), 36},
-          {"m_fValue", OffsetOfValue(s_Var, flSeven, 44), 44},
-          {"m_nValue", OffsetOfValue(s_Var, nSeven, 48), 48},
-          {"m_fMinVal", OffsetOfValue(s_Var, flMin, 56), 56},
-          {"m_fMaxVal", OffsetOfValue(s_Var, flMax, 64), 64},
-          {"m_fnChangeCallback", OffsetOfValue(s_Var, fnCallback, 68), 68}}},
-        {"IFileSystem", sizeof(IFileSystem), 8,
-         {{"IBaseFileSystem", BaseOffset<IFileSystem, IBaseFileSystem>(), 4}}},
-        {"VCR_t", sizeof(VCR_t), 152,
-         {FIELD(VCR_t, Start, 0), FIELD(VCR_t, GetMode, 12), FIELD(VCR_t, Hook_Sys_FloatTime, 24),
-          FIELD(VCR_t, Hook_recvfrom, 44), FIELD(VCR_t, Hook_LocalTime, 92), FIELD(VCR_t, Hook_send, 104),
-          FIELD(VCR_t, Hook_Time, 136), FIELD(VCR_t, Hook_WaitForMultipleObjects, 148)}},
     };
 }
 
@@ -929,7 +1009,7 @@ class Layouts : public ::testing::TestWithParam<LayoutCase>
 {
 };
 
-TEST_P(Layouts, SizeAndOffsetsAreTheEnginesOnI386)
+TEST_P(Layouts, SizeAndOffsetsAreTheEngines)
 {
     const LayoutCase &c = GetParam();
     EXPECT_EQ(c.nSize, c.nExpectedSize) << "sizeof(" << c.pszType << ")";
@@ -937,12 +1017,18 @@ TEST_P(Layouts, SizeAndOffsetsAreTheEnginesOnI386)
         EXPECT_EQ(f.nActual, f.nExpected) << c.pszType << "::" << f.pszField;
 }
 
-// Offsets and sizes are the i386 engine's; a 64-bit build has its own and is not listed at all.
-#if defined(__i386__)
 INSTANTIATE_TEST_SUITE_P(Abi, Layouts, ::testing::ValuesIn(LayoutCases()),
                          [](const ::testing::TestParamInfo<LayoutCase> &info) { return std::string(info.param.pszType); });
-#else
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Layouts);
+
+#if defined(__i386__)
+INSTANTIATE_TEST_SUITE_P(AbiI386, Layouts, ::testing::ValuesIn(I386LayoutCases()),
+                         [](const ::testing::TestParamInfo<LayoutCase> &info) { return std::string(info.param.pszType); });
 #endif
+
+// The engine returns a Vector (three floats) by value: in registers on x86_64 and through a
+// hidden pointer on i386, both only as long as the type stays trivially copyable. A copy
+// constructor or destructor added here would make every EyePosition call read garbage.
+static_assert(std::is_trivially_copyable<Vector>::value, "Vector must be returned the engine's way");
+static_assert(std::is_trivially_copyable<QAngle>::value, "QAngle must be returned the engine's way");
 
 } // namespace

@@ -31,17 +31,25 @@ public:
     bool IsReliable() const override { return true; }
     bool IsLocal() const override { return false; }
     bool IsEmpty(const char *) override { return m_Values.empty() && m_Texts.empty(); }
-    bool GetBool(const char *k, bool d) override { return m_Values.count(k) ? m_Values[k] != 0 : d; }
-    int GetInt(const char *k, int d) override { return m_Values.count(k) ? m_Values[k] : d; }
-    float GetFloat(const char *k, float d) override { return m_Values.count(k) ? (float)m_Values[k] : d; }
-    const char *GetString(const char *k, const char *d) override
+    bool GetBool(const char *k, bool d) const override { return m_Values.count(k) ? m_Values.at(k) != 0 : d; }
+    int GetInt(const char *k, int d) const override { return m_Values.count(k) ? m_Values.at(k) : d; }
+    float GetFloat(const char *k, float d) const override { return m_Values.count(k) ? (float)m_Values.at(k) : d; }
+    const char *GetString(const char *k, const char *d) const override
     {
-        return m_Texts.count(k) ? m_Texts[k].c_str() : d;
+        return m_Texts.count(k) ? m_Texts.at(k).c_str() : d;
     }
     void SetBool(const char *k, bool v) override { m_Values[k] = v ? 1 : 0; }
     void SetInt(const char *k, int v) override { m_Values[k] = v; }
     void SetFloat(const char *k, float v) override { m_Values[k] = (int)v; }
     void SetString(const char *k, const char *v) override { m_Texts[k] = v; }
+    uint64_t GetUint64(const char *, uint64_t d) const override { return d; }
+    const wchar_t *GetWString(const char *, const wchar_t *d) const override { return d; }
+    const void *GetPtr(const char *, const void *d) const override { return d; }
+    void SetUint64(const char *, uint64_t) override {}
+    void SetWString(const char *, const wchar_t *) override {}
+    void SetPtr(const char *, const void *) override {}
+    KeyValues *GetDataKeys() const override { return nullptr; }
+    bool ForEventData(IGameEventVisitor2 *) const override { return false; }
 
 private:
     std::string m_Name;

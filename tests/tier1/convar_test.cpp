@@ -193,6 +193,27 @@ TEST_F(ConVarTest, EachSetterReportsTheChangeOnce)
     EXPECT_EQ(g_Calls, expected);
 }
 
+// Today's engine sets a module's variable through slot 20 of its table, (float, bool): the
+// slot must hold a setter that clamps, keeps text and numbers in step and reports the change.
+TEST_F(ConVarTest, TheEnginesSlotTwentySetterClampsAndReports)
+{
+    ConVar var("qx_t_slot20", "1", 0, "", true, 0.0f, true, 10.0f, OwnCallback);
+    typedef void (*SetFloat2Fn)(ConVar*, float, bool);
+    SetFloat2Fn pfnSet = reinterpret_cast<SetFloat2Fn>((*reinterpret_cast<void***>(&var))[20]);
+
+    pfnSet(&var, 12.5f, false);
+    pfnSet(&var, 10.0f, false);
+    pfnSet(&var, 2.5f, true);
+
+    EXPECT_EQ(var.GetFloat(), 2.5f);
+    EXPECT_EQ(var.GetInt(), 2);
+    std::vector<std::string> expected = {
+        "own qx_t_slot20 1->10.000000 (1)",
+        "own qx_t_slot20 10.000000->2.500000 (10)",
+    };
+    EXPECT_EQ(g_Calls, expected);
+}
+
 TEST_F(ConVarTest, RemovedOrDuplicateGlobalCallbacksRunOnce)
 {
     m_Cvar.InstallGlobalChangeCallback(GlobalA);

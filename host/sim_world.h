@@ -20,7 +20,7 @@ struct SimEntity;
 // Table slot of the player's FindUseEntity in the simulated game objects.
 enum
 {
-    SIM_VT_FINDUSEENTITY = 408
+    SIM_VT_FINDUSEENTITY = 415
 };
 
 // The raw game object that CBaseEntity pointers designate: a virtual table as its first

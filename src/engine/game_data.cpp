@@ -22,8 +22,11 @@
 QXVirtualIndexes g_VirtualIndexes;
 
 QXVirtualIndexes::QXVirtualIndexes()
-    : iGetDataDescMap(12), iMyCombatCharacterPointer(72), iEyePosition(131), iWeapon_GetSlot(269),
-      iFindUseEntity(408)
+    // Today's game (since its February 2025 update). Weapon_GetSlot and GetDataDescMap are
+    // published figures; the other three are inferred from neighbours that moved by the same
+    // amount, and qxgamedata.txt corrects any of them.
+    : iGetDataDescMap(12), iMyCombatCharacterPointer(74), iEyePosition(134), iWeapon_GetSlot(275),
+      iFindUseEntity(415)
 {
 }
 

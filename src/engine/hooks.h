@@ -20,8 +20,8 @@ SH_DECL_HOOK1_void(ConCommand, Dispatch, SH_NOATTRIB, 0, const CCommand &);
 SH_DECL_HOOK0(IVEngineServer, GetMapEntitiesString, SH_NOATTRIB, 0, const char *);
 SH_DECL_HOOK2_void(IGameMovement, ProcessMovement, SH_NOATTRIB, 0, CBasePlayer *, CMoveData *);
 SH_DECL_HOOK3_void(IServerGameEnts, CheckTransmit, SH_NOATTRIB, 0, CCheckTransmitInfo *, const unsigned short *, int);
-// CBasePlayer::FindUseEntity, by the game-data index; 408 until the game data says otherwise.
-SH_DECL_MANUALHOOK0(FindUseEntity, 408, 0, 0, CBaseEntity *);
+// CBasePlayer::FindUseEntity, by the game-data index; 415 until the game data says otherwise.
+SH_DECL_MANUALHOOK0(FindUseEntity, 415, 0, 0, CBaseEntity *);
 
 // A feature variable's change callback acts only while the plugin is active and only when the
 // text really changed.

@@ -208,17 +208,17 @@ INSTANTIATE_TEST_SUITE_P(
                      nullptr, Indexes(13, 73, 132, 270, 409)},
         // The dotted version is another plugin's file; nothing is taken from it.
         GameDataCase{"\"qorvex\" { \"version\" \"4.73\" \"offsets\" { \"EyePosition\" { \"linux\" \"1\" } } }",
-                     WRONG_VERSION, Indexes(12, 72, 131, 269, 408)},
+                     WRONG_VERSION, Indexes(12, 74, 134, 275, 415)},
         GameDataCase{"\"qorvex\" { \"offsets\" { \"EyePosition\" { \"linux\" \"1\" } } }", WRONG_VERSION,
-                     Indexes(12, 72, 131, 269, 408)},
-        GameDataCase{"\"something\" { \"version\" \"473\" }", NO_PLUGIN_KEY, Indexes(12, 72, 131, 269, 408)},
+                     Indexes(12, 74, 134, 275, 415)},
+        GameDataCase{"\"something\" { \"version\" \"473\" }", NO_PLUGIN_KEY, Indexes(12, 74, 134, 275, 415)},
         // -1 or no "linux" keeps the default; unknown names are ignored; a later duplicate wins.
         GameDataCase{"\"qorvex\" { \"version\" \"473\" \"offsets\" { \"EyePosition\" { \"linux\" \"-1\" } "
                      "\"Weapon_GetSlot\" { \"windows\" \"5\" } \"Unknown\" { \"linux\" \"3\" } "
                      "\"FindUseEntity\" { \"linux\" \"400\" } \"FindUseEntity\" { \"linux\" \"0\" } } }",
-                     nullptr, Indexes(12, 72, 131, 269, 0)},
+                     nullptr, Indexes(12, 74, 134, 275, 0)},
         // No offsets block: accepted silently, nothing changes.
-        GameDataCase{"\"qorvex\" { \"version\" \"473\" }", nullptr, Indexes(12, 72, 131, 269, 408)}));
+        GameDataCase{"\"qorvex\" { \"version\" \"473\" }", nullptr, Indexes(12, 74, 134, 275, 415)}));
 
 // One "linux" value for GetDataDescMap: an index in range replaces the built-in 12, "-1" keeps
 // it quietly, anything else is named on the console and the built-in index stays.
@@ -330,8 +330,8 @@ protected:
         for (void *&slot : table)
             slot = nullptr;
         table[12] = reinterpret_cast<void *>(&FakeGetDataDescMap);
-        table[131] = reinterpret_cast<void *>(&FakeEyePosition);
-        table[269] = reinterpret_cast<void *>(&FakeWeaponGetSlot);
+        table[134] = reinterpret_cast<void *>(&FakeEyePosition);
+        table[275] = reinterpret_cast<void *>(&FakeWeaponGetSlot);
         memset(&entity, 0, sizeof entity);
         entity.vtable = table;
         entity.lerp = 0.05f;

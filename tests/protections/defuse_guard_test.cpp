@@ -103,7 +103,7 @@ protected:
         for (int i = 0; i < kVtableSize; i++)
             m_Vtable[i] = reinterpret_cast<void *>(&NullSlot);
         m_Vtable[g_VirtualIndexes.iEyePosition] = reinterpret_cast<void *>(&GameEyePosition);
-        m_Vtable[408] = reinterpret_cast<void *>(&GameFindUseEntity);
+        m_Vtable[QXVirtualIndexes().iFindUseEntity] = reinterpret_cast<void *>(&GameFindUseEntity);
         m_Vtable[300] = reinterpret_cast<void *>(&GameFindUseEntity);
         m_SavedOrigin = g_QXPlugin.m_Offsets.m_iAbsOrigin;
         g_QXPlugin.m_Offsets.m_iAbsOrigin = kOriginOffset;
@@ -119,7 +119,7 @@ protected:
     {
         guard.RemoveHook();
         qx_illegaldefusefix.SetValue(0);
-        g_VirtualIndexes.iFindUseEntity = 408;
+        g_VirtualIndexes.iFindUseEntity = QXVirtualIndexes().iFindUseEntity;
         g_QXPlugin.m_Offsets.m_iAbsOrigin = m_SavedOrigin;
         g_pEngineTrace = nullptr;
         g_QXPlugin.m_bRoundEnded = false;

@@ -22,14 +22,31 @@ bool IsKeyAt(const char *p, const char *pEnd)
     return (size_t)(pEnd - p) >= s_ModelKeyLen && memcmp(p, s_ModelKey, s_ModelKeyLen) == 0;
 }
 
-// The first "}" at or after p, or, when bWantKey, the first "model" key if it begins earlier;
-// pEnd when there is neither.
+// Quoted text runs from a quote to the next one, as the game's tokenizer reads it: braces and
+// "model" inside it are text. Every walk starts outside quotes and only ever stops outside them.
+
+// The quote that closes the text quoted at p, or null when it never closes.
+const char *ClosingQuote(const char *p, const char *pEnd)
+{
+    return (const char *)memchr(p + 1, '"', (size_t)(pEnd - p - 1));
+}
+
+// The first "}" outside quotes at or after p, or, when bWantKey, the first "model" key if it begins
+// earlier; pEnd when there is neither (a quote that never closes hides the rest).
 const char *NextCloseOrKeyBytes(const char *p, const char *pEnd, bool bWantKey)
 {
     for (; p < pEnd; p++)
     {
-        if (*p == '}' || (bWantKey && *p == '"' && IsKeyAt(p, pEnd)))
+        if (*p == '}')
             return p;
+        if (*p == '"')
+        {
+            if (bWantKey && IsKeyAt(p, pEnd))
+                return p;
+            p = ClosingQuote(p, pEnd);
+            if (!p)
+                return pEnd;
+        }
     }
     return pEnd;
 }
@@ -109,15 +126,22 @@ __attribute__((target("sse2"))) inline QXChunkIndex IndexSse2(const char *p)
 
 #endif
 
-// The next "{" from p: between blocks it is mostly a byte or two on.
+// The next "{" outside quotes from p: between blocks it is mostly a byte or two on. Null when
+// there is none.
 const char *NextOpen(const char *p, const char *pEnd)
 {
-    for (const char *pNear = p + 2 < pEnd ? p + 2 : pEnd; p < pNear; p++)
+    for (; p < pEnd; p++)
     {
         if (*p == '{')
             return p;
+        if (*p == '"')
+        {
+            p = ClosingQuote(p, pEnd);
+            if (!p)
+                return nullptr;
+        }
     }
-    return (const char *)memchr(p, '{', (size_t)(pEnd - p));
+    return nullptr;
 }
 
 // The next quote in [p, pEnd): a value's quotes stand close to its key.
@@ -218,6 +242,25 @@ inline uint64_t SpanBits(uint64_t uSet, uint64_t uReset, uint64_t &uCarry)
     return uSpan;
 }
 
+// Which bytes of a chunk lie in quoted text, from its quotes and uCarry (all ones when the chunk
+// before ended inside quotes). A byte's bit is the parity of the quotes up to and including it: an
+// opening quote is inside, a closing one outside, so a "model" key candidate counts only where its
+// first quote opens. Shifted XORs, not a carry-less multiply, as some processors that run the SSE2
+// walk lack one.
+inline uint64_t QuotedBits(uint64_t uQuotes, uint64_t &uCarry)
+{
+    uint64_t x = uQuotes;
+    x ^= x << 1;
+    x ^= x << 2;
+    x ^= x << 4;
+    x ^= x << 8;
+    x ^= x << 16;
+    x ^= x << 32;
+    x ^= uCarry;
+    uCarry = (uint64_t)0 - (x >> 63);
+    return x;
+}
+
 // The walk's state at the blocks with a key.
 struct QXKeyWalk
 {
@@ -290,6 +333,7 @@ size_t FilterIndexed(QXIndexFn fnIndex, const char *pszInput, size_t uLen, char 
     const char *pEnd = pszInput + uLen;
 
     uint64_t uInside = 0;         // 1 when the previous chunk ended inside a block
+    uint64_t uInQuotes = 0;       // all ones when the previous chunk ended inside quotes
     const char *pFree = pszInput; // after the last block's end: text from here on precedes the next block
     const char *pKept = pszInput; // kept text from here on is not copied yet
     size_t uOut = 0;
@@ -319,9 +363,11 @@ size_t FilterIndexed(QXIndexFn fnIndex, const char *pszInput, size_t uLen, char 
         for (size_t i = 0; i < uChunks; i++, p += uChunk)
         {
             const QXChunkIndex &chunk = index[i];
-            uint64_t uInBlock = SpanBits(chunk.uOpen, chunk.uClose, uInside);
-            uint64_t uEnds = chunk.uClose & uInBlock;
-            uint64_t uCandidates = chunk.uKey & uInBlock;
+            uint64_t uQuoted = QuotedBits(chunk.uQuote, uInQuotes);
+            uint64_t uClose = chunk.uClose & ~uQuoted;
+            uint64_t uInBlock = SpanBits(chunk.uOpen & ~uQuoted, uClose, uInside);
+            uint64_t uEnds = uClose & uInBlock;
+            uint64_t uCandidates = chunk.uKey & uQuoted & uInBlock;
             // Most chunks of a map hold no key and lie in no block with one: only their ends count.
             if (uCandidates | walk.uHasKey)
             {
@@ -370,7 +416,7 @@ size_t FilterIndexed(QXIndexFn fnIndex, const char *pszInput, size_t uLen, char 
 
     // A block still open at the end keeps the rest as it is, unless its "{" is the last byte.
     const char *pStop = pEnd;
-    if (uInside && (const char *)memchr(pFree, '{', (size_t)(pEnd - pFree)) == pEnd - 1)
+    if (uInside && NextOpen(pFree, pEnd) == pEnd - 1)
         pStop = pFree;
     if (pStop > pKept)
         CopyKept(pKept, pStop, pszOut, uOut);

@@ -181,7 +181,7 @@ void QXCommandGuard::SetInServer(edict_t *pEdict, bool bInServer)
     if (QXCommandRecord *pRecord = RecordOf(pEdict))
     {
         pRecord->bInServer = bInServer;
-        pRecord->flWindowStart = 0.0f;
+        pRecord->flWindowStart = 0.0;
         pRecord->iCount = 0;
     }
 }

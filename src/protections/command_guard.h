@@ -37,7 +37,8 @@ struct QXCommandRecord
 bool QXCountCommand(QXCommandRecord &record, double flNow, int iLimit);
 
 // Alias names that would let a configuration or a client redefine a command the plugin or the
-// server's security depends on: the plugin's own prefix and a fixed list, ignoring case.
+// server's security depends on: the plugin's own prefix, every command the plugin issues and a
+// fixed list, ignoring case.
 bool QXIsProtectedAliasName(const char *pszName);
 
 // ent_create of these classes runs server or client commands of the creator's choosing.

@@ -15,6 +15,7 @@
 #include "simds.h"
 #include "tier0/dbg.h"
 #include "tier0/icommandline.h"
+#include "tier0/platform.h"
 #include "tier1/convar.h"
 
 namespace
@@ -265,6 +266,7 @@ int CSimServer::Run()
     RegisterEngineVariablesAndCommands();
     m_Globals.maxClients = m_MaxPlayers;
     m_Globals.interval_per_tick = 1.0f / (float)m_TickRate;
+    Plat_SetFloatTime(m_EngineSeconds);
 
     ConPrintf("simds: Counter-Strike: Source dedicated server simulation, game directory %s\n", m_GameDir.c_str());
     CaptureVtables();

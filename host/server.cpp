@@ -425,6 +425,10 @@ void CSimServer::UpdateClock()
 //   6. the simulator's timers (scheduled engine and game actions).
 void CSimServer::RunFrame()
 {
+    // The engine's own clock (tier0's Plat_FloatTime) runs with every frame, with or without a
+    // level and while paused, when game time stands still.
+    m_EngineSeconds += m_Globals.interval_per_tick;
+    Plat_SetFloatTime(m_EngineSeconds);
     RunNetworkStep();
     SimHttpPoll(m_Records);
     ExecuteBuffer();

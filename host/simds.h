@@ -277,6 +277,7 @@ public:
     bool m_LevelRunning = false;
     bool m_Paused = false;
     long long m_Ticks = 0;
+    double m_EngineSeconds = 0; // what Plat_FloatTime reads: a tick more at every frame
     int m_TickRate = 66;
     float m_IntervalOverride = 0; // sim_interval, from the next level on
     int m_MaxPlayers = 16;

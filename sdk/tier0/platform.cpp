@@ -23,10 +23,17 @@ double Origin()
 // Read by the server thread and by a module's worker threads.
 std::atomic<time_t> s_ClockOverride{ 0 };
 
+// Nanoseconds Plat_FloatTime reads while steered; negative while it reads the monotonic clock.
+// Whole nanoseconds in a 64-bit atomic: lock-free on both architectures.
+std::atomic<long long> s_SteeredTime{ -1 };
+
 } // namespace
 
 double Plat_FloatTime()
 {
+    long long steered = s_SteeredTime.load();
+    if (steered >= 0)
+        return (double)steered * 1e-9;
     double origin = Origin();
     return MonotonicSeconds() - origin;
 }
@@ -52,4 +59,9 @@ struct tm* Plat_localtime(const time_t* timep, struct tm* result)
 void Plat_SetClockOverride(time_t t)
 {
     s_ClockOverride.store(t);
+}
+
+void Plat_SetFloatTime(double seconds)
+{
+    s_SteeredTime.store(seconds >= 0 ? (long long)(seconds * 1e9 + 0.5) : -1);
 }

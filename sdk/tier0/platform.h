@@ -61,5 +61,10 @@ PLATFORM_INTERFACE struct tm* Plat_localtime(const time_t* timep, struct tm* res
 // from now on Plat_localtime converts this moment whatever time it is given, so that scripted
 // runs get stable dates; 0 goes back to converting the given time. Modules must not call it.
 PLATFORM_INTERFACE void Plat_SetClockOverride(time_t t);
+// Also only in this stand-in: from now on Plat_FloatTime (and Plat_MSTime) read this many seconds,
+// until the next call; a negative value goes back to the monotonic clock. The simulated server
+// moves it with its frames, paused or not, so that scripted runs see the engine's clock run as
+// real ones do. Modules must not call it.
+PLATFORM_INTERFACE void Plat_SetFloatTime(double seconds);
 
 #endif // TIER0_PLATFORM_H

@@ -5,6 +5,26 @@
 
 #include "tier1/strtools.h"
 
+namespace
+{
+// Kicks and the ban lists (the kick and ban queue, SourceBans' forwarding), the level and the match
+// configuration (restart, live on three), SourceTV demos and the switches' reset.
+const char *const s_IssuedCommands[] = {
+    "kickid", "banid", "writeid", "addip", "writeip", "sm_addban", "sm_banip",
+    "exec", "changelevel", "mp_restartgame", "tv_record", "tv_stoprecord", "sv_showimpacts",
+};
+} // namespace
+
+bool QXIsIssuedCommandName(const char *pszName)
+{
+    for (const char *pszIssued : s_IssuedCommands)
+    {
+        if (V_stricmp(pszName, pszIssued) == 0)
+            return true;
+    }
+    return false;
+}
+
 void QXFormatServerCommand(char *pszLine, size_t uSize, const char *pszFormat, ...)
 {
     if (!pszLine || uSize < 2)

@@ -12,4 +12,10 @@
 void QXFormatServerCommand(char *pszLine, size_t uSize, const char *pszFormat, ...)
     __attribute__((format(printf, 3, 4)));
 
+// True for the name (ignoring case) of a command the plugin itself puts into the server's buffer.
+// The buffer looks a name up among the aliases first, so an alias from a configuration file would
+// silently run in place of any of them; the alias guard refuses these names. The list lives beside
+// the formatting every such line goes through: a new command issued belongs here.
+bool QXIsIssuedCommandName(const char *pszName);
+
 #endif

@@ -290,7 +290,11 @@ bool QXCvarChecker::Send(QXCvarQuery &query, float flNow)
         return false;
     query.iCookie = g_pHelpers ? g_pHelpers->StartQueryCvarValue(query.pPlayer, query.GetName())
                                : InvalidQueryCvarCookie;
-    return query.iCookie != InvalidQueryCvarCookie;
+    if (query.iCookie != InvalidQueryCvarCookie)
+        return true;
+    // Refused: an open question is sent again at the next pass instead of waiting for an answer.
+    query.flDeadline = flNow;
+    return false;
 }
 
 void QXCvarChecker::Tick()
@@ -326,7 +330,9 @@ void QXCvarChecker::TimeoutPass(float flNow)
                 continue;
             }
             INetChannelInfo *pChannel = g_pEngine->GetPlayerNetInfo(k);
-            if (pChannel && pChannel->GetTimeSinceLastReceived() > QX_CHECKER_SILENCE)
+            // A question the engine refused to send never reached the client: nothing to answer.
+            if (query.iCookie == InvalidQueryCvarCookie ||
+                (pChannel && pChannel->GetTimeSinceLastReceived() > QX_CHECKER_SILENCE))
             {
                 Send(query, flNow);
                 i++;
@@ -436,6 +442,9 @@ void QXCvarChecker::OnQueryCvarValueFinished(QueryCvarCookie_t iCookie, edict_t 
     if (iSlot < 0)
         return;
     QXCheckerPlayer &player = m_Players[iSlot];
+    // The engine answers no question it refused to send; a stored refusal is never matched.
+    if (iCookie == InvalidQueryCvarCookie)
+        return;
     int i = 0;
     while (i < player.iOutstanding && player.Outstanding[i].iCookie != iCookie)
         i++;

@@ -5,7 +5,8 @@
 // the variables of the rule list and the server's replicated variables, whose client copies
 // must match the server. Answers come back through the engine's query callback; rules judge
 // them. At most five questions are open per player; unanswered ones are asked again, and a
-// client that never answers, or answers about something it was not asked, is removed.
+// client that never answers, or answers about something it was not asked, is removed. A question
+// the engine refuses to send is sent again later and never counts as one left unanswered.
 
 #include "engine/iserverplugin.h"
 #include "players/client_rules.h"

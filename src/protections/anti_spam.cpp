@@ -8,6 +8,7 @@
 #include "engine/messaging.h"
 #include "protections/command_guard.h"
 #include "tier0/dbg.h"
+#include "tier0/platform.h"
 #include "tier1/strtools.h"
 
 using namespace SourceHook;
@@ -34,6 +35,13 @@ bool IsExemptServerCommand(const ConCommand *pCommand)
     const char *pszName = pCommand->GetName();
     return strcmp(pszName, "use") == 0 || strncmp(pszName, "es_", 3) == 0;
 }
+
+// The windows run on the engine's clock, not on game time: game time stands still while the
+// server is paused, and chat and commands keep coming then.
+double CommandClock()
+{
+    return Plat_FloatTime();
+}
 } // namespace
 
 ConVar qx_antispam_max_cmds_per_sec("qx_antispam_max_cmds_per_sec", "5", FCVAR_UNLOGGED,
@@ -41,7 +49,7 @@ ConVar qx_antispam_max_cmds_per_sec("qx_antispam_max_cmds_per_sec", "5", FCVAR_U
                                     "many commands per second from a player / Recommended=5)",
                                     true, 0.0f, true, 66.0f, LimitChanged);
 
-bool QXCountCommand(QXCommandRecord &record, float flNow, int iLimit)
+bool QXCountCommand(QXCommandRecord &record, double flNow, int iLimit)
 {
     // A fixed window: it opens with the first command after the previous one ran out.
     if (record.flWindowStart > flNow - 1.0f)
@@ -66,7 +74,7 @@ META_RES QXCommandGuard::ServerCommandRule(edict_t *pEdict, QXCommandRecord &rec
 {
     if (m_iLimit <= 0 || IsExemptServerCommand(pCommand))
         return MRES_IGNORED;
-    if (!QXCountCommand(record, gpGlobals->curtime, m_iLimit))
+    if (!QXCountCommand(record, CommandClock(), m_iLimit))
         return MRES_IGNORED;
     TellRefused(pEdict);
     return MRES_SUPERCEDE;
@@ -79,7 +87,7 @@ bool QXCommandGuard::ClientCommandRule(edict_t *pEdict, QXCommandRecord &record,
     const char *pszName = args.ArgC() > 0 ? args.Arg(0) : "";
     if (!pszName || IsExemptGameCommand(pszName))
         return false;
-    if (!gpGlobals || !QXCountCommand(record, gpGlobals->curtime, m_iLimit))
+    if (!QXCountCommand(record, CommandClock(), m_iLimit))
         return false;
     TellRefused(pEdict);
     return true;

@@ -9,6 +9,7 @@
 #include "core/switches.h"
 #include "edict.h"
 #include "eiface.h"
+#include "engine/server_command.h"
 #include "icvar.h"
 #include "logs/log_file.h"
 #include "tier0/dbg.h"
@@ -110,7 +111,7 @@ void CrashBlockChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
 
 bool QXIsProtectedAliasName(const char *pszName)
 {
-    if (V_strnicmp(pszName, "qx_", 3) == 0)
+    if (V_strnicmp(pszName, "qx_", 3) == 0 || QXIsIssuedCommandName(pszName))
         return true;
     for (const char *pszProtected : s_ProtectedAliases)
     {
@@ -181,7 +182,7 @@ void QXCommandGuard::SetInServer(edict_t *pEdict, bool bInServer)
     if (QXCommandRecord *pRecord = RecordOf(pEdict))
     {
         pRecord->bInServer = bInServer;
-        pRecord->flWindowStart = 0.0f;
+        pRecord->flWindowStart = 0.0;
         pRecord->iCount = 0;
     }
 }

@@ -24,8 +24,8 @@ static const int QX_ANTISPAM_DEFAULT_LIMIT = 5;
 
 struct QXCommandRecord
 {
-    // Start of the current one-second counting window, in server time.
-    float flWindowStart;
+    // Start of the current one-second counting window, on the engine's clock (Plat_FloatTime).
+    double flWindowStart;
     // Commands counted in that window, refused ones included.
     int iCount;
     // Put into the server by the engine on this level and not disconnected since.
@@ -34,10 +34,11 @@ struct QXCommandRecord
 
 // Counts one command at flNow in the record's fixed one-second window; true when the window
 // now holds more than iLimit commands.
-bool QXCountCommand(QXCommandRecord &record, float flNow, int iLimit);
+bool QXCountCommand(QXCommandRecord &record, double flNow, int iLimit);
 
 // Alias names that would let a configuration or a client redefine a command the plugin or the
-// server's security depends on: the plugin's own prefix and a fixed list, ignoring case.
+// server's security depends on: the plugin's own prefix, every command the plugin issues and a
+// fixed list, ignoring case.
 bool QXIsProtectedAliasName(const char *pszName);
 
 // ent_create of these classes runs server or client commands of the creator's choosing.

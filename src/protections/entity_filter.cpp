@@ -22,14 +22,31 @@ bool IsKeyAt(const char *p, const char *pEnd)
     return (size_t)(pEnd - p) >= s_ModelKeyLen && memcmp(p, s_ModelKey, s_ModelKeyLen) == 0;
 }
 
-// The first "}" at or after p, or, when bWantKey, the first "model" key if it begins earlier;
-// pEnd when there is neither.
+// Quoted text runs from a quote to the next one, as the game's tokenizer reads it: braces and
+// "model" inside it are text. Every walk starts outside quotes and only ever stops outside them.
+
+// The quote that closes the text quoted at p, or null when it never closes.
+const char *ClosingQuote(const char *p, const char *pEnd)
+{
+    return (const char *)memchr(p + 1, '"', (size_t)(pEnd - p - 1));
+}
+
+// The first "}" outside quotes at or after p, or, when bWantKey, the first "model" key if it begins
+// earlier; pEnd when there is neither (a quote that never closes hides the rest).
 const char *NextCloseOrKeyBytes(const char *p, const char *pEnd, bool bWantKey)
 {
     for (; p < pEnd; p++)
     {
-        if (*p == '}' || (bWantKey && *p == '"' && IsKeyAt(p, pEnd)))
+        if (*p == '}')
             return p;
+        if (*p == '"')
+        {
+            if (bWantKey && IsKeyAt(p, pEnd))
+                return p;
+            p = ClosingQuote(p, pEnd);
+            if (!p)
+                return pEnd;
+        }
     }
     return pEnd;
 }
@@ -46,9 +63,33 @@ struct QXChunkIndex
     uint64_t uClose;
     uint64_t uKey;
     uint64_t uQuote;
+    // Bit i: the parity of the chunk's quotes up to and including byte i. With the parity the
+    // chunks before carry in, it tells which bytes lie in quoted text.
+    uint64_t uParity;
 };
 
-__attribute__((target("avx512bw"))) inline QXChunkIndex IndexAvx512(const char *p)
+// The parity of uQuotes' bits up to each bit: one carry-less multiply by all ones.
+__attribute__((target("pclmul"))) inline uint64_t QuoteParityClmul(uint64_t uQuotes)
+{
+    __m128i vProduct = _mm_clmulepi64_si128(_mm_set_epi64x(0, (long long)uQuotes), _mm_set1_epi8((char)0xFF), 0);
+    uint64_t uParity;
+    _mm_storel_epi64((__m128i *)&uParity, vProduct);
+    return uParity;
+}
+
+// The same with shifted XORs, for the processors of the SSE2 walk that lack the multiply.
+inline uint64_t QuoteParityShifts(uint64_t x)
+{
+    x ^= x << 1;
+    x ^= x << 2;
+    x ^= x << 4;
+    x ^= x << 8;
+    x ^= x << 16;
+    x ^= x << 32;
+    return x;
+}
+
+__attribute__((target("avx512bw,pclmul"))) inline QXChunkIndex IndexAvx512(const char *p)
 {
     const __m512i vQuote = _mm512_set1_epi8('"');
     __m512i a = _mm512_loadu_si512((const void *)p);
@@ -60,10 +101,11 @@ __attribute__((target("avx512bw"))) inline QXChunkIndex IndexAvx512(const char *
     uint64_t uM = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512((const void *)(p + 1)), _mm512_set1_epi8('m'));
     uint64_t uQuote6 = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512((const void *)(p + s_ModelKeyLen - 1)), vQuote);
     index.uKey = index.uQuote & uM & uQuote6;
+    index.uParity = QuoteParityClmul(index.uQuote);
     return index;
 }
 
-__attribute__((target("avx2"))) inline QXChunkIndex IndexAvx2(const char *p)
+__attribute__((target("avx2,pclmul"))) inline QXChunkIndex IndexAvx2(const char *p)
 {
     const __m256i vQuote = _mm256_set1_epi8('"');
     uint64_t uMasks[4][2];
@@ -84,13 +126,14 @@ __attribute__((target("avx2"))) inline QXChunkIndex IndexAvx2(const char *p)
     index.uClose = uMasks[1][0] | uMasks[1][1] << 32;
     index.uKey = uMasks[2][0] | uMasks[2][1] << 32;
     index.uQuote = uMasks[3][0] | uMasks[3][1] << 32;
+    index.uParity = QuoteParityClmul(index.uQuote);
     return index;
 }
 
 __attribute__((target("sse2"))) inline QXChunkIndex IndexSse2(const char *p)
 {
     const __m128i vQuote = _mm_set1_epi8('"');
-    QXChunkIndex index = {0, 0, 0, 0};
+    QXChunkIndex index = {0, 0, 0, 0, 0};
     for (int i = 0; i < 4; i++)
     {
         const char *q = p + 16 * i;
@@ -104,20 +147,28 @@ __attribute__((target("sse2"))) inline QXChunkIndex IndexSse2(const char *p)
         index.uKey |= (uint64_t)(uint32_t)_mm_movemask_epi8(_mm_and_si128(_mm_and_si128(vIsQuote, m), e))
                       << (16 * i);
     }
+    index.uParity = QuoteParityShifts(index.uQuote);
     return index;
 }
 
 #endif
 
-// The next "{" from p: between blocks it is mostly a byte or two on.
+// The next "{" outside quotes from p: between blocks it is mostly a byte or two on. Null when
+// there is none.
 const char *NextOpen(const char *p, const char *pEnd)
 {
-    for (const char *pNear = p + 2 < pEnd ? p + 2 : pEnd; p < pNear; p++)
+    for (; p < pEnd; p++)
     {
         if (*p == '{')
             return p;
+        if (*p == '"')
+        {
+            p = ClosingQuote(p, pEnd);
+            if (!p)
+                return nullptr;
+        }
     }
-    return (const char *)memchr(p, '{', (size_t)(pEnd - p));
+    return nullptr;
 }
 
 // The next quote in [p, pEnd): a value's quotes stand close to its key.
@@ -218,6 +269,16 @@ inline uint64_t SpanBits(uint64_t uSet, uint64_t uReset, uint64_t &uCarry)
     return uSpan;
 }
 
+// Which bytes of a chunk lie in quoted text, from its quote parity and uCarry (all ones when the
+// chunk before ended inside quotes). An opening quote is inside, a closing one outside, so a
+// "model" key candidate counts only where its first quote opens.
+inline uint64_t QuotedBits(uint64_t uParity, uint64_t &uCarry)
+{
+    uint64_t uQuoted = uParity ^ uCarry;
+    uCarry = (uint64_t)0 - (uQuoted >> 63);
+    return uQuoted;
+}
+
 // The walk's state at the blocks with a key.
 struct QXKeyWalk
 {
@@ -290,6 +351,7 @@ size_t FilterIndexed(QXIndexFn fnIndex, const char *pszInput, size_t uLen, char 
     const char *pEnd = pszInput + uLen;
 
     uint64_t uInside = 0;         // 1 when the previous chunk ended inside a block
+    uint64_t uInQuotes = 0;       // all ones when the previous chunk ended inside quotes
     const char *pFree = pszInput; // after the last block's end: text from here on precedes the next block
     const char *pKept = pszInput; // kept text from here on is not copied yet
     size_t uOut = 0;
@@ -319,9 +381,11 @@ size_t FilterIndexed(QXIndexFn fnIndex, const char *pszInput, size_t uLen, char 
         for (size_t i = 0; i < uChunks; i++, p += uChunk)
         {
             const QXChunkIndex &chunk = index[i];
-            uint64_t uInBlock = SpanBits(chunk.uOpen, chunk.uClose, uInside);
-            uint64_t uEnds = chunk.uClose & uInBlock;
-            uint64_t uCandidates = chunk.uKey & uInBlock;
+            uint64_t uQuoted = QuotedBits(chunk.uParity, uInQuotes);
+            uint64_t uClose = chunk.uClose & ~uQuoted;
+            uint64_t uInBlock = SpanBits(chunk.uOpen & ~uQuoted, uClose, uInside);
+            uint64_t uEnds = uClose & uInBlock;
+            uint64_t uCandidates = chunk.uKey & uQuoted & uInBlock;
             // Most chunks of a map hold no key and lie in no block with one: only their ends count.
             if (uCandidates | walk.uHasKey)
             {
@@ -370,20 +434,20 @@ size_t FilterIndexed(QXIndexFn fnIndex, const char *pszInput, size_t uLen, char 
 
     // A block still open at the end keeps the rest as it is, unless its "{" is the last byte.
     const char *pStop = pEnd;
-    if (uInside && (const char *)memchr(pFree, '{', (size_t)(pEnd - pFree)) == pEnd - 1)
+    if (uInside && NextOpen(pFree, pEnd) == pEnd - 1)
         pStop = pFree;
     if (pStop > pKept)
         CopyKept(pKept, pStop, pszOut, uOut);
     return uOut;
 }
 
-__attribute__((target("avx512bw"))) void IndexBatchAvx512(const char *p, size_t uChunks, QXChunkIndex *pIndex)
+__attribute__((target("avx512bw,pclmul"))) void IndexBatchAvx512(const char *p, size_t uChunks, QXChunkIndex *pIndex)
 {
     for (size_t i = 0; i < uChunks; i++)
         pIndex[i] = IndexAvx512(p + 64 * i);
 }
 
-__attribute__((target("avx2"))) void IndexBatchAvx2(const char *p, size_t uChunks, QXChunkIndex *pIndex)
+__attribute__((target("avx2,pclmul"))) void IndexBatchAvx2(const char *p, size_t uChunks, QXChunkIndex *pIndex)
 {
     for (size_t i = 0; i < uChunks; i++)
         pIndex[i] = IndexAvx2(p + 64 * i);
@@ -416,9 +480,11 @@ QXFilterFn ChooseFilter(QXEntityScan eScan)
 {
 #if defined(QX_FILTER_VECTORS)
     __builtin_cpu_init();
-    if (eScan >= QX_SCAN_AVX512 && __builtin_cpu_supports("avx512bw"))
+    // The wide walks find quoted text with a carry-less multiply.
+    bool bClmul = __builtin_cpu_supports("pclmul");
+    if (eScan >= QX_SCAN_AVX512 && bClmul && __builtin_cpu_supports("avx512bw"))
         return FilterAvx512;
-    if (eScan >= QX_SCAN_AVX2 && __builtin_cpu_supports("avx2"))
+    if (eScan >= QX_SCAN_AVX2 && bClmul && __builtin_cpu_supports("avx2"))
         return FilterAvx2;
     if (eScan >= QX_SCAN_SSE2 && __builtin_cpu_supports("sse2"))
         return FilterSse2;

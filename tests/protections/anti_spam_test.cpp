@@ -2,13 +2,14 @@
 #include "protection_support.h"
 
 #include "protections/command_guard.h"
+#include "tier0/platform.h"
 
 namespace
 {
 struct WindowCase
 {
     const char *label;
-    std::vector<float> times; // seconds of server time, one command each
+    std::vector<double> times; // seconds on the engine's clock, one command each
     int limit;
     std::string refused;      // one letter per command: r = refused, . = passed
 };
@@ -22,7 +23,7 @@ TEST_P(CountingWindow, refuses_past_the_limit_until_the_window_runs_out)
     const WindowCase &c = GetParam();
     QXCommandRecord record = {};
     std::string got;
-    for (float t : c.times)
+    for (double t : c.times)
         got += QXCountCommand(record, t, c.limit) ? 'r' : '.';
     EXPECT_EQ(got, c.refused);
 }
@@ -52,7 +53,7 @@ TEST_F(ProtectionTest, twenty_game_commands_in_half_a_second_give_fifteen_refusa
     int refused = 0;
     for (int i = 0; i < 20; i++)
     {
-        engine.globals.curtime = 100.0f + 0.025f * (float)i;
+        Plat_SetFloatTime(100.0 + 0.025 * i);
         refused += g_QXPlugin.m_CommandGuard.CheckClientCommand(alice, cmd) ? 1 : 0;
     }
     EXPECT_EQ(refused, 15);
@@ -60,9 +61,9 @@ TEST_F(ProtectionTest, twenty_game_commands_in_half_a_second_give_fifteen_refusa
     const QXCommandRecord &record = g_QXPlugin.m_CommandGuard.GetRecord(engine.IndexOfEdict(alice) - 1);
     EXPECT_EQ(record.iCount, 20);
 
-    engine.globals.curtime = 100.99f;
+    Plat_SetFloatTime(100.99);
     EXPECT_TRUE(g_QXPlugin.m_CommandGuard.CheckClientCommand(alice, cmd));
-    engine.globals.curtime = 101.0f;
+    Plat_SetFloatTime(101.0);
     EXPECT_FALSE(g_QXPlugin.m_CommandGuard.CheckClientCommand(alice, cmd));
 }
 
@@ -72,11 +73,30 @@ TEST_F(ProtectionTest, twenty_server_commands_in_half_a_second_give_fifteen_refu
     edict_t *alice = Enter("Alice");
     for (int i = 0; i < 20; i++)
     {
-        engine.globals.curtime = 100.0f + 0.025f * (float)i;
+        Plat_SetFloatTime(100.0 + 0.025 * i);
         RunAs(alice, "say hi");
     }
     EXPECT_EQ(say->runs.size(), 5u);
     EXPECT_EQ(Refusals(alice), 15);
+}
+
+// A paused server's game time stands still while its players keep talking: the windows follow
+// the engine's clock, so two commands a second on each road pass however long the pause.
+TEST_F(ProtectionTest, windows_run_on_while_game_time_stands_still)
+{
+    g_QXPlugin.m_CommandGuard.RefreshCrashBlock();
+    edict_t *alice = Enter("Alice");
+    CCommand cmd;
+    cmd.Tokenize("say_team hi");
+    engine.globals.curtime = 50.0f;
+    for (int i = 0; i < 30; i++)
+    {
+        Plat_SetFloatTime(200.0 + i / 2.0);
+        EXPECT_FALSE(g_QXPlugin.m_CommandGuard.CheckClientCommand(alice, cmd)) << i;
+        RunAs(alice, "say hi");
+    }
+    EXPECT_EQ(Refusals(alice), 0);
+    EXPECT_EQ(say->runs.size(), 30u);
 }
 
 TEST_F(ProtectionTest, game_and_server_commands_share_one_budget)

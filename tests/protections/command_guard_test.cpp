@@ -37,6 +37,10 @@ INSTANTIATE_TEST_SUITE_P(
     Protections, AliasNames,
     ::testing::Values(AliasCase{"QX_Status", true}, AliasCase{"qx_", true}, AliasCase{"Status", true},
                       AliasCase{"rcon_password", true}, AliasCase{"sv_minupdaterate", true}, AliasCase{"QUIT", true},
+                      // What the kick and ban queue, the match and the switches issue themselves.
+                      AliasCase{"addip", true}, AliasCase{"WriteIP", true}, AliasCase{"sm_addban", true},
+                      AliasCase{"sm_banip", true}, AliasCase{"sv_showimpacts", true}, AliasCase{"kickid", true},
+                      AliasCase{"sm_ban", false},
                       AliasCase{"sv_maxupdaterate", false}, AliasCase{"statusx", false},
                       AliasCase{"status2", false}, AliasCase{"qxstatus", false}, AliasCase{"go", false}),
     [](const ::testing::TestParamInfo<AliasCase> &info) { return std::string(info.param.name) + "_"; });

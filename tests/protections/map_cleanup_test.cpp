@@ -3,6 +3,7 @@
 
 #include <stdlib.h>
 
+#include "entity_filter_reference.h"
 #include "protections/entity_filter.h"
 #include "protections/map_cleanup.h"
 
@@ -128,6 +129,22 @@ TEST_F(MapCleanupTest, the_filter_cuts_listed_blocks_with_the_text_before_them)
          "{\"origin\" \"1 2 3\" \"angles\" \"0 0 0\" \"classname\" \"light\" \"model\" \"drum}",
          "{\"mxxxx\" \"a\" \"modal\" \"b\" \"origin\" \"1 2 3\" \"angles\" \"0 0 0\" \"skin\" \"0\"} "
          "{\"origin\" \"1 2 3\" \"angles\" \"0 0 0\" \"classname\" \"light\" \"model\" \"drum}"},
+        // Braces inside quoted text are text: the block ends at its own "}", and the listed block
+        // after it goes whole.
+        {"{\"classname\" \"game_text\" \"message\" \"score}\"}\n{\"model\" \"drum\"}",
+         "{\"classname\" \"game_text\" \"message\" \"score}\"}"},
+        {"{\"message\" \"{\" \"model\" \"drum\"}\n{\"message\" \"}{\"}", "\n{\"message\" \"}{\"}"},
+        {"\"{\" {\"model\" \"drum\"} \"}\" x", " \"}\" x"},
+        // A quoted "{" between blocks opens none, and a lone "{" at the end is still dropped.
+        {"{\"model\" \"crate\"} \"{\" {", "{\"model\" \"crate\"}"},
+        // A quote that closes a text is no key's first quote.
+        {"{\"a\" \"b\"model\" \"drum\"\"}", "{\"a\" \"b\"model\" \"drum\"\"}"},
+        // An open quote hides every brace after it: the block never closes.
+        {"{\"message\" \"drum} {\"model\" \"drum\"}", "{\"message\" \"drum} {\"model\" \"drum\"}"},
+        // Quoted text that runs across the vector scans' stride, a brace on the far side.
+        {"{\"message\" \"a message long enough to run from one stretch of the scan into the next } one\" "
+         "\"model\" \"drum\"}{\"model\" \"crate\"}",
+         "{\"model\" \"crate\"}"},
     };
     // Every walk the filter has, whichever this processor would pick.
     for (QXEntityScan scan : {QX_SCAN_BYTES, QX_SCAN_SSE2, QX_SCAN_AVX2, QX_SCAN_AVX512, QX_SCAN_BEST})
@@ -141,6 +158,43 @@ TEST_F(MapCleanupTest, the_filter_cuts_listed_blocks_with_the_text_before_them)
         }
         EXPECT_EQ(QXFilterEntityTextWith(scan, "", RemoveDrum, nullptr), nullptr);
         EXPECT_EQ(QXFilterEntityTextWith(scan, nullptr, RemoveDrum, nullptr), nullptr);
+    }
+}
+
+// Lumps pieced together from braces, quotes, keys and runs of text of every length, so that each
+// of them falls on every side of the vector scans' strides: every walk gives the reference's text.
+TEST_F(MapCleanupTest, every_walk_reads_quotes_and_braces_as_the_reference_does)
+{
+    const char *const pieces[] = {"{", "}", "\"", "\"model\"", " \"drum\"", " \"crate\"", "\"message\" \"score}\"",
+                                  "\"{\"", "\n", " ", "m", "x"};
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    auto remove = [](const char *model, size_t len) { return std::string(model, len) == "drum"; };
+    for (int round = 0; round < 4000; round++)
+    {
+        std::string lump;
+        for (int n = (int)(next() % 40); n > 0; n--)
+        {
+            if (next() % 6 == 0)
+                lump += std::string(next() % 90, 'a');
+            else
+                lump += pieces[next() % (sizeof(pieces) / sizeof(pieces[0]))];
+        }
+        if (lump.empty())
+            continue;
+        std::string expected = qx_reference::FilterEntityText(lump, remove);
+        for (QXEntityScan scan : {QX_SCAN_BYTES, QX_SCAN_SSE2, QX_SCAN_AVX2, QX_SCAN_AVX512})
+        {
+            char *out = QXFilterEntityTextWith(scan, lump.c_str(), RemoveDrum, nullptr);
+            ASSERT_NE(out, nullptr);
+            EXPECT_EQ(std::string(out), expected) << scan << " " << lump;
+            free(out);
+            if (HasFailure())
+                return;
+        }
     }
 }
 

@@ -18,6 +18,7 @@
 #include "../support/test_env.h"
 #include "core/interfaces.h"
 #include "core/plugin.h"
+#include "tier0/platform.h"
 #include "tier0/vcrmode.h"
 #include "tier1/convar.h"
 
@@ -54,6 +55,7 @@ protected:
         g_QXPlugin.m_iCommandClient = -1;
         engine.globals.framecount = 1;
         engine.globals.curtime = 100.0f;
+        Plat_SetFloatTime(100.0);
         memcpy(&m_VCRBefore, g_pVCR, sizeof(VCR_t));
         console.Clear();
     }
@@ -72,6 +74,7 @@ protected:
         g_QXPlugin.m_iCommandClient = 0;
         EXPECT_EQ(g_SHPtr->HookCount(-1), 0) << "a hook outlived its test";
         EXPECT_TRUE(VCRUnchanged()) << "the engine's VCR table was left changed";
+        Plat_SetFloatTime(-1.0);
         FakeEngine::Uninstall();
     }
 

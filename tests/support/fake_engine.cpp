@@ -1,6 +1,9 @@
 #include "fake_engine.h"
 
+#include <gtest/gtest.h>
+
 #include "core/interfaces.h"
+#include "engine/server_command.h"
 
 FakeEngine::FakeEngine()
 {
@@ -138,6 +141,31 @@ INetChannelInfo *FakeEngine::GetPlayerNetInfo(int i)
 
 void FakeEngine::ServerCommand(const char *str)
 {
+    // Every command the plugin issues must be one the alias guard keeps: a test that makes it issue
+    // a new one fails until the command is listed. Commands split at ';' and newlines outside quotes.
+    bool bAtName = true, bQuoted = false;
+    std::string name;
+    for (const char *p = str;; p++)
+    {
+        bool bEnd = !*p || (!bQuoted && (*p == ';' || *p == '\n'));
+        if (bAtName && (bEnd || *p == ' ' || *p == '\t') && !name.empty())
+        {
+            if (!QXIsIssuedCommandName(name.c_str()))
+                ADD_FAILURE() << "the plugin issued \"" << name << "\", which the alias guard does not keep: " << str;
+            bAtName = false;
+        }
+        if (!*p)
+            break;
+        if (bEnd)
+        {
+            bAtName = true;
+            name.clear();
+        }
+        else if (*p == '"')
+            bQuoted = !bQuoted;
+        else if (bAtName && *p != ' ' && *p != '\t')
+            name += *p;
+    }
     commands.push_back(str);
     m_Pending.push_back(str);
 }

@@ -174,6 +174,21 @@ void CSimServer::Expect(const std::vector<std::string> &w, bool negate, int coun
         held = !held;
     if (!held)
         ScenarioFailure(raw, channel, ok ? record : std::string("(no such ") + channel + ")");
+    else if (channel == "hosterror" && !negate && count != 0 && !text.empty())
+        for (HostErrorSeen &e : m_HostErrors)
+            if ((e.text + "\n").find(text) != std::string::npos)
+                e.expected = true;
+}
+
+void CSimServer::FailUnexpectedHostErrors()
+{
+    for (const HostErrorSeen &e : m_HostErrors)
+        if (!e.expected)
+        {
+            m_Failures++;
+            ConPrintf("FAIL %s: host error no expectation names: %s\n",
+                      m_ScriptFile.empty() ? "console" : m_ScriptFile.c_str(), e.text.c_str());
+        }
 }
 
 // One sim_ command. Returns false for an unknown one.
@@ -1060,6 +1075,7 @@ bool CSimServer::RunScript(const std::string &file)
             continue;
         RunConsoleLine(line.substr(b));
     }
+    FailUnexpectedHostErrors();
     ConPrintf("scenario %s: %d expectations, %d failed\n", file.c_str(), m_Expectations, m_Failures);
     return true;
 }

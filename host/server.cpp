@@ -622,7 +622,7 @@ std::string CSimServer::RecordName(int index)
 void CSimServer::HostError(const std::string &text)
 {
     ConPrintf("\n*** HOST ERROR: %s ***\n\n", text.c_str());
-    m_Failures++;
+    m_HostErrors.push_back({text, false});
     m_Records.Append("hosterror", text + "\n");
 }
 

@@ -828,7 +828,10 @@ namespace
 // scenario table is the full description.
 const CSimServer::SimCommandDef kSimCommands[] = {
     {"sim_http", "PATH [status=N] [mode=body|hang|drip|disconnect|stream] [drip=SECONDS] [bytes=N] [\"body\"]",
-     "what the page PATH (without query) answers from now on (needs -http): a body (default 200), no answer at ...",
+     "what the page PATH (without query) answers from now on (needs -http): a body (default 200), no "
+     "answer at all, the body one byte every drip seconds of wall time, headers promising 1000 more bytes "
+     "than sent, or bytes bytes of x; in the body {b64:TEXT}, {md5:FILE} and {sig:FILE} (Base64 Ed25519 "
+     "signature) are replaced, FILE under the game directory. Unknown paths answer a 404 HTML page",
      &CSimServer::ScnHttp},
     {"sim_http_file", "PATH FILE",
      "the page answers the bytes of FILE (under the game directory)",
@@ -924,13 +927,21 @@ const CSimServer::SimCommandDef kSimCommands[] = {
      "round_end, then a new round (round_start, spawns)",
      &CSimServer::ScnRound},
     {"sim_spawn", "NAME",
-     "player_spawn / player_death",
+     "player_spawn: the player spawns",
      &CSimServer::ScnSpawn},
     {"sim_kill", "NAME [ATTACKER|world] [headshot] [force=X,Y,Z]",
-     "player_death; the ragdoll thrown before it takes force (default: 3000 along the attacker's aim) ...",
+     "player_death; a kill first throws the victim's ragdoll with the shot's force (force=, else 3000 "
+     "along the killer's aim), channel ragdoll NAME",
      &CSimServer::ScnKill},
     {"sim_set", "NAME key=value…",
-     "origin=x,y,z, angles=p,y,r, velocity=x,y,z, buttons=N, cmdrate=N (user commands per second; default one ...",
+     "origin=x,y,z, angles=p,y,r, velocity=x,y,z (what his movement keys ask for, units per second; "
+     "standing still until set), buttons=N, cmdrate=N (user commands per second; default one per tick), "
+     "movetype=N|walk|ladder|noclip|observer|none, cash=N, lerp=F (m_fLerpTime by hand, until the next "
+     "settings change recomputes it), primary=0|1, latency=S, silence=S (time since last packet), "
+     "queries=answer|never|wrongname|notfound|notacvar|protected|fail (fail: the engine refuses to start "
+     "the question, StartQueryCvarValue returns -1), query.CVAR=… (same, one variable), "
+     "flash=DURATION,ALPHA (fires player_blind), validate=1, voice=0|1 (what his client answers when the "
+     "game asks for his voice state)",
      &CSimServer::ScnSet},
     {"sim_smoke", "NAME X Y Z",
      "smokegrenade_detonate",

@@ -198,6 +198,7 @@ public:
     void ScnExpectGlob(SimArgs &a);
     void ScnClear(SimArgs &a);
     void ScnQuerykeep(SimArgs &a);
+    void ScnNetkeep(SimArgs &a);
     void ScnExit(SimArgs &a);
     void ScnEvent(SimArgs &a);
     void ScnRound(SimArgs &a);

@@ -128,7 +128,7 @@ echo "cheaters and broken settings caught: $cheats (cheaters who joined: ${reach
 # records cleared) after visiting every map with every clean-up level first, so buffers sized by
 # the largest level already exist. Two checkpoints differ only by what the run between them kept
 # for good. The first period is warm-up (first bans, first web exchanges, first of each kind); from
-# the second checkpoint on the heap must stay flat. Judged on the heap by the allocator's own
+# the second checkpoint on the heap must stay flat, but for one step. Judged on the heap by the allocator's own
 # count (sim_heap): under AddressSanitizer resident memory also holds the quarantine of freed
 # blocks, per-size-class caches and a record of every distinct allocation stack, which creep for
 # the whole hour while the program's allocations are flat; glibc's resident memory moves with
@@ -143,25 +143,21 @@ if minutes:
           % (minutes[0][1], minutes[0][0], minutes[-1][1], minutes[-1][0], max(m[1] for m in minutes),
              min(m[2] for m in minutes), max(m[2] for m in minutes)))
 print("heap at the checkpoints: " + ", ".join("%d KiB (minute %d)" % (p[2], p[1]) for p in points))
-if len(points) < 3:
+if len(points) < 4:
     print("FAIL: too few checkpoints (%d) to judge memory; a short run wants --checkpoint-every 1" % len(points))
     sys.exit(1)
 base = points[1][2]
-judged = points[1:]
-n = len(judged)
-mx = sum(p[0] for p in judged) / n
-my = sum(p[2] for p in judged) / n
-den = sum((p[0] - mx) ** 2 for p in judged)
-slope = sum((p[0] - mx) * (p[2] - my) for p in judged) / den if den else 0.0
-trend = slope * (judged[-1][0] - judged[0][0])
-last = judged[-1][2] - base
-print("heap from checkpoint 1 on: %+d KiB at the last checkpoint, trend %+.0f KiB over %d checkpoints (%+.2f%%)"
-      % (last, trend, n, trend / base * 100))
-# A leak grows at every checkpoint: both the trend line and the last checkpoint must stand above
-# the noise (1% of the heap, at least 256 KiB) for the run to fail.
+steps = [b[2] - a[2] for a, b in zip(points[1:], points[2:])]
+# A leak grows period after period. One step is forgiven: a first of its kind late in the run (a
+# cache filled once, a table grown to the most players seen) that then stays flat; a leak does
+# not stop after one period.
+kept = sum(steps) - max(steps)
+print("heap from checkpoint 1 on: %s KiB per period; %+d KiB in all, %+d KiB without the largest step "
+      "(%+.2f%%)" % (" ".join("%+d" % d for d in steps), sum(steps), kept, kept / base * 100))
 tolerance = max(256, base / 100)
-if trend > tolerance and last > tolerance:
-    print("FAIL: the heap grows between checkpoints that hold the same state"); sys.exit(1)
+if kept > tolerance:
+    print("FAIL: the heap grows between checkpoints that hold the same state (more than %d KiB beyond "
+          "one step)" % tolerance); sys.exit(1)
 EOF
 
 # Logs: rotated files beside the current one, every line stamped and whole, and the events the

@@ -174,6 +174,21 @@ void CSimServer::Expect(const std::vector<std::string> &w, bool negate, int coun
         held = !held;
     if (!held)
         ScenarioFailure(raw, channel, ok ? record : std::string("(no such ") + channel + ")");
+    else if (channel == "hosterror" && !negate && count != 0 && !text.empty())
+        for (HostErrorSeen &e : m_HostErrors)
+            if ((e.text + "\n").find(text) != std::string::npos)
+                e.expected = true;
+}
+
+void CSimServer::FailUnexpectedHostErrors()
+{
+    for (const HostErrorSeen &e : m_HostErrors)
+        if (!e.expected)
+        {
+            m_Failures++;
+            ConPrintf("FAIL %s: host error no expectation names: %s\n",
+                      m_ScriptFile.empty() ? "console" : m_ScriptFile.c_str(), e.text.c_str());
+        }
 }
 
 // One sim_ command. Returns false for an unknown one.
@@ -472,6 +487,12 @@ void CSimServer::ScnQuerykeep(SimArgs &a)
     const std::vector<std::string> &w = a.w;
     if (a.need(2))
         m_Records.m_QueryLinesKept = (size_t)atol(w[1].c_str());
+}
+
+void CSimServer::ScnNetkeep(SimArgs &a)
+{
+    if (a.need(2))
+        m_Records.m_NetLinesKept = (size_t)atol(a.w[1].c_str());
 }
 
 void CSimServer::ScnExit(SimArgs &a)
@@ -813,7 +834,10 @@ namespace
 // scenario table is the full description.
 const CSimServer::SimCommandDef kSimCommands[] = {
     {"sim_http", "PATH [status=N] [mode=body|hang|drip|disconnect|stream] [drip=SECONDS] [bytes=N] [\"body\"]",
-     "what the page PATH (without query) answers from now on (needs -http): a body (default 200), no answer at ...",
+     "what the page PATH (without query) answers from now on (needs -http): a body (default 200), no "
+     "answer at all, the body one byte every drip seconds of wall time, headers promising 1000 more bytes "
+     "than sent, or bytes bytes of x; in the body {b64:TEXT}, {md5:FILE} and {sig:FILE} (Base64 Ed25519 "
+     "signature) are replaced, FILE under the game directory. Unknown paths answer a 404 HTML page",
      &CSimServer::ScnHttp},
     {"sim_http_file", "PATH FILE",
      "the page answers the bytes of FILE (under the game directory)",
@@ -822,13 +846,17 @@ const CSimServer::SimCommandDef kSimCommands[] = {
      "run frames paced in wall-clock time, for peers whose time-outs are real (libcurl's)",
      &CSimServer::ScnHttp},
     {"sim_connect", "NAME [steamid=ID] [ip=A.B.C.D] [auth=SECONDS|never|connect] [queries=MODE] [latency=S] [CVAR=VALUE…]",
-     "a human connects: ID default STEAM_0:1:<n>, address 10.0.0.<n>, Steam validation after 1 s ...",
+     "a human connects: ID default STEAM_0:1:<n>, address 10.0.0.<n>, Steam validation after 1 s "
+     "(STEAM_ID_PENDING until then, STEAM_ID_LAN with sv_lan 1), or with auth=connect while he is still "
+     "connecting (NetworkIDValidated between ClientConnect and ClientPutInServer); client variables have "
+     "stock defaults; a CVAR the stock client lacks is a key he created with setinfo (user info)",
      &CSimServer::ScnConnect},
     {"sim_bot", "NAME [team=N]",
      "a bot (BOT, fake client)",
      &CSimServer::ScnBot},
     {"sim_sourcebans", "",
-     "pose as the SourceBans plugin: sb_version exists; sm_addban and sm_banip record their command lines in ...",
+     "pose as the SourceBans plugin: sb_version exists; sm_addban and sm_banip record their command lines "
+     "in the sourcebans channel",
      &CSimServer::ScnSourcebans},
     {"sim_tv", "[NAME]",
      "the SourceTV client",
@@ -840,22 +868,25 @@ const CSimServer::SimCommandDef kSimCommands[] = {
      "player_team (teams 2 and 3 spawn)",
      &CSimServer::ScnTeam},
     {"sim_say", "NAME text…",
-     "the client's say: plugins' ClientCommand first, then chat and player_say",
+     "the client's say: plugins' ClientCommand first, then chat to everyone and player_say",
      &CSimServer::ScnSay},
     {"sim_say_team", "NAME text…",
-     "the client's say: plugins' ClientCommand first, then chat and player_say",
+     "the client's say_team: plugins' ClientCommand first, then chat to his team and player_say",
      &CSimServer::ScnSay},
     {"sim_client", "NAME command line",
-     "a client console command: game commands (ent_fire…) run as the client's; others go to the plugins' ...",
+     "a client console command: game commands (ent_fire…) run as the client's; others go to the plugins' "
+     "ClientCommand, then to the game (gamecmd NAME channel)",
      &CSimServer::ScnClient},
     {"sim_setinfo", "NAME CVAR VALUE",
-     "change a client variable (a name the stock client lacks becomes a setinfo key), then the settings ...",
+     "change a client variable (a name the stock client lacks becomes a setinfo key), then the settings "
+     "change: the plugins' ClientSettingsChanged first, then the game's handler, which recomputes "
+     "m_fLerpTime and takes a new name (firing player_changename)",
      &CSimServer::ScnSetinfo},
     {"sim_wait", "SECONDS",
-     "run frames at the tick rate",
+     "run frames at the tick rate for that much server time",
      &CSimServer::ScnWait},
     {"sim_frames", "N",
-     "run frames at the tick rate",
+     "run N frames at the tick rate",
      &CSimServer::ScnFrames},
     {"sim_clock", "YYYY-MM-DD HH:MM",
      "the local time the plugin reads (Plat_GetLocalTime), advancing with server time",
@@ -864,31 +895,31 @@ const CSimServer::SimCommandDef kSimCommands[] = {
      "write maps/NAME.bsp",
      &CSimServer::ScnMkmap},
     {"sim_writefile", "PATH \"text\"",
-     "files under the game directory",
+     "write the text to the file PATH under the game directory",
      &CSimServer::ScnWritefile},
     {"sim_fillfile", "PATH BYTES",
-     "files under the game directory",
+     "write a file of that many bytes to PATH under the game directory",
      &CSimServer::ScnFillfile},
     {"sim_rmfile", "PATH",
-     "files under the game directory",
+     "remove the file PATH under the game directory",
      &CSimServer::ScnRmfile},
     {"sim_interval", "SECONDS",
      "interval_per_tick from the next level on",
      &CSimServer::ScnInterval},
     {"sim_expect", "CHANNEL \"text\"",
-     "the text is / is not a substring of the channel's record; \"\" asks whether anything was recorded",
+     "the text is a substring of the channel's record; \"\" asks whether anything was recorded",
      &CSimServer::ScnExpect},
     {"sim_expect_not", "CHANNEL \"text\"",
-     "the text is / is not a substring of the channel's record; \"\" asks whether anything was recorded",
+     "the text is not a substring of the channel's record; \"\" asks whether nothing was recorded",
      &CSimServer::ScnExpectNot},
     {"sim_expect_count", "CHANNEL N \"text\"",
-     "exactly N occurrences",
+     "the text occurs exactly N times in the channel's record",
      &CSimServer::ScnExpectCount},
     {"sim_expect_file_exists", "PATH",
-     "a file under the game directory",
+     "the file PATH exists under the game directory",
      &CSimServer::ScnExpectFileExists},
     {"sim_expect_no_file", "PATH",
-     "a file under the game directory",
+     "no file PATH exists under the game directory",
      &CSimServer::ScnExpectFileExists},
     {"sim_expect_glob", "DIR PATTERN N",
      "N files in DIR match the shell pattern",
@@ -897,8 +928,12 @@ const CSimServer::SimCommandDef kSimCommands[] = {
      "empty every record (query totals included)",
      &CSimServer::ScnClear},
     {"sim_querykeep", "N",
-     "each query NAME record keeps its most recent N lines (default 1000; 0 keeps all); querytotals NAME still ...",
+     "each query NAME record keeps its most recent N lines (default 1000; 0 keeps all); querytotals NAME "
+     "still counts everything",
      &CSimServer::ScnQuerykeep},
+    {"sim_netkeep", "N",
+     "the net and datagrams records keep their most recent N lines each (default 1000; 0 keeps all)",
+     &CSimServer::ScnNetkeep},
     {"sim_exit", "",
      "end the scenario here",
      &CSimServer::ScnExit},
@@ -909,76 +944,121 @@ const CSimServer::SimCommandDef kSimCommands[] = {
      "round_end, then a new round (round_start, spawns)",
      &CSimServer::ScnRound},
     {"sim_spawn", "NAME",
-     "player_spawn / player_death",
+     "player_spawn: the player spawns",
      &CSimServer::ScnSpawn},
     {"sim_kill", "NAME [ATTACKER|world] [headshot] [force=X,Y,Z]",
-     "player_death; the ragdoll thrown before it takes force (default: 3000 along the attacker's aim) ...",
+     "player_death; a kill first throws the victim's ragdoll with the shot's force (force=, else 3000 "
+     "along the killer's aim), channel ragdoll NAME",
      &CSimServer::ScnKill},
     {"sim_set", "NAME key=value…",
-     "origin=x,y,z, angles=p,y,r, velocity=x,y,z, buttons=N, cmdrate=N (user commands per second; default one ...",
+     "origin=x,y,z, angles=p,y,r, velocity=x,y,z (what his movement keys ask for, units per second; "
+     "standing still until set), buttons=N, cmdrate=N (user commands per second; default one per tick), "
+     "movetype=N|walk|ladder|noclip|observer|none, cash=N, lerp=F (m_fLerpTime by hand, until the next "
+     "settings change recomputes it), primary=0|1, latency=S, silence=S (time since last packet), "
+     "queries=answer|never|wrongname|notfound|notacvar|protected|fail (fail: the engine refuses to start "
+     "the question, StartQueryCvarValue returns -1), query.CVAR=… (same, one variable), "
+     "flash=DURATION,ALPHA (fires player_blind), validate=1, voice=0|1 (what his client answers when the "
+     "game asks for his voice state)",
      &CSimServer::ScnSet},
     {"sim_smoke", "NAME X Y Z",
      "smokegrenade_detonate",
      &CSimServer::ScnSmoke},
     {"sim_travel", "NAME SECONDS",
-     "run frames for that long; channel travel NAME: how far the game moved him and how many of his commands ...",
+     "run frames for that long, then channel travel NAME: <units> units in <seconds> s, <n> commands sent, "
+     "<m> run (how far the game moved him, rounded to whole units, and how many of the commands his client "
+     "sent the engine let through to the game)",
      &CSimServer::ScnTravel},
     {"sim_attach", "NAME CLASS",
-     "a new entity of that class attached to the player as his first move child (a hat, weapon_c4...)",
+     "a new entity of that class attached to the player as the game's LinkChild does: his first move "
+     "child, the former first child its move peer (a hat, weapon_c4…); listed in his snapshots' hidden: "
+     "part when hidden",
      &CSimServer::ScnAttach},
     {"sim_follow", "NAME [off]",
-     "from now on every snapshot sent to him that differs from the one before, with its time (channel snapshots NAME)",
+     "from now on every snapshot sent to him that differs from the one before is written, with its server "
+     "time, to channel snapshots NAME (<time> sees: … | hidden: …)",
      &CSimServer::ScnFollow},
     {"sim_snapshot", "NAME",
-     "what the next snapshot sent to that client held: frames run until the engine's CheckTransmit for him ...",
+     "what the next snapshot sent to that client held: frames run until the engine's CheckTransmit for him "
+     "(channel snapshot NAME: who is still sent, who is hidden); a bot gets no snapshots",
      &CSimServer::ScnSnapshot},
     {"sim_voice", "RECEIVER SENDER",
-     "what the game's next voice update decided: frames run until it, then the engine's listening flag for the ...",
+     "what the game's next voice update decided: frames run until it, then the engine's listening flag for "
+     "the pair (channel voice RECEIVER: hears SENDER / deaf to SENDER)",
      &CSimServer::ScnVoice},
     {"sim_bomb", "X Y Z [range=UNITS] [cone=DOT] [defusetime=SECONDS]",
-     "a planted bomb, boxes that block traces, and a +use press in the player's next user command, answered by ...",
+     "a planted bomb there; from now on how far from his eyes (default 80) and how close to his view line "
+     "(cosine, default 0.8) the use search finds it, and how long a defuse takes (default 10)",
      &CSimServer::ScnBomb},
     {"sim_wall", "X1 Y1 Z1 X2 Y2 Z2 [breakable] [contents=N]",
-     "a planted bomb, boxes that block traces, and a +use press in the player's next user command, answered by ...",
+     "a box that blocks traces: a world brush with contents N (decimal or 0x…, default 1 CONTENTS_SOLID; "
+     "e.g. 2 a window, which MASK_OPAQUE looks through); breakable makes it a func_breakable entity "
+     "instead, seen only by traces whose filter hits that entity",
      &CSimServer::ScnWall},
     {"sim_solid", "CLASS X1 Y1 Z1 X2 Y2 Z2 [contents=N]",
-     "an entity of that class (func_breakable, func_brush, prop_physics, func_door…) filling the box; traces ...",
+     "a new entity of that class (func_breakable, func_brush, prop_physics, func_door, …) whose collision "
+     "box fills the box, its origin at the centre; traces hit it as sim_wall describes",
      &CSimServer::ScnSolid},
     {"sim_use", "NAME [hold=SECONDS]",
-     "a planted bomb, boxes that block traces, and a +use press in the player's next user command, answered by ...",
+     "a +use press in the player's next user command, answered by his FindUseEntity (channel use NAME: the "
+     "class found, or nothing; nothing also when no command of his runs within 1 s, e.g. he is dead); "
+     "hold= keeps +use held for that long, then one command lets go",
      &CSimServer::ScnUse},
     {"sim_packet", "\"bytes\"",
-     "one real datagram to the server's socket, read at once by the network step through g_pVCR->Hook_recvfrom (channel net)",
+     "one datagram sent from a client socket to the server's UDP port; the server's network step runs at "
+     "once and reads it through g_pVCR->Hook_recvfrom (channel net: received N bytes, nothing received (0) "
+     "for an empty datagram, nothing received (-1) when the network step read nothing at all)",
      &CSimServer::ScnPacket},
-    {"sim_query", "info|players|rules|TYPE [\"bytes\"]",
-     "a query datagram from a client socket; the answers go to channel queryanswers",
+    {"sim_query", "info|players|rules|raw [\"bytes\"]",
+     "a server browser's query over UDP from a client socket, the challenge exchange included (A2S_INFO "
+     "without a challenge unless the server asks for one; A2S_PLAYER and A2S_RULES first with challenge "
+     "-1, then with the one answered), or with raw one datagram of exactly those bytes; each request is "
+     "read by the server's network step at once; every answer, or no answer after 100 ms, goes to channel "
+     "queryanswers",
      &CSimServer::ScnQuery},
-    {"sim_vcr", "", "whether the VCR table equals its state before any plugin loaded (channel vcr)", &CSimServer::ScnVcr},
+    {"sim_vcr", "",
+     "channel vcr: pristine when every entry of the engine's g_pVCR table holds the bytes it held before "
+     "any plugin loaded, otherwise changed: and the entries that differ ( Hook_recvfrom,  entry N)",
+     &CSimServer::ScnVcr},
     {"sim_expect_vtables_pristine", "",
-     "every virtual table the server handed out is byte-identical to its copy taken before any plugin loaded ...",
+     "every virtual table the server handed out is byte-identical to its copy taken before any plugin "
+     "loaded (channel virtual tables on failure: <table> slot <n> per patched slot)",
      &CSimServer::ScnExpectVtablesPristine},
     {"sim_expect_vtables_changed", "TABLE…",
-     "each named table has a patched slot (proof that hooks are seen): VEngineServer, ISERVERPLUGINHELPERS, ...",
+     "each named table has a patched slot (proof that hooks are seen): VEngineServer, "
+     "ISERVERPLUGINHELPERS, VoiceServer, EngineTraceServer, ServerGameDLL, PlayerInfoManager, PlayerInfo, "
+     "GameMovement, ServerGameEnts, GAMEEVENTSMANAGER, VFileSystem, VEngineCvar, ConCommand, ConVar, "
+     "CCSPlayer (the game objects' table), g_pVCR",
      &CSimServer::ScnExpectVtablesChanged},
-    {"sim_help", "", "the scenario commands with their arguments, on the console", &CSimServer::ScnHelp},
+    {"sim_help", "",
+     "the scenario commands with their arguments, on the console",
+     &CSimServer::ScnHelp},
     {"sim_inventory", "NAME",
-     "what the game holds for the player now (channel inventory NAME): his account and the primary weapon in his slot 0",
+     "what the game holds for the player now, in channel inventory NAME: $ACCOUNT WEAPON with his account "
+     "and the class of his slot-0 weapon, none without one (or while dead)",
      &CSimServer::ScnInventory},
     {"sim_lifestate", "dying|dead",
-     "what IsDead answers for a killed player until he respawns: dying (false, the default) or dead (true)",
+     "what IPlayerInfo::IsDead answers for a killed player until he respawns or changes team: dying "
+     "(false, the default) or dead (true)",
      &CSimServer::ScnLifestate},
-    {"sim_if_connected", "NAME LINE…", "runs the scenario or console line only while NAME is connected",
+    {"sim_if_connected", "NAME LINE…",
+     "run the rest of the line (a scenario or console line) only while the client NAME is connected",
      &CSimServer::ScnIfClient},
-    {"sim_if_absent", "NAME LINE…", "runs the scenario or console line only while NAME is not connected",
+    {"sim_if_absent", "NAME LINE…",
+     "run the rest of the line (a scenario or console line) only while the client NAME is not connected",
      &CSimServer::ScnIfClient},
     {"sim_gamecommand", "NAME",
-     "the game registers the client command NAME now, after plugins have walked the command list; it prints NAME: ARGS",
+     "the game registers the client command NAME now, long after start-up and after plugins walked the "
+     "command list (a crash block installed earlier does not cover it); running it prints NAME: ARGS on "
+     "the console",
      &CSimServer::ScnGameCommand},
     {"sim_netstats", "NAME",
-     "the client's user commands run and dropped by the budget, snapshots sent and choked (channel netstats NAME)",
+     "channel netstats NAME: usercmds ran R discarded D snapshots S choked C and a line break, counted for "
+     "his slot since the previous sim_netstats of that client (since start for the first)",
      &CSimServer::ScnNetstats},
     {"sim_heap", "",
-     "prints the bytes the program holds on the heap now (heap in use: N bytes ...), by the allocator's own count",
+     "prints heap in use: N bytes (…): the bytes the program holds on the heap now by the allocator's own "
+     "count (AddressSanitizer's in a sanitizer build; otherwise malloc's main arena and its separately "
+     "mapped blocks)",
      &CSimServer::ScnHeap},
 };
 
@@ -1060,6 +1140,7 @@ bool CSimServer::RunScript(const std::string &file)
             continue;
         RunConsoleLine(line.substr(b));
     }
+    FailUnexpectedHostErrors();
     ConPrintf("scenario %s: %d expectations, %d failed\n", file.c_str(), m_Expectations, m_Failures);
     return true;
 }

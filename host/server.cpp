@@ -51,13 +51,14 @@ std::string StrFormat(const char *fmt, ...)
     return buf;
 }
 
-namespace
+const size_t *CRecords::LinesKept(const std::string &channel) const
 {
-bool IsQueryChannel(const std::string &channel)
-{
-    return channel.compare(0, 6, "query ") == 0;
+    if (channel.compare(0, 6, "query ") == 0)
+        return &m_QueryLinesKept;
+    if (channel == "net" || channel == "datagrams")
+        return &m_NetLinesKept;
+    return 0;
 }
-} // namespace
 
 std::string CRecords::Get(const std::string &channel) const
 {
@@ -75,7 +76,7 @@ std::string CRecords::Get(const std::string &channel) const
 
 void CRecords::Append(const std::string &channel, const std::string &text)
 {
-    if (IsQueryChannel(channel))
+    if (const size_t *kept = LinesKept(channel))
     {
         Recent &r = m_Recent[channel];
         r.partial += text;
@@ -84,7 +85,7 @@ void CRecords::Append(const std::string &channel, const std::string &text)
             r.lines.push_back(r.partial.substr(0, nl + 1));
             r.partial.erase(0, nl + 1);
         }
-        while (m_QueryLinesKept > 0 && r.lines.size() > m_QueryLinesKept)
+        while (*kept > 0 && r.lines.size() > *kept)
             r.lines.pop_front();
         return;
     }
@@ -626,7 +627,7 @@ std::string CSimServer::RecordName(int index)
 void CSimServer::HostError(const std::string &text)
 {
     ConPrintf("\n*** HOST ERROR: %s ***\n\n", text.c_str());
-    m_Failures++;
+    m_HostErrors.push_back({text, false});
     m_Records.Append("hosterror", text + "\n");
 }
 

@@ -39,8 +39,13 @@ public:
     // Query channels ("query NAME") grow by two lines per question for as long as a player
     // stays, so they keep only their most recent lines; 0 keeps everything.
     size_t m_QueryLinesKept = 1000;
+    // The datagram channels ("net", "datagrams") grow by a line per datagram, without end in a
+    // real-time run under a flood; they keep their most recent lines the same way.
+    size_t m_NetLinesKept = 1000;
 
 private:
+    // The line limit of a channel kept as recent lines only, or null for a channel kept whole.
+    const size_t *LinesKept(const std::string &channel) const;
     struct Recent
     {
         std::deque<std::string> lines; // complete lines, newline included

@@ -198,6 +198,7 @@ public:
     void ScnExpectGlob(SimArgs &a);
     void ScnClear(SimArgs &a);
     void ScnQuerykeep(SimArgs &a);
+    void ScnNetkeep(SimArgs &a);
     void ScnExit(SimArgs &a);
     void ScnEvent(SimArgs &a);
     void ScnRound(SimArgs &a);
@@ -235,6 +236,15 @@ public:
     bool m_ScriptExit = false;
     int m_Failures = 0;
     int m_Expectations = 0;
+    // Host errors of this run: a scenario that provokes one on purpose names it with a held
+    // sim_expect/sim_expect_count on the hosterror channel; any other fails the run at its end.
+    struct HostErrorSeen
+    {
+        std::string text;
+        bool expected;
+    };
+    std::vector<HostErrorSeen> m_HostErrors;
+    void FailUnexpectedHostErrors();
     long m_NetstatsSeen[65][4] = {}; // per slot, the counts the last sim_netstats reported
 
     // ---- network (query_server.cpp): one UDP socket read only through g_pVCR

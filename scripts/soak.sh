@@ -2,9 +2,12 @@
 # soak.sh [minutes] [wall-seconds] [seed]: a night of abuse, compressed. Runs simds of the
 # sanitizer tree (build/x86_64-san, or $QX_SOAK_TREE) with the plugin at 64 players for the given
 # simulated minutes (default 60) of a scenario from scripts/soak_scenario.py, stopped after
-# wall-seconds (default 7200) whatever happens. Samples simds's resident memory at every simulated
-# minute and ends with a report: sanitizer findings, honest players removed, memory after
-# warm-up, the plugin's logs (rotated, every line stamped, nothing missing). Not part of CI.
+# wall-seconds (default 7200) whatever happens. Samples simds's resident memory and heap at every
+# simulated minute and at the scenario's checkpoints, and ends with a report: sanitizer findings,
+# honest players removed, the abuse that reached a connected player, memory growth between
+# checkpoints, the plugin's logs (rotated, every line stamped, nothing missing). Not part of CI.
+# $QX_SOAK_SCENARIO_ARGS is passed on to the generator (e.g. "--checkpoint-every 2" for a short
+# run, "--keep-records" to see the memory judgement fail on growth that is real).
 # Everything stays in build/soak/, or $QX_SOAK_OUT (scenario, output, memory samples, game
 # directory), so runs on two trees can go side by side.
 # Exit status 0 when every check of the report holds.
@@ -22,7 +25,9 @@ out=${QX_SOAK_OUT:-build/soak}
 rm -rf "$out" && mkdir -p "$out"
 game=$out/game/cstrike
 ${QX_EMULATOR:-} "$simds" -prepare "$game" -plugin "$plugin" >/dev/null || exit 2
-python3 scripts/soak_scenario.py --minutes "$minutes" --players 64 --seed "$seed" >"$out/soak.scn" || exit 2
+# shellcheck disable=SC2086 # the generator's extra options are words
+python3 scripts/soak_scenario.py --minutes "$minutes" --players 64 --seed "$seed" ${QX_SOAK_SCENARIO_ARGS:-} \
+    >"$out/soak.scn" || exit 2
 
 # simds writes through a pipe to the sampler below; a sanitizer report goes to stderr. ASan's
 # quarantine of freed memory (256 MiB by default) would fill for most of the hour and read as
@@ -37,24 +42,37 @@ pid=$!
 # The sampler reads simds's memory, not that of timeout (or of an emulator's wrapper); simds
 # starts once the pipe below is open.
 sim=
-echo "minute,wall_seconds,rss_kib,heap_kib" >"$out/rss.csv"
-m= rss=
+echo "minute,wall_seconds,rss_kib,heap_kib,checkpoint" >"$out/rss.csv"
+m= rss= cp=
+# Abuse that reached a connected player, by kind: the scenario's guarded "soak-reached" lines.
+declare -A reached=()
 # Kept: what players were told on removal and refusal, scenario errors, failed expectations and
 # the minute marks (with the memory at that moment); the rest is only counted.
 lines=0
 while IFS= read -r line; do
     lines=$((lines + 1))
     case "$line" in
-    "soak minute "*)
+    "soak minute "* | "soak checkpoint "*)
         [ -n "$sim" ] || sim=$(pgrep -P "$pid" | head -n 1)
         rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$sim/status" 2>/dev/null || true)
-        m=${line#soak minute } ;;
-    # The scenario's sim_heap, right after the minute mark.
+        case "$line" in
+        "soak minute "*) m=${line#soak minute } cp= ;;
+        *) cp=${line#soak checkpoint } ;;
+        esac ;;
+    # The scenario's sim_heap, right after the minute or checkpoint mark.
     "heap in use: "*)
         heap=${line#heap in use: }
         heap=$(( ${heap%% *} / 1024 ))
-        echo "$m,$(( $(date +%s) - start )),${rss:-0},$heap" >>"$out/rss.csv"
-        [ $((m % 10)) -eq 0 ] && echo "soak: minute $m, RSS ${rss:-?} KiB, heap $heap KiB, $(( $(date +%s) - start )) s" ;;
+        echo "${m:-0},$(( $(date +%s) - start )),${rss:-0},$heap,$cp" >>"$out/rss.csv"
+        if [ -n "$cp" ]; then
+            when="after minute $m"
+            [ -n "$m" ] || when="before the first minute"
+            echo "soak: checkpoint $cp $when, RSS ${rss:-?} KiB, heap $heap KiB, $(( $(date +%s) - start )) s"
+        fi
+        cp= ;;
+    "soak-reached "*)
+        kind=${line#soak-reached }
+        reached[$kind]=$(( ${reached[$kind]:-0} + 1 )) ;;
     "    [kicked "* | "    [refused "* | *SCENARIO* | *FAILED* | *expect*) echo "$line" >>"$out/kept.log" ;;
     esac
 done <"$out/stdout.fifo"
@@ -78,8 +96,10 @@ findings=$(grep -cE "ERROR: (Address|Leak)Sanitizer|runtime error:" "$out/stderr
 echo "sanitizer findings: $findings"
 [ "$findings" -eq 0 ] || { fail "sanitizer findings, see $out/stderr.log"; grep -m3 -E "ERROR:|runtime error:" "$out/stderr.log"; }
 
-# Honest players are removed only by the war-mode change, which removes everybody by design.
-honest=$(grep -E '^    \[(kicked|refused) Honest' "$out/kept.log" | grep -v "qx_warmode changed" || true)
+# Honest players are removed only by a war-mode change or by qx_active turned on, which remove
+# everybody by design.
+honest=$(grep -E '^    \[(kicked|refused) Honest' "$out/kept.log" |
+         grep -vE "qx_warmode changed|Qorvex is now active" || true)
 echo "honest players removed: $(printf '%s' "$honest" | grep -c . || true)"
 [ -z "$honest" ] || { fail "honest players removed"; printf '%s\n' "$honest" | head -n 5; }
 
@@ -87,40 +107,57 @@ echo "removals of abusers by reason:"
 grep -E '^    \[kicked Churn' "$out/kept.log" | sed -E 's/^    \[kicked [^]]*\] //; s/"[^"]*"/"…"/g; s/[0-9]+(\.[0-9]+)?/N/g' |
     sort | uniq -c | sort -rn | head -n 12
 echo "refused at connect: $(count -E '^    \[refused ' "$out/kept.log")"
-echo "sent: $(sed -n 's|^// soak-count ||p' "$out/soak.scn" | tr '\n' ' ')"
+# An act on an abuser the plugin (or a war-mode change) already removed reached nobody: the report
+# counts what reached a connected player, beside what the generator wrote.
+kinds=$(sed -n 's|^// soak-count \([a-z_]*\) .*|\1|p' "$out/soak.scn")
+echo "abuse that reached a connected player (of the acts written):"
+others=
+for kind in $kinds; do
+    if grep -q "echo soak-reached $kind\$" "$out/soak.scn"; then
+        echo "  $kind: ${reached[$kind]:-0} of $(sent "$kind")"
+    else
+        others+="$kind $(sent "$kind")  "
+    fi
+done
+echo "other events: $others"
 cheats=$(grep -cE '^    \[kicked Churn[A-Za-z]+\] .*(cvar violation|must be set|Banned)' "$out/kept.log" || true)
-echo "cheaters and broken settings caught: $cheats (cheater joins attempted: $(sent cheaters); a join waits for a free abuser slot, and an abuser may leave before he is caught)"
+echo "cheaters and broken settings caught: $cheats (cheaters who joined: ${reached[cheaters]:-0}; an abuser may leave before he is caught)"
 
-# Memory: flat over the second half of the run. Level-sized buffers (a map's entity text in
-# simds, the plugin's filtered copy once qx_removals is on: ~300 KiB each) appear at the first
-# map change or flip that needs them and stay, one per kind; by half-time they are there. Judged on the heap
-# by the allocator's own count (sim_heap): under AddressSanitizer resident memory also holds the
-# quarantine of freed blocks, per-size-class caches and a record of every distinct allocation
-# stack, which creep for the whole hour while the program's allocations are flat; glibc's
-# resident memory moves with fragmentation. Resident memory is reported beside it.
+# Memory: judged between checkpoints, where the scenario puts the server in the same state each
+# time (no abuser, default settings, war mode off, a fresh de_dust2 with the honest players,
+# records cleared) after visiting every map with every clean-up level first, so buffers sized by
+# the largest level already exist. Two checkpoints differ only by what the run between them kept
+# for good. The first period is warm-up (first bans, first web exchanges, first of each kind); from
+# the second checkpoint on the heap must stay flat, but for one step. Judged on the heap by the allocator's own
+# count (sim_heap): under AddressSanitizer resident memory also holds the quarantine of freed
+# blocks, per-size-class caches and a record of every distinct allocation stack, which creep for
+# the whole hour while the program's allocations are flat; glibc's resident memory moves with
+# fragmentation. Resident memory at every minute is reported beside it.
 python3 - "$out/rss.csv" <<'EOF' || status=1
 import csv, sys
-rows = [(int(r["minute"]), int(r["rss_kib"]), int(r["heap_kib"])) for r in csv.DictReader(open(sys.argv[1]))
-        if int(r["rss_kib"]) > 0]
-if len(rows) < 12:
-    print("FAIL: too few memory samples (%d)" % len(rows)); sys.exit(1)
-warm = max(5, rows[-1][0] // 2)
-after = [r for r in rows if r[0] >= warm]
-def trend(col):
-    n = len(after)
-    mx = sum(r[0] for r in after) / n
-    my = sum(r[col] for r in after) / n
-    slope = sum((r[0] - mx) * (r[col] - my) for r in after) / sum((r[0] - mx) ** 2 for r in after)
-    # Growth over the rest of the run by the trend line, against the level at the end of warm-up.
-    return slope, slope * (after[-1][0] - after[0][0]) / after[0][col] * 100
-for col, what in ((1, "RSS"), (2, "heap")):
-    slope, growth = trend(col)
-    print("%s: %d KiB at minute %d, %d KiB at minute %d (end of warm-up), %d KiB at minute %d; peak %d KiB; "
-          "trend after warm-up %+.1f KiB per simulated minute (%+.2f%% over the rest of the run)"
-          % (what, rows[0][col], rows[0][0], after[0][col], after[0][0], after[-1][col], after[-1][0],
-             max(r[col] for r in rows), slope, growth))
-if trend(2)[1] > 2:
-    print("FAIL: the heap grows after warm-up"); sys.exit(1)
+rows = list(csv.DictReader(open(sys.argv[1])))
+minutes = [(int(r["minute"]), int(r["rss_kib"]), int(r["heap_kib"])) for r in rows if r["checkpoint"] == ""]
+points = [(int(r["checkpoint"]), int(r["minute"]), int(r["heap_kib"])) for r in rows if r["checkpoint"] != ""]
+if minutes:
+    print("RSS: %d KiB at minute %d, %d KiB at minute %d; peak %d KiB; heap at the minute marks %d to %d KiB"
+          % (minutes[0][1], minutes[0][0], minutes[-1][1], minutes[-1][0], max(m[1] for m in minutes),
+             min(m[2] for m in minutes), max(m[2] for m in minutes)))
+print("heap at the checkpoints: " + ", ".join("%d KiB (minute %d)" % (p[2], p[1]) for p in points))
+if len(points) < 4:
+    print("FAIL: too few checkpoints (%d) to judge memory; a short run wants --checkpoint-every 1" % len(points))
+    sys.exit(1)
+base = points[1][2]
+steps = [b[2] - a[2] for a, b in zip(points[1:], points[2:])]
+# A leak grows period after period. One step is forgiven: a first of its kind late in the run (a
+# cache filled once, a table grown to the most players seen) that then stays flat; a leak does
+# not stop after one period.
+kept = sum(steps) - max(steps)
+print("heap from checkpoint 1 on: %s KiB per period; %+d KiB in all, %+d KiB without the largest step "
+      "(%+.2f%%)" % (" ".join("%+d" % d for d in steps), sum(steps), kept, kept / base * 100))
+tolerance = max(256, base / 100)
+if kept > tolerance:
+    print("FAIL: the heap grows between checkpoints that hold the same state (more than %d KiB beyond "
+          "one step)" % tolerance); sys.exit(1)
 EOF
 
 # Logs: rotated files beside the current one, every line stamped and whole, and the events the

@@ -9,6 +9,7 @@
 #include "icvar.h"
 #include "logs/log_file.h"
 #include "tier1/convar.h"
+#include "tier1/strtools.h"
 
 namespace
 {
@@ -39,17 +40,14 @@ void VersionGuard(IConVar *pVar, const char *pszOldValue, float flOldValue)
         qx_version.SetValue(QX_VERSION);
 }
 
+// The text is what server browsers and rcon show, so it is compared whole: "1.5" reads as the
+// integer 1 yet is still a change by hand.
 void StatusGuard(IConVar *pVar, const char *pszOldValue, float flOldValue)
 {
-    if (g_QXPlugin.m_bActive)
-    {
-        if (qx_status.GetInt() != g_iQXStatus)
-            qx_status.SetValue(g_iQXStatus);
-    }
-    else if (qx_status.GetInt() != 0)
-    {
-        qx_status.SetValue(0);
-    }
+    char szWant[16];
+    V_snprintf(szWant, sizeof(szWant), "%d", g_QXPlugin.m_bActive ? g_iQXStatus : 0);
+    if (strcmp(CvarText(&qx_status), szWant) != 0)
+        qx_status.SetValue(szWant);
 }
 } // namespace
 

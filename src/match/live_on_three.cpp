@@ -1,5 +1,7 @@
 #include "match/live_on_three.h"
 
+#include <string.h>
+
 #include "core/interfaces.h"
 #include "core/plugin.h"
 #include "core/status.h"
@@ -35,9 +37,34 @@ void RunServerLine(const char *pszLine)
 }
 } // namespace
 
+namespace
+{
+// The longest config name that still fits whole into the exec line the sequence runs.
+const size_t MATCH_CONFIG_MAX = 96;
+
+// A longer name would be cut and so execute a different file: it is refused and the previous
+// name kept.
+void MatchConfigGuard(IConVar *pVar, const char *pszOldValue, float flOldValue);
+} // namespace
+
 ConVar qx_matchconfig("qx_matchconfig", "", 0,
                       "The name of the config file to be executed when Qorvex performs a LO3 (Leave empty to not "
-                      "execute a config)");
+                      "execute a config)",
+                      MatchConfigGuard);
+
+namespace
+{
+void MatchConfigGuard(IConVar *pVar, const char *pszOldValue, float flOldValue)
+{
+    size_t uLen = strlen(qx_matchconfig.GetString());
+    if (uLen <= MATCH_CONFIG_MAX)
+        return;
+    const char *pszKept = pszOldValue && strlen(pszOldValue) <= MATCH_CONFIG_MAX ? pszOldValue : "";
+    LogMessage(true, "[Qorvex] qx_matchconfig refused: %u characters, at most %u allowed; kept \"%s\"\n",
+               (unsigned)uLen, (unsigned)MATCH_CONFIG_MAX, pszKept);
+    qx_matchconfig.SetValue(pszKept);
+}
+} // namespace
 ConVar qx_startmoney("qx_startmoney", "800", 0, "After running 'qx_lo3' the start money will be reset to this value",
                      true, 0.0f, true, 16000.0f);
 
@@ -88,9 +115,9 @@ void QXLiveOnThree::Start(bool bLive)
         {
             LogMessage(true, "Executing \"%s\" (Config File)\n", pszConfig);
             // The file name is an administrator's setting, but still one argument of one line.
-            char szQuoted[100];
+            char szQuoted[MATCH_CONFIG_MAX + 3];
             QXQuoteArgument(szQuoted, sizeof(szQuoted), pszConfig);
-            char szLine[128];
+            char szLine[sizeof(szQuoted) + 16];
             QXFormatServerCommand(szLine, sizeof(szLine), "exec %s", szQuoted);
             RunServerLine(szLine);
         }

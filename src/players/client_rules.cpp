@@ -527,6 +527,9 @@ bool ApplyRulesText(QXCvarRuleList &list, const char *pszText, char *pszError, i
         V_snprintf(pszError, iErrorSize, "out of memory");
         return false;
     }
+    // Windows editors start a UTF-8 file with a byte-order mark; it is not part of the text.
+    if (strncmp(pszText, "\xEF\xBB\xBF", 3) == 0)
+        pszText += 3;
     if (!pRoot->LoadFromBuffer(QX_RULES_FILE, pszText))
     {
         V_snprintf(pszError, iErrorSize, "not a key-values text");

@@ -414,6 +414,32 @@ bool IsAliasText(const char *pszAlias)
     return true;
 }
 
+// One line of the hosts file without its end, false at the end of the file. A line is counted
+// as one however long it is: what does not fit the buffer is read past and flagged, and so is a
+// zero byte, which would otherwise end the text early and leave a different address.
+bool ReadHostsLine(FILE *pFile, char *pszLine, size_t uSize, bool *pbTooLong, bool *pbZeroByte)
+{
+    size_t uLen = 0;
+    bool bAny = false;
+    *pbTooLong = false;
+    *pbZeroByte = false;
+    int c;
+    while ((c = getc(pFile)) != EOF)
+    {
+        bAny = true;
+        if (c == '\n')
+            break;
+        if (c == '\0')
+            *pbZeroByte = true;
+        if (uLen + 1 < uSize)
+            pszLine[uLen++] = (char)c;
+        else
+            *pbTooLong = true;
+    }
+    pszLine[uLen] = '\0';
+    return bAny;
+}
+
 bool IsWebUrl(const char *pszUrl)
 {
     return (V_strnicmp(pszUrl, "http://", 7) == 0 || V_strnicmp(pszUrl, "https://", 8) == 0) &&
@@ -430,25 +456,33 @@ void QXAuthHostManager::LoadKnownHosts(const char *pszModuleDir)
         return;
     char szPath[1024];
     V_snprintf(szPath, sizeof(szPath), "%s%s", pszModuleDir, s_szKnownHostsFile);
-    FILE *pFile = fopen(szPath, "r");
+    FILE *pFile = fopen(szPath, "rb");
     if (!pFile)
         return;
+    // A damaged or binary file must not flood the log: the first few bad lines are named, the
+    // rest only counted.
+    const int kReportedBadLines = 3;
+    int iBadLines = 0;
     char szLine[1024];
     int iLineNo = 0;
-    while (fgets(szLine, sizeof(szLine), pFile))
+    bool bTooLong, bZeroByte;
+    while (ReadHostsLine(pFile, szLine, sizeof(szLine), &bTooLong, &bZeroByte))
     {
         iLineNo++;
         char szAlias[64], szUrl[QX_AUTH_URL_SIZE + 1], szExtra[8];
         char *pszText = szLine;
         while (isspace((unsigned char)*pszText))
             pszText++;
-        if (!*pszText || (pszText[0] == '/' && pszText[1] == '/'))
+        if (!bTooLong && !bZeroByte && (!*pszText || (pszText[0] == '/' && pszText[1] == '/')))
             continue;
-        int iFields = sscanf(pszText, "%63s %512s %7s", szAlias, szUrl, szExtra);
+        int iFields = bTooLong || bZeroByte ? 0 : sscanf(pszText, "%63s %512s %7s", szAlias, szUrl, szExtra);
         if (iFields != 2 || !IsAliasText(szAlias) || !IsWebUrl(szUrl))
         {
-            LogMessage(true, "[Qorvex] %s line %d ignored: want an alias (a-z 0-9 _ - .) and an http(s) URL\n",
-                       s_szKnownHostsFile, iLineNo);
+            if (++iBadLines <= kReportedBadLines)
+                LogMessage(true, "[Qorvex] %s line %d ignored: %s\n", s_szKnownHostsFile, iLineNo,
+                           bZeroByte  ? "it holds a zero byte"
+                           : bTooLong ? "longer than a line may be"
+                                      : "want an alias (a-z 0-9 _ - .) and an http(s) URL");
             continue;
         }
         if (m_iKnown >= QX_AUTH_KNOWN_HOSTS)
@@ -459,6 +493,9 @@ void QXAuthHostManager::LoadKnownHosts(const char *pszModuleDir)
         }
         m_Known[m_iKnown++].Set(szUrl, szAlias, true);
     }
+    if (iBadLines > kReportedBadLines)
+        LogMessage(true, "[Qorvex] %s: %d more bad line(s) ignored\n", s_szKnownHostsFile,
+                   iBadLines - kReportedBadLines);
     fclose(pFile);
     LogMessage(false, "[Qorvex] %d known auth host(s) read from %s\n", m_iKnown, s_szKnownHostsFile);
 }

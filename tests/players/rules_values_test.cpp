@@ -290,6 +290,17 @@ TEST(RulesFile, OverridesInPlaceAndAppends)
     EXPECT_TRUE(pNew->m_bCheat && pNew->m_bRequired && pNew->m_bExact);
 }
 
+TEST(RulesFile, ByteOrderMarkIsAccepted)
+{
+    QXCvarRuleList list;
+    ASSERT_TRUE(BuildDefaultRules(list));
+    char szError[256] = "";
+    const char *pszText = "\xEF\xBB\xBF\"rules\"\r\n{\r\n  \"cl_showfps\" { \"kind\" \"cheat\" \"expected\" \"0\" }\r\n}\r\n";
+    ASSERT_TRUE(ApplyRulesText(list, pszText, szError, sizeof(szError))) << szError;
+    ASSERT_EQ(list.Count(), 51);
+    EXPECT_STREQ(list.Get(50)->m_szName, "cl_showfps");
+}
+
 struct BadFileCase
 {
     const char *pszWhat;

@@ -275,6 +275,32 @@ TEST_F(WebLiveTest, known_hosts_come_from_the_administrators_file)
     EXPECT_EQ(console.Text(), "");
 }
 
+// A damaged file: a 1 MB line is one line, a zero byte refuses its line (cut there it would be
+// a valid address), and past the first few bad lines only a count is logged.
+TEST_F(WebLiveTest, a_damaged_hosts_file_is_reported_in_a_few_lines)
+{
+    std::string text = std::string(1 << 20, 'x') + "\n";
+    text += std::string("cut http://127.0.0.1/auth") + '\0' + ".evil.example/\n";
+    text += "cup http://c/auth\n";
+    text += "Bad http://x\n";
+    for (int i = 0; i < 500; i++)
+        text += std::string("\x7f" "ELF\x01\x02") + '\0' + "binary\n";
+    text += "late http://d/auth\n";
+    WriteFile(module.Path() + "/qx_authhosts.txt", text);
+    QXAuthHostManager hosts;
+    hosts.LoadKnownHosts((module.Path() + "/").c_str());
+    ASSERT_EQ(hosts.KnownCount(), 2);
+    EXPECT_STREQ(hosts.Known(0)->DisplayName(), "cup");
+    EXPECT_STREQ(hosts.Known(1)->DisplayName(), "late");
+    const std::string log = console.Text();
+    EXPECT_NE(log.find("qx_authhosts.txt line 1 ignored"), std::string::npos) << log;
+    EXPECT_NE(log.find("qx_authhosts.txt line 2 ignored: it holds a zero byte"), std::string::npos) << log;
+    EXPECT_NE(log.find("qx_authhosts.txt line 4 ignored"), std::string::npos) << log;
+    EXPECT_EQ(log.find("line 5 ignored"), std::string::npos) << log;
+    EXPECT_NE(log.find("qx_authhosts.txt: 500 more bad line(s) ignored\n"), std::string::npos) << log;
+    EXPECT_LT(log.size(), 1000u) << log;
+}
+
 // An update service with a real Ed25519 key pair made for this test.
 class UpdaterLive : public WebLiveTest
 {

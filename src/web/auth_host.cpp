@@ -419,6 +419,17 @@ bool IsWebUrl(const char *pszUrl)
     return (V_strnicmp(pszUrl, "http://", 7) == 0 || V_strnicmp(pszUrl, "https://", 8) == 0) &&
            strlen(pszUrl) < QX_AUTH_URL_SIZE;
 }
+
+// A whole address: the scheme and at least one character of a host after it. The console
+// cuts an unquoted URL at "//" (a comment) and at ':', leaving "http", which must never
+// become a host name that players' Steam IDs are sent to.
+bool IsWholeWebUrl(const char *pszUrl)
+{
+    if (!IsWebUrl(pszUrl))
+        return false;
+    const char *pszHost = pszUrl + (V_strnicmp(pszUrl, "http://", 7) == 0 ? 7 : 8);
+    return *pszHost && *pszHost != '/' && *pszHost != ':';
+}
 } // namespace
 
 void QXAuthHostManager::LoadKnownHosts(const char *pszModuleDir)
@@ -518,6 +529,14 @@ void QXAuthHostManager::SetHostFromText(const char *pszText)
             SetHost(&m_Known[i]);
             return;
         }
+    }
+    if (!IsWholeWebUrl(pszText))
+    {
+        LogMessage(true,
+                   "[Qorvex] qx_authhost \"%s\" is neither a known alias nor a whole http(s) URL, auth-host not "
+                   "changed; put a URL in quotes: qx_authhost \"http://host:port/path\"\n",
+                   pszText);
+        return;
     }
     // The typed host is replaced in place: take it out of service first.
     if (m_pCurrent == &m_Typed)

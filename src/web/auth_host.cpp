@@ -11,6 +11,7 @@
 #include "core/switches.h"
 #include "edict.h"
 #include "eiface.h"
+#include "engine/chat_pieces.h"
 #include "engine/messaging.h"
 #include "engine/player_util.h"
 #include "logs/log_file.h"
@@ -239,7 +240,7 @@ void QXAuthHost::OnCompleted(bool bSucceeded)
         AnnouncePlayer(pPlayer);
         if (s_Answer.bHasReason)
         {
-            ChatToAll(s_Answer.szReason);
+            ChatToAllInPieces(s_Answer.szReason);
             ChatToAll("\n");
         }
         ConsoleToPlayer(pPlayer, "[Qorvex] The Auth-Host refused your connection to the server...\n");
@@ -314,11 +315,11 @@ void QXAuthHost::Announce(const QXAuthRecord &record)
             pszName += 7;
         else if (V_strnicmp(pszName, "https://", 8) == 0)
             pszName += 8;
-        ChatToAll(pszName);
+        ChatToAllInPieces(pszName);
         ChatToAll("\n");
         for (int i = 0; i < record.iLines; i++)
         {
-            ChatToAll(record.pszLines[i]);
+            ChatToAllInPieces(record.pszLines[i]);
             ChatToAll("\n");
         }
     }
@@ -493,10 +494,10 @@ void QXAuthHostManager::SetHost(QXAuthHost *pHost)
             Msg("[Qorvex] Auth-Host changed to: %s\n", pHost->DisplayName());
         if (!AuthEnabled())
             return;
-        char szText[512];
+        char szText[QX_AUTH_URL_SIZE + 64];
         V_snprintf(szText, sizeof(szText), "\x03Qorvex:\x04 Auth-Host changed to:\x01 %s%s\n", pHost->DisplayName(),
                    pHost->IsKnown() ? "\x03 (Known)" : "");
-        ChatToAll(szText);
+        ChatToAllInPieces(szText);
         for (int i = 1; gpGlobals && i <= gpGlobals->maxClients; i++)
         {
             edict_t *pEdict = g_pEngine->PEntityOfEntIndex(i);

@@ -1,5 +1,8 @@
 #include "web/http_transfer.h"
 
+// The bitmask protocol options are marked deprecated by newer headers, yet they are the only
+// form a libcurl before 7.85 (Debian 11 has 7.74) understands.
+#define CURL_DISABLE_DEPRECATION
 #include <curl/curl.h>
 #include <stdlib.h>
 #include <string.h>
@@ -13,6 +16,28 @@ namespace
 // libcurl is told the protocol list by name; the same list holds for redirects even though
 // none are followed, so a later change of the redirect setting cannot widen it.
 const char s_szProtocols[] = "http,https";
+const long s_lProtocolMask = CURLPROTO_HTTP | CURLPROTO_HTTPS;
+
+#if LIBCURL_VERSION_NUM < 0x075500
+// Headers older than 7.85 lack the named options; their numbers are part of libcurl's ABI, and
+// the library that runs may well be newer than the headers the module was built with.
+const CURLoption s_eProtocolsByName = (CURLoption)(CURLOPTTYPE_STRINGPOINT + 318);
+const CURLoption s_eRedirProtocolsByName = (CURLoption)(CURLOPTTYPE_STRINGPOINT + 319);
+#else
+const CURLoption s_eProtocolsByName = CURLOPT_PROTOCOLS_STR;
+const CURLoption s_eRedirProtocolsByName = CURLOPT_REDIR_PROTOCOLS_STR;
+#endif
+
+// http and https only, for the request and for any redirect. A libcurl before 7.85 refuses
+// the named list as an unknown option; the same two protocols are then given as a bitmask.
+bool RestrictProtocols(CURL *e)
+{
+    bool bRequest = curl_easy_setopt(e, s_eProtocolsByName, s_szProtocols) == CURLE_OK ||
+                    curl_easy_setopt(e, CURLOPT_PROTOCOLS, s_lProtocolMask) == CURLE_OK;
+    bool bRedirect = curl_easy_setopt(e, s_eRedirProtocolsByName, s_szProtocols) == CURLE_OK ||
+                     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS, s_lProtocolMask) == CURLE_OK;
+    return bRequest && bRedirect;
+}
 } // namespace
 
 QXHttpTransfer::QXHttpTransfer(const char *pszOwner)
@@ -86,8 +111,7 @@ bool QXHttpTransfer::Configure(const char *pszUrl, QXHttpSink eSink)
            curl_easy_setopt(e, CURLOPT_TIMEOUT, m_lTimeout) == CURLE_OK &&
            curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, m_lTimeout) == CURLE_OK &&
            curl_easy_setopt(e, CURLOPT_ERRORBUFFER, m_szError) == CURLE_OK &&
-           curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, s_szProtocols) == CURLE_OK &&
-           curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, s_szProtocols) == CURLE_OK &&
+           RestrictProtocols(e) &&
            curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
            curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
            curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&

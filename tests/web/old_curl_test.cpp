@@ -1,12 +1,8 @@
 // The transfer driver against a libcurl older than 7.85 (Debian 11 ships 7.74), which knows
-// only the bitmask protocol options. This program puts its own curl_easy_setopt in front of
-// the real one: the named protocol options are refused exactly as such a libcurl refuses an
-// option it does not know, everything else goes through unchanged.
+// only the bitmask protocol options (old_curl_setopt.cpp stands in front of libcurl here).
 #define CURL_DISABLE_TYPECHECK
 #define CURL_DISABLE_DEPRECATION
 #include <curl/curl.h>
-#include <dlfcn.h>
-#include <stdarg.h>
 
 #include <chrono>
 #include <string>
@@ -19,31 +15,7 @@
 #include "http_server.h"
 #include "web/http_transfer.h"
 
-namespace
-{
-std::vector<CURLoption> s_Refused;
-std::vector<std::pair<CURLoption, long>> s_Masks;
-} // namespace
-
-// Every option the driver sets takes one long, pointer or function pointer, all of which
-// travel as one machine word here.
-extern "C" CURLcode curl_easy_setopt(CURL *pHandle, CURLoption eOption, ...)
-{
-    va_list ap;
-    va_start(ap, eOption);
-    void *pArg = va_arg(ap, void *);
-    va_end(ap);
-    if (eOption == CURLOPT_PROTOCOLS_STR || eOption == CURLOPT_REDIR_PROTOCOLS_STR)
-    {
-        s_Refused.push_back(eOption);
-        return CURLE_UNKNOWN_OPTION;
-    }
-    if (eOption == CURLOPT_PROTOCOLS || eOption == CURLOPT_REDIR_PROTOCOLS)
-        s_Masks.push_back({eOption, (long)(intptr_t)pArg});
-    typedef CURLcode (*SetOpt)(CURL *, CURLoption, ...);
-    static SetOpt s_pReal = (SetOpt)dlsym(RTLD_NEXT, "curl_easy_setopt");
-    return s_pReal(pHandle, eOption, pArg);
-}
+#include "old_curl_setopt.h"
 
 namespace
 {
@@ -85,9 +57,10 @@ TEST(OldLibcurl, the_bitmask_options_keep_the_protocol_rules_when_the_named_ones
         << console.Text();
     EXPECT_STREQ(t.Response(), "moved");
     EXPECT_EQ(server.Requests().size(), 1u);
-    EXPECT_EQ(s_Refused, (std::vector<CURLoption>{CURLOPT_PROTOCOLS_STR, CURLOPT_REDIR_PROTOCOLS_STR}));
+    EXPECT_EQ(g_OldCurlRefused,
+              (std::vector<CURLoption>{CURLOPT_QUICK_EXIT, CURLOPT_PROTOCOLS_STR, CURLOPT_REDIR_PROTOCOLS_STR}));
     const long mask = CURLPROTO_HTTP | CURLPROTO_HTTPS;
-    EXPECT_EQ(s_Masks, (std::vector<std::pair<CURLoption, long>>{{CURLOPT_PROTOCOLS, mask},
+    EXPECT_EQ(g_OldCurlMasks, (std::vector<std::pair<CURLoption, long>>{{CURLOPT_PROTOCOLS, mask},
                                                                  {CURLOPT_REDIR_PROTOCOLS, mask}}));
     EXPECT_EQ(console.Count("Failed to configure"), 0) << console.Text();
 

@@ -309,9 +309,10 @@ BENCHMARK(BM_PollDripping)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMicr
 // A fixed count: every start leaves a closed connection behind in the kernel for a while.
 BENCHMARK(BM_BeginHanging)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMicrosecond);
 
-// The held lookups wait ten seconds at most: each run stays well inside that.
-BENCHMARK(BM_PollDuringLookup)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMicrosecond);
+// The held lookups wait ten seconds at most: fixed counts keep each run well inside that
+// even on a loaded machine.
+BENCHMARK(BM_PollDuringLookup)->UseManualTime()->Iterations(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StopDuringLookup)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ServiceParked)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ServiceParked)->UseManualTime()->Iterations(200000)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -7,7 +7,14 @@
 // (it must stay 0: a frame that sleeps is a frame waiting on the network); a call during which
 // the scheduler took the processor away is left out of max_unpreempted_us, which is then the
 // slowest call of the plugin's own work.
+//
+// With a slow name lookup (the slow resolver of tests/web is linked in: *.slow.test names
+// wait until it lets them answer): BM_PollDuringLookup polls an exchange whose lookup does
+// not end, BM_StopDuringLookup times the stop of such an exchange (what a player leaving, a
+// level change or a time-out costs the frame), and BM_ServiceParked the frame's step over a
+// stopped exchange whose lookup still runs.
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -15,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include "http_server.h"
+#include "slow_resolver.h"
 #include "web/http_transfer.h"
 
 namespace
@@ -174,6 +182,125 @@ void BM_BeginHanging(benchmark::State &state)
     }
     cost.Report(state);
 }
+std::string SlowUrl(const LoopbackPage &page)
+{
+    std::string url = page.Url();
+    return url.replace(url.find("127.0.0.1"), 9, "auth.slow.test");
+}
+
+bool WaitForLookups(int count)
+{
+    for (int i = 0; i < 5000 && qx_slow_dns_started() < count; i++)
+        usleep(1000);
+    return qx_slow_dns_started() >= count;
+}
+
+// Lets every held lookup answer and the parked exchanges go, untimed.
+void ReleaseLookups()
+{
+    qx_slow_dns_set_gate(1);
+    for (int i = 0; i < 5000 && (QXHttpParkedCount() > 0 || qx_slow_dns_finished() < qx_slow_dns_started()); i++)
+    {
+        QXHttpServiceParked();
+        usleep(1000);
+    }
+    qx_slow_dns_set_gate(0);
+}
+
+void BM_PollDuringLookup(benchmark::State &state)
+{
+    SimHttpAnswer answer;
+    answer.body = "QUJD";
+    LoopbackPage page(state, answer);
+    if (!page.Ready())
+        return;
+    qx_slow_dns_set_gate(0);
+    QXHttpTransfer transfer("QXAuthHost");
+    int before = qx_slow_dns_started();
+    if (BeginAuth(transfer, SlowUrl(page).c_str()) != QX_HTTP_RUNNING || !WaitForLookups(before + 1))
+    {
+        state.SkipWithError("the lookup did not start");
+        ReleaseLookups();
+        return;
+    }
+    CallCost cost;
+    for (auto _ : state)
+    {
+        if (cost.Time(state, [&] { return transfer.Poll(); }) != QX_HTTP_RUNNING)
+        {
+            state.SkipWithError("the exchange ended during its lookup");
+            break;
+        }
+    }
+    cost.Report(state);
+    transfer.Abort();
+    ReleaseLookups();
+}
+
+void BM_StopDuringLookup(benchmark::State &state)
+{
+    SimHttpAnswer answer;
+    answer.body = "QUJD";
+    LoopbackPage page(state, answer);
+    if (!page.Ready())
+        return;
+    std::string url = SlowUrl(page);
+    qx_slow_dns_set_gate(0);
+    QXHttpTransfer transfer("QXAuthHost");
+    CallCost cost;
+    for (auto _ : state)
+    {
+        int before = qx_slow_dns_started();
+        if (BeginAuth(transfer, url.c_str()) != QX_HTTP_RUNNING || !WaitForLookups(before + 1))
+        {
+            state.SkipWithError("the lookup did not start");
+            break;
+        }
+        cost.Time(state, [&] {
+            transfer.Abort();
+            return QX_HTTP_RUNNING;
+        });
+        // Only a stop that left the lookup running measured what it should.
+        if (qx_slow_dns_finished() == qx_slow_dns_started())
+        {
+            state.SkipWithError("the stop waited for the lookup");
+            break;
+        }
+        ReleaseLookups();
+    }
+    cost.Report(state);
+    ReleaseLookups();
+}
+
+void BM_ServiceParked(benchmark::State &state)
+{
+    SimHttpAnswer answer;
+    answer.body = "QUJD";
+    LoopbackPage page(state, answer);
+    if (!page.Ready())
+        return;
+    qx_slow_dns_set_gate(0);
+    QXHttpTransfer transfer("QXAuthHost");
+    int before = qx_slow_dns_started();
+    if (BeginAuth(transfer, SlowUrl(page).c_str()) != QX_HTTP_RUNNING || !WaitForLookups(before + 1))
+    {
+        state.SkipWithError("the lookup did not start");
+        ReleaseLookups();
+        return;
+    }
+    transfer.Abort();
+    CallCost cost;
+    for (auto _ : state)
+    {
+        cost.Time(state, [] {
+            QXHttpServiceParked();
+            return QX_HTTP_RUNNING;
+        });
+    }
+    cost.Report(state);
+    state.counters["parked"] = (double)QXHttpParkedCount();
+    ReleaseLookups();
+}
 } // namespace
 
 // Each poll run opens its own exchange and stays well inside the 15 s transfer time-out.
@@ -181,5 +308,11 @@ BENCHMARK(BM_PollHanging)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMicro
 BENCHMARK(BM_PollDripping)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMicrosecond);
 // A fixed count: every start leaves a closed connection behind in the kernel for a while.
 BENCHMARK(BM_BeginHanging)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMicrosecond);
+
+// The held lookups wait ten seconds at most: fixed counts keep each run well inside that
+// even on a loaded machine.
+BENCHMARK(BM_PollDuringLookup)->UseManualTime()->Iterations(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StopDuringLookup)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ServiceParked)->UseManualTime()->Iterations(200000)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -259,6 +259,9 @@ void QXPlugin::Unload()
         m_bGlobalCallbackInstalled = false;
     }
 
+    // No web exchange outlives the module, and none makes the unload wait for a name lookup.
+    QXHttpReleaseAtUnload();
+
     m_bActive = false;
     qx_status.SetValue(0);
 
@@ -478,6 +481,7 @@ void QXPlugin::GameFrame(bool simulating)
         m_FlashSmoke.Tick();
     }
     m_Updater.Tick(simulating);
+    QXHttpServiceParked();
     g_QXPerf.EndFrame(QXPerfMeter::Now() - start);
 }
 

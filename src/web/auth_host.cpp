@@ -11,6 +11,7 @@
 #include "core/switches.h"
 #include "edict.h"
 #include "eiface.h"
+#include "engine/chat_pieces.h"
 #include "engine/messaging.h"
 #include "engine/player_util.h"
 #include "logs/log_file.h"
@@ -239,7 +240,7 @@ void QXAuthHost::OnCompleted(bool bSucceeded)
         AnnouncePlayer(pPlayer);
         if (s_Answer.bHasReason)
         {
-            ChatToAll(s_Answer.szReason);
+            ChatToAllInPieces(s_Answer.szReason);
             ChatToAll("\n");
         }
         ConsoleToPlayer(pPlayer, "[Qorvex] The Auth-Host refused your connection to the server...\n");
@@ -314,11 +315,11 @@ void QXAuthHost::Announce(const QXAuthRecord &record)
             pszName += 7;
         else if (V_strnicmp(pszName, "https://", 8) == 0)
             pszName += 8;
-        ChatToAll(pszName);
+        ChatToAllInPieces(pszName);
         ChatToAll("\n");
         for (int i = 0; i < record.iLines; i++)
         {
-            ChatToAll(record.pszLines[i]);
+            ChatToAllInPieces(record.pszLines[i]);
             ChatToAll("\n");
         }
     }
@@ -445,6 +446,17 @@ bool IsWebUrl(const char *pszUrl)
     return (V_strnicmp(pszUrl, "http://", 7) == 0 || V_strnicmp(pszUrl, "https://", 8) == 0) &&
            strlen(pszUrl) < QX_AUTH_URL_SIZE;
 }
+
+// A whole address: the scheme and at least one character of a host after it. The console
+// cuts an unquoted URL at "//" (a comment) and at ':', leaving "http", which must never
+// become a host name that players' Steam IDs are sent to.
+bool IsWholeWebUrl(const char *pszUrl)
+{
+    if (!IsWebUrl(pszUrl))
+        return false;
+    const char *pszHost = pszUrl + (V_strnicmp(pszUrl, "http://", 7) == 0 ? 7 : 8);
+    return *pszHost && *pszHost != '/' && *pszHost != ':';
+}
 } // namespace
 
 void QXAuthHostManager::LoadKnownHosts(const char *pszModuleDir)
@@ -519,10 +531,10 @@ void QXAuthHostManager::SetHost(QXAuthHost *pHost)
             Msg("[Qorvex] Auth-Host changed to: %s\n", pHost->DisplayName());
         if (!AuthEnabled())
             return;
-        char szText[512];
+        char szText[QX_AUTH_URL_SIZE + 64];
         V_snprintf(szText, sizeof(szText), "\x03Qorvex:\x04 Auth-Host changed to:\x01 %s%s\n", pHost->DisplayName(),
                    pHost->IsKnown() ? "\x03 (Known)" : "");
-        ChatToAll(szText);
+        ChatToAllInPieces(szText);
         for (int i = 1; gpGlobals && i <= gpGlobals->maxClients; i++)
         {
             edict_t *pEdict = g_pEngine->PEntityOfEntIndex(i);
@@ -555,6 +567,14 @@ void QXAuthHostManager::SetHostFromText(const char *pszText)
             SetHost(&m_Known[i]);
             return;
         }
+    }
+    if (!IsWholeWebUrl(pszText))
+    {
+        LogMessage(true,
+                   "[Qorvex] qx_authhost \"%s\" is neither a known alias nor a whole http(s) URL, auth-host not "
+                   "changed; put a URL in quotes: qx_authhost \"http://host:port/path\"\n",
+                   pszText);
+        return;
     }
     // The typed host is replaced in place: take it out of service first.
     if (m_pCurrent == &m_Typed)

@@ -84,7 +84,8 @@ public:
     // Reads "qx_authhosts.txt" from the module directory: "alias url" per line, "//" comments,
     // at most six rows. A missing file leaves the table empty.
     void LoadKnownHosts(const char *pszModuleDir);
-    // The qx_authhost command's work on its (already unquoted) argument.
+    // The qx_authhost command's work on its (already unquoted) argument: "none", a known alias
+    // or URL, or a whole http(s) URL; anything else is refused with a line saying to quote it.
     void SetHostFromText(const char *pszText);
     void SetHost(QXAuthHost *pHost);
     QXAuthHost *CurrentHost() const { return m_pCurrent; }

@@ -6,6 +6,16 @@
 // every 0.3 s of server time) until Poll reports how it ended. Only the updater's load-time
 // check uses the blocking mode, before any map runs. Every answer is bounded in size, only
 // http and https are spoken, redirects are not followed and TLS is always verified.
+//
+// Name lookups. libcurl looks a host name up on a thread of its own, and releasing a
+// transfer whose lookup still runs makes libcurl join that thread: the frame would wait for
+// the lookup (seconds with a slow resolver). So a non-blocking transfer never lets libcurl
+// end it during a lookup: its time-outs are kept here (libcurl gets none it could reach
+// first), and a transfer stopped while its lookup runs is parked: its handles stay in their
+// multi handle, later frames (QXHttpServiceParked) drive them until the lookup has ended,
+// refuse them the connection, and only then clean them up. At unload, what is still parked
+// cannot be waited for: the library that runs those lookups is kept loaded for the rest of
+// the process (QXHttpReleaseAtUnload).
 
 #include <stddef.h>
 #include <stdio.h>
@@ -78,14 +88,18 @@ public:
     // Closes the target file (a download's owner reads it afterwards).
     void CloseTarget();
 
+    // Every transfer object there is, for the release at unload.
+    static void AbortAll();
+
 private:
     QXHttpTransfer(const QXHttpTransfer &) = delete;
     QXHttpTransfer &operator=(const QXHttpTransfer &) = delete;
 
     static size_t WriteMemory(char *pData, size_t uSize, size_t uCount, void *pUser);
     static size_t WriteFile(char *pData, size_t uSize, size_t uCount, void *pUser);
-    bool Configure(const char *pszUrl, QXHttpSink eSink);
+    bool Configure(const char *pszUrl, QXHttpSink eSink, QXHttpMode eMode);
     QXHttpResult Finish();
+    QXHttpResult TimedOut();
     void ReleaseHandles();
     void FreeBuffers();
     void LogCapHit();
@@ -96,6 +110,14 @@ private:
     int m_iRunning;
     bool m_bInTransfer;
     long m_lTimeout;
+    // What libcurl's connection opener reports about the name lookup (non-blocking only).
+    struct QXHttpLookup *m_pLookup;
+    // Monotonic milliseconds at which a non-blocking transfer has taken too long.
+    long long m_llDeadline;
+    long long m_llStarted;
+
+    QXHttpTransfer *m_pPrevTransfer;
+    QXHttpTransfer *m_pNextTransfer;
 
     char *m_pszResponse;
     size_t m_uResponseLength;
@@ -107,5 +129,15 @@ private:
     size_t m_uTargetWritten;
     bool m_bCapHit;
 };
+
+// Transfers stopped during their name lookup and not yet cleaned up.
+int QXHttpParkedCount();
+// One step for every parked transfer; cleans up those whose lookup has ended. Called from
+// every frame; costs one comparison while nothing is parked.
+void QXHttpServiceParked();
+// At plugin unload: every transfer is stopped (none waits for a lookup); when lookups are
+// still running, the library that runs them is kept loaded until the process ends, since
+// their threads return into it. Returns the number of lookups left running.
+int QXHttpReleaseAtUnload();
 
 #endif

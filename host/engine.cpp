@@ -306,7 +306,7 @@ void CSimServer::AnswerQuery(int cookie, int userid, std::string cvar, const std
     m_Records.Append("query " + c->recName, StrFormat("%d answered %s \"%s\" status %d\n", cookie, answerName.c_str(),
                                                       value.c_str(), (int)status));
     edict_t *e = EdictOfClient(c);
-    ForEachPlugin([&](IServerPluginCallbacks *p) {
+    m_PluginHost.ForEachPluginFrom(SIM_CALLBACKS_002, [&](IServerPluginCallbacks *p) {
         p->OnQueryCvarValueFinished(cookie, e, status, answerName.c_str(), value.c_str());
     });
 }

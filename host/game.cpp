@@ -2,6 +2,7 @@
 // entity objects with a virtual table and data maps, player information, movement, the
 // transmit check and the game's description and tick interval.
 #include <math.h>
+#include <stdio.h>
 #include <stddef.h>
 #include <string.h>
 
@@ -328,6 +329,17 @@ float CSimGameDLL::GetTickInterval() const
 const char *CSimGameDLL::GetGameDescription()
 {
     return g_Sim->m_GameDesc.c_str();
+}
+
+bool CSimGameDLL::GetUserMessageInfo(int msg_type, char *name, int maxnamelength, int &size)
+{
+    const SimUserMessageType *type = g_Sim->m_UserMessages.At(msg_type);
+    if (!type)
+        return false;
+    if (name && maxnamelength > 0)
+        snprintf(name, (size_t)maxnamelength, "%s", type->name);
+    size = type->size;
+    return true;
 }
 
 // ---- IPlayerInfo -------------------------------------------------------------------

@@ -31,6 +31,7 @@ void Usage()
 {
     fputs("usage: simds [-game DIR] [-tickrate N] [-maxplayers N] [-insecure] [-listen] [-notv]\n"
           "             [-withhold NAME]... [-ifaceversion NAME=NNN]... [-gamedesc TEXT]\n"
+          "             [-pluginversions NNN[,NNN]...] [-usermessages today|pre2010]\n"
           "             [-removecvar NAME]... [-removeprop CLASS[.PROP]]... [-ip ADDR] [-port N]\n"
           "             [-console] [-script FILE] [-signondelay SECONDS]\n"
           "             [-snapshotbytes N]\n"
@@ -119,6 +120,27 @@ bool CSimServer::ParseCommandLine(int argc, char **argv)
                 return false;
             }
             m_IfaceVersions[v.substr(0, eq)] = atoi(v.c_str() + eq + 1);
+        }
+        else if (a == "-pluginversions")
+        {
+            if (!value(v))
+                return false;
+            std::string error;
+            if (!m_PluginHost.SetCallbackVersions(v, error))
+            {
+                fprintf(stderr, "simds: -pluginversions: %s\n", error.c_str());
+                return false;
+            }
+        }
+        else if (a == "-usermessages")
+        {
+            if (!value(v))
+                return false;
+            if (!m_UserMessages.Select(v))
+            {
+                fprintf(stderr, "simds: -usermessages wants today or pre2010\n");
+                return false;
+            }
         }
         else if (a == "-gamedesc")
         {

@@ -588,7 +588,7 @@ edict_t *CSimServer::AllocEntity(const char *className, int index)
     e.m_pUnk = m_Ents[index].get();
     e.freetime = 0;
     edict_t *pe = &e;
-    ForEachPlugin([&](IServerPluginCallbacks *p) { p->OnEdictAllocated(pe); });
+    m_PluginHost.ForEachPluginFrom(SIM_CALLBACKS_003, [&](IServerPluginCallbacks *p) { p->OnEdictAllocated(pe); });
     return &e;
 }
 
@@ -598,7 +598,7 @@ void CSimServer::FreeEntity(int index)
         return;
     edict_t &e = m_Edicts[index];
     const edict_t *pe = &e;
-    ForEachPlugin([&](IServerPluginCallbacks *p) { p->OnEdictFreed(pe); });
+    m_PluginHost.ForEachPluginFrom(SIM_CALLBACKS_003, [&](IServerPluginCallbacks *p) { p->OnEdictFreed(pe); });
     if (m_Bomb == m_Ents[index].get())
         m_Bomb = 0;
     e.m_fStateFlags = FL_EDICT_FREE;
@@ -631,50 +631,29 @@ void CSimServer::HostError(const std::string &text)
     m_Records.Append("hosterror", text + "\n");
 }
 
+void CSimServer::ClientError(const SimClient &c, const std::string &text)
+{
+    ConPrintf("\n*** CLIENT ERROR (%s): %s ***\n\n", c.recName.c_str(), text.c_str());
+    m_Failures++;
+    m_Records.Append("clienterror " + c.recName, text + "\n");
+}
+
 void CSimServer::DeliverUserMessage(int type, const std::vector<int> &recipients, const unsigned char *data,
                                     int len)
 {
-    bf_read rd(data, len);
-    std::string channel, text;
-    char str[512];
-    switch (type)
+    SimUserMessageReading msg = m_UserMessages.Read(type, data, len, m_MaxPlayers);
+    if (msg.name.empty())
     {
-    case 3: // SayText: sender, text, chat flag
-        rd.ReadByte();
-        rd.ReadString(str, sizeof str);
-        channel = "chat";
-        text = str;
-        rd.ReadByte();
-        break;
-    case 5: // TextMsg: destination, text
-    {
-        int dest = rd.ReadByte();
-        rd.ReadString(str, sizeof str);
-        text = str;
-        channel = dest == 4 ? "center" : dest == 3 ? "chat" : "pconsole";
-        break;
+        HostError(StrFormat("user message %d is not in the game's table of %d messages", type,
+                            m_UserMessages.Count()));
+        return;
     }
-    case 10: // ShowMenu: valid keys, display time, more to come, text
-        rd.ReadShort();
-        rd.ReadChar();
-        rd.ReadByte();
-        rd.ReadString(str, sizeof str);
-        channel = "menu";
-        text = str;
-        break;
-    case 22: // HintText
-        rd.ReadByte();
-        rd.ReadString(str, sizeof str);
-        channel = "hint";
-        text = str;
-        break;
-    default:
+    std::string channel = msg.channel, text = msg.text;
+    if (channel.empty())
+    {
         channel = "usermsg";
         text = StrFormat("message %d, %d bytes\n", type, len);
-        break;
     }
-    if (rd.IsOverflowed())
-        ConPrintf("simds: user message %d was shorter than its fields (%d bytes)\n", type, len);
     std::set<int> seen;
     for (int idx : recipients)
     {
@@ -683,7 +662,10 @@ void CSimServer::DeliverUserMessage(int type, const std::vector<int> &recipients
             continue;
         seen.insert(idx);
         m_Records.Append(channel + " " + c->recName, text);
+        m_Records.Append("usermessages " + c->recName, msg.fields);
         m_SourceTV.Received(*this, *c, channel.c_str(), text);
+        if (!msg.error.empty())
+            ClientError(*c, msg.name + ": " + msg.error);
     }
 }
 

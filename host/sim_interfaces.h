@@ -143,6 +143,7 @@ public:
     ServerClass *GetAllServerClasses() override;
     float GetTickInterval() const override;
     const char *GetGameDescription() override;
+    bool GetUserMessageInfo(int msg_type, char *name, int maxnamelength, int &size) override;
 };
 
 class CSimPlayerInfo : public CNullPlayerInfo

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
@@ -18,6 +19,56 @@ static const int kModuleOpenFlags = RTLD_NODELETE;
 #else
 static const int kModuleOpenFlags = 0;
 #endif
+
+namespace
+{
+const char kCallbacksPrefix[] = "ISERVERPLUGINCALLBACKS";
+
+// 1, 2 or 3 for a version name or its bare number; 0 for anything else.
+int CallbackVersionNumber(const std::string &name)
+{
+    std::string digits = name;
+    if (name.compare(0, sizeof(kCallbacksPrefix) - 1, kCallbacksPrefix) == 0)
+        digits = name.substr(sizeof(kCallbacksPrefix) - 1);
+    if (digits == "001")
+        return SIM_CALLBACKS_001;
+    if (digits == "002")
+        return SIM_CALLBACKS_002;
+    if (digits == "003")
+        return SIM_CALLBACKS_003;
+    return 0;
+}
+} // namespace
+
+CSimPluginHost::CSimPluginHost() : m_CallbackVersions{INTERFACEVERSION_ISERVERPLUGINCALLBACKS}
+{
+}
+
+bool CSimPluginHost::SetCallbackVersions(const std::string &list, std::string &error)
+{
+    std::vector<std::string> versions;
+    size_t start = 0;
+    for (;;)
+    {
+        size_t comma = list.find(',', start);
+        std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        int number = CallbackVersionNumber(item);
+        if (number == 0)
+        {
+            error = "unknown plugin callback version \"" + item + "\" (001, 002 or 003)";
+            return false;
+        }
+        char name[64];
+        snprintf(name, sizeof name, "%s%03d", kCallbacksPrefix, number);
+        versions.push_back(name);
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    m_CallbackVersions = versions;
+    m_CallbackVersionsGiven = true;
+    return true;
+}
 
 void CSimPluginHost::LoadPluginsFromAddons()
 {
@@ -88,8 +139,18 @@ bool CSimPluginHost::LoadPlugin(const std::string &relPath)
         dlclose(h);
         return false;
     }
-    int rc = IFACE_FAILED;
-    IServerPluginCallbacks *cb = (IServerPluginCallbacks *)create(INTERFACEVERSION_ISERVERPLUGINCALLBACKS, &rc);
+    IServerPluginCallbacks *cb = 0;
+    int version = 0;
+    for (const std::string &name : m_CallbackVersions)
+    {
+        int rc = IFACE_FAILED;
+        cb = (IServerPluginCallbacks *)create(name.c_str(), &rc);
+        if (cb)
+        {
+            version = CallbackVersionNumber(name);
+            break;
+        }
+    }
     if (!cb)
     {
         ConPrintf("Could not get IServerPluginCallbacks interface from plugin \"%s\"\n", relPath.c_str());
@@ -115,8 +176,12 @@ bool CSimPluginHost::LoadPlugin(const std::string &relPath)
     p.handle = h;
     p.callbacks = cb;
     p.path = relPath;
+    p.version = version;
     m_Plugins.push_back(p);
     ConPrintf("Loaded plugin \"%s\"\n", relPath.c_str());
+    // Said only when the loader's list was changed, so the default start-up reads as before.
+    if (m_CallbackVersionsGiven)
+        ConPrintf("simds: plugin \"%s\" answered %s%03d\n", relPath.c_str(), kCallbacksPrefix, version);
     return true;
 }
 

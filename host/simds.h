@@ -47,6 +47,7 @@
 #include "sim_sourcetv.h"
 #include "sim_transmit.h"
 #include "sim_usercmd.h"
+#include "sim_usermessages.h"
 #include "sim_voice.h"
 #include "sim_world.h"
 #include "tier0/vcrmode.h"
@@ -156,9 +157,15 @@ public:
     int HighestEdict() const;
 
     // ---- messages and output
+    // The game's user message table (-usermessages), answered through GetUserMessageInfo and
+    // used by the clients to read what they receive.
+    CSimUserMessages m_UserMessages;
     void DeliverUserMessage(int type, const std::vector<int> &recipients, const unsigned char *data, int len);
     void ChatToAll(const std::string &text, int sender);
     void HostError(const std::string &text);
+    // A client received something it cannot read as its game's layout says: a fault of the
+    // sender that fails the run, as a host error does.
+    void ClientError(const SimClient &c, const std::string &text);
     std::string RecordName(int index);
     void FireEvent(IGameEvent *ev);
     IGameEvent *NewEvent(const char *name);

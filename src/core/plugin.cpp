@@ -135,6 +135,9 @@ bool QXPlugin::Load(CreateInterfaceFn interfaceFactory, CreateInterfaceFn gameSe
         return false;
     }
 
+    // Before anything can be sent, Unload's farewell included.
+    g_QXUserMessages.ReadFrom(g_pGameDLL);
+
     gpGlobals = g_pPlayerInfoManager->GetGlobalVars();
     if (!gpGlobals)
     {

@@ -27,13 +27,18 @@ bool IsSourceTV(edict_t *pEdict)
     return pInfo && pInfo->IsHLTV();
 }
 
-void Send(QXRecipientFilter &filter, int iType, const char *pszText, int iHeader)
+void Send(QXRecipientFilter &filter, QXUserMessage eKind, const char *pszText, int iHeader)
 {
-    bf_write *pBuf = g_pEngine->UserMessageBegin(&filter, iType);
+    // A message the game does not have is not sent: under another number it would reach the
+    // clients as some other message.
+    int iNumber = g_QXUserMessages.Number(eKind);
+    if (iNumber < 0)
+        return;
+    bf_write *pBuf = g_pEngine->UserMessageBegin(&filter, iNumber);
     if (!pBuf)
         return;
     {
-        switch (iType)
+        switch (eKind)
         {
         case QX_UM_SAYTEXT:
             pBuf->WriteByte(0); // no sending player
@@ -45,7 +50,8 @@ void Send(QXRecipientFilter &filter, int iType, const char *pszText, int iHeader
             pBuf->WriteString(pszText);
             break;
         case QX_UM_HINTTEXT:
-            pBuf->WriteByte(1);
+            if (g_QXUserMessages.HintHasLeadingByte())
+                pBuf->WriteByte(1);
             pBuf->WriteString(pszText);
             break;
         case QX_UM_SHOWMENU:
@@ -54,27 +60,29 @@ void Send(QXRecipientFilter &filter, int iType, const char *pszText, int iHeader
             pBuf->WriteByte(0); // no further part
             pBuf->WriteString(pszText);
             break;
+        case QX_UM_KINDS:
+            break;
         }
     }
     g_pEngine->MessageEnd();
 }
 
-void SendToAll(int iType, const char *pszText)
+void SendToAll(QXUserMessage eKind, const char *pszText)
 {
     if (!HaveEngine())
         return;
     QXRecipientFilter filter;
     filter.AddAllPlayers();
-    Send(filter, iType, pszText, 0);
+    Send(filter, eKind, pszText, 0);
 }
 
-void SendToPlayer(edict_t *pEdict, int iType, const char *pszText)
+void SendToPlayer(edict_t *pEdict, QXUserMessage eKind, const char *pszText)
 {
     if (!HaveEngine() || !pEdict)
         return;
     QXRecipientFilter filter;
     filter.AddPlayer(pEdict);
-    Send(filter, iType, pszText, 0);
+    Send(filter, eKind, pszText, 0);
 }
 } // namespace
 

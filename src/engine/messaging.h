@@ -2,21 +2,14 @@
 #define QX_ENGINE_MESSAGING_H
 
 // Every text the plugin shows players goes through here: chat, centre, hint and menu user
-// messages of Counter-Strike: Source, and client console prints. Who counts as a real player
+// messages of Counter-Strike: Source (numbered and laid out as g_QXUserMessages says), and
+// client console prints. Who counts as a real player
 // is decided by IsConnectedHuman, which every "all players" action uses.
 
+#include "engine/user_messages.h"
 #include "irecipientfilter.h"
 
 struct edict_t;
-
-// User message numbers of Counter-Strike: Source.
-enum QXUserMessage
-{
-    QX_UM_SAYTEXT = 3,
-    QX_UM_TEXTMSG = 5,
-    QX_UM_SHOWMENU = 10,
-    QX_UM_HINTTEXT = 22,
-};
 
 static const int QX_HUD_PRINTCENTER = 4;
 

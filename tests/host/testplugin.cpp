@@ -3,14 +3,19 @@
 // on request, steered by its own command-line switches and client commands:
 //   -tp_failload          Load returns false
 //   -tp_refuse NAME       ClientConnect refuses NAME with "tp refuses NAME"
+//   -tp_answers NNN,...   the callback interface versions CreateInterface answers (default 003)
 //   client "tp_msg chat|center|menu|hint|console TEXT"  sends TEXT to that client
 //   client "tp_block"     swallowed (PLUGIN_STOP)
 //   server "tp_all chat|center|menu|hint TEXT"          sends TEXT to every client
 //   server "tp_twice"     begins a second user message before ending the first
+//   server "tp_oldhint TEXT"  a HintText with the leading byte 1 whatever the game's table says
 //   server "tp_getinfo INDEX VAR"  prints GetClientConVarValue of that client slot
 //   server "tp_query INDEX VAR"    starts a cvar query and prints the cookie; the answer is
 //                                  printed when it arrives
+//   -tp_edicts            the first OnEdictAllocated and OnEdictFreed are printed, once each
 //   player_changename events are printed as they are fired
+// User messages are sent under the numbers the game's GetUserMessageInfo gives their names,
+// HintText in the layout of that table (string alone when it has KeyHintText).
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -34,6 +39,31 @@ IServerPluginHelpers *g_Helpers = 0;
 IGameEventManager2 *g_Events = 0;
 IPlayerInfoManager *g_Players = 0;
 CGlobalVars *g_Globals = 0;
+
+// Message numbers by name, read at load.
+int g_SayText = -1, g_TextMsg = -1, g_ShowMenu = -1, g_HintText = -1;
+bool g_HintLeadingByte = true;
+
+void ReadUserMessages(IServerGameDLL *game)
+{
+    char name[64];
+    int size = 0;
+    bool keyHint = false;
+    for (int i = 0; game && game->GetUserMessageInfo(i, name, sizeof name, size); i++)
+    {
+        int *slot = !strcmp(name, "SayText") ? &g_SayText
+                    : !strcmp(name, "TextMsg") ? &g_TextMsg
+                    : !strcmp(name, "ShowMenu") ? &g_ShowMenu
+                    : !strcmp(name, "HintText") ? &g_HintText
+                    : 0;
+        if (slot)
+            *slot = i;
+        keyHint = keyHint || !strcmp(name, "KeyHintText");
+    }
+    g_HintLeadingByte = !keyHint;
+    Msg("tp: user messages SayText %d TextMsg %d ShowMenu %d HintText %d%s\n", g_SayText, g_TextMsg, g_ShowMenu,
+        g_HintText, g_HintLeadingByte ? " with a leading byte" : "");
+}
 
 class CFilter : public IRecipientFilter
 {
@@ -66,20 +96,21 @@ void Send(CFilter &filter, const char *kind, const char *text)
             g_Engine->ClientPrintf(g_Engine->PEntityOfEntIndex(filter.GetRecipientIndex(i)), text);
         return;
     }
-    int type = !strcmp(kind, "chat") ? 3 : !strcmp(kind, "center") ? 5 : !strcmp(kind, "menu") ? 10 : 22;
+    int type = !strcmp(kind, "chat") ? g_SayText : !strcmp(kind, "center") ? g_TextMsg
+             : !strcmp(kind, "menu") ? g_ShowMenu : g_HintText;
     bf_write *b = g_Engine->UserMessageBegin(&filter, type);
-    if (type == 3)
+    if (type == g_SayText)
     {
         b->WriteByte(0);
         b->WriteString(text);
         b->WriteByte(0);
     }
-    else if (type == 5)
+    else if (type == g_TextMsg)
     {
         b->WriteByte(4);
         b->WriteString(text);
     }
-    else if (type == 10)
+    else if (type == g_ShowMenu)
     {
         b->WriteShort(-1);
         b->WriteChar(5);
@@ -88,7 +119,8 @@ void Send(CFilter &filter, const char *kind, const char *text)
     }
     else
     {
-        b->WriteByte(1);
+        if (g_HintLeadingByte || !strcmp(kind, "oldhint"))
+            b->WriteByte(1);
         b->WriteString(text);
     }
     g_Engine->MessageEnd();
@@ -101,11 +133,18 @@ CON_COMMAND(tp_all, "tp_all <kind> <text>: send a message to every client")
     Send(f, args.Arg(1), args.Arg(2));
 }
 
+CON_COMMAND(tp_oldhint, "tp_oldhint <text>: a hint with a leading byte 1 to every client")
+{
+    CFilter f;
+    f.AddAll();
+    Send(f, "oldhint", args.Arg(1));
+}
+
 CON_COMMAND(tp_twice, "begins a second user message before ending the first")
 {
     CFilter f;
     f.AddAll();
-    g_Engine->UserMessageBegin(&f, 3);
+    g_Engine->UserMessageBegin(&f, g_SayText);
     Send(f, "chat", "second");
 }
 
@@ -151,6 +190,7 @@ public:
         g_Globals = g_Players ? g_Players->GetGlobalVars() : 0;
         if (!g_Engine || !g_Globals || !g_Helpers || !g_Events)
             return false;
+        ReadUserMessages((IServerGameDLL *)game(INTERFACEVERSION_SERVERGAMEDLL, 0));
         g_Events->AddListener(&g_EventPrinter, "player_changename", true);
         ConVar_Register(0);
         return true;
@@ -223,8 +263,18 @@ public:
     {
         Msg("tp: answer %d %s \"%s\" status %d\n", (int)cookie, name, value, (int)status);
     }
-    void OnEdictAllocated(edict_t *) override {}
-    void OnEdictFreed(const edict_t *) override {}
+    void OnEdictAllocated(edict_t *) override
+    {
+        if (!m_EdictAllocatedSeen && CommandLine()->FindParm("-tp_edicts"))
+            Msg("tp: OnEdictAllocated\n");
+        m_EdictAllocatedSeen = true;
+    }
+    void OnEdictFreed(const edict_t *) override
+    {
+        if (!m_EdictFreedSeen && CommandLine()->FindParm("-tp_edicts"))
+            Msg("tp: OnEdictFreed\n");
+        m_EdictFreedSeen = true;
+    }
 
 private:
     const char *Name(edict_t *e)
@@ -233,15 +283,37 @@ private:
         return info ? info->GetName() : "?";
     }
     int m_CommandClient = 0;
+    bool m_EdictAllocatedSeen = false;
+    bool m_EdictFreedSeen = false;
 };
 
 CTestPlugin g_Plugin;
+
+// Whether the -tp_answers list (default "003") holds the version name's number.
+bool Answers(const char *name)
+{
+    static const char prefix[] = "ISERVERPLUGINCALLBACKS";
+    if (!name || strncmp(name, prefix, sizeof prefix - 1) != 0 || strlen(name) != sizeof prefix - 1 + 3)
+        return false;
+    const char *number = name + sizeof prefix - 1;
+    const char *list = CommandLine()->ParmValue("-tp_answers", "003");
+    for (const char *p = list; *p;)
+    {
+        if (!strncmp(p, number, 3) && (p[3] == ',' || p[3] == 0))
+            return true;
+        const char *comma = strchr(p, ',');
+        if (!comma)
+            break;
+        p = comma + 1;
+    }
+    return false;
+}
 
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) void *CreateInterface(const char *name, int *rc)
 {
-    if (name && !strcmp(name, INTERFACEVERSION_ISERVERPLUGINCALLBACKS))
+    if (Answers(name))
     {
         if (rc)
             *rc = IFACE_OK;

@@ -198,6 +198,7 @@ bf_write *FakeEngine::UserMessageBegin(IRecipientFilter *filter, int msg_type)
 
 void FakeEngine::MessageEnd()
 {
+    sent.push_back({m_MsgType, std::string((const char *)m_MsgData, (size_t)m_MsgBuf.GetNumBytesWritten())});
     bf_read rd(m_MsgData, m_MsgBuf.GetNumBytesWritten());
     char text[256] = "";
     switch (m_MsgType)

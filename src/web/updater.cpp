@@ -638,11 +638,8 @@ void QXUpdater::Tick(bool bSimulating)
 {
     // The download is digested behind the writer a slice per frame, so its end costs no frame
     // more than its middle did.
-    if (m_iState == QX_UPDATER_DOWNLOADING && !ContinueVerification(QX_DOWNLOAD_STEP_BYTES))
-    {
-        if (m_bWritten)
-            return;
-    }
+    if (m_iState == QX_UPDATER_DOWNLOADING && !ContinueVerification(QX_DOWNLOAD_STEP_BYTES) && m_bWritten)
+        return;
     float flNow = gpGlobals ? gpGlobals->curtime : 0.0f;
     if (bSimulating)
     {
@@ -670,8 +667,8 @@ void QXUpdater::Tick(bool bSimulating)
             }
             else if (eResult == QX_HTTP_SUCCEEDED)
             {
+                // The rest of the file is digested from the next frame on.
                 DownloadWritten();
-                ContinueVerification(QX_DOWNLOAD_STEP_BYTES);
                 return;
             }
             else if (bCheck)

@@ -50,7 +50,44 @@ std::string SignBase64(const std::string &data)
     return (const char *)b64;
 }
 
-// {md5:FILE}, {sig:FILE} (files under the game directory) and {b64:TEXT} inside a body.
+std::string Base64(const std::string &data)
+{
+    std::vector<unsigned char> out(4 * (data.size() / 3 + 1) + 1);
+    EVP_EncodeBlock(out.data(), (const unsigned char *)data.data(), (int)data.size());
+    return (const char *)out.data();
+}
+
+#if defined(__x86_64__)
+const char kArch[] = "x86_64", kOtherArch[] = "i386";
+#else
+const char kArch[] = "i386", kOtherArch[] = "x86_64";
+#endif
+
+// The update service's signed manifest of a module file: "FILE VERSION ARCH" gives
+// "<Base64 manifest>,<Base64 signature>". ARCH "native" is simds's own, "foreign" the other.
+bool ManifestPieces(CSimServer *sim, const std::string &arg, std::string &value)
+{
+    char file[512], version[64], arch[32];
+    if (sscanf(arg.c_str(), "%511s %63s %31s", file, version, arch) != 3)
+        return false;
+    std::string data;
+    if (!simtext::ReadWholeFile(sim->GamePath(file), data))
+        return false;
+    std::string archName = strcmp(arch, "native") == 0 ? kArch : strcmp(arch, "foreign") == 0 ? kOtherArch : arch;
+    unsigned char d[32];
+    unsigned int len = 0;
+    EVP_Digest(data.data(), data.size(), d, &len, EVP_sha256(), 0);
+    char hex[65];
+    for (int i = 0; i < 32; i++)
+        snprintf(hex + i * 2, 3, "%02x", d[i]);
+    std::string manifest = std::string("qorvex-update-manifest 1\nversion ") + version + "\narch " + archName +
+                           "\nsize " + std::to_string(data.size()) + "\nsha256 " + hex + "\n";
+    value = Base64(manifest) + "," + SignBase64(manifest);
+    return true;
+}
+
+// {md5:FILE}, {sig:FILE}, {manifest:FILE VERSION ARCH} (files under the game directory) and
+// {b64:TEXT} inside a body.
 bool Expand(CSimServer *sim, std::string &body)
 {
     for (;;)
@@ -68,6 +105,11 @@ bool Expand(CSimServer *sim, std::string &body)
             unsigned char out[4096];
             EVP_EncodeBlock(out, (const unsigned char *)arg.data(), (int)arg.size());
             value = (const char *)out;
+        }
+        else if (kind == "manifest")
+        {
+            if (!ManifestPieces(sim, arg, value))
+                return false;
         }
         else if (kind == "md5" || kind == "sig")
         {

@@ -234,8 +234,11 @@ bool CSimHttpServer::ReadRequest(Connection &c)
     req.body = c.in.substr(end + 4, bodyLen);
     m_Requests.push_back(req);
 
+    // An answer set for the whole target (path and query) comes before the path's own.
     std::string path = req.target.substr(0, req.target.find('?'));
-    auto it = m_Answers.find(path);
+    auto it = m_Answers.find(req.target);
+    if (it == m_Answers.end())
+        it = m_Answers.find(path);
     if (it != m_Answers.end())
     {
         c.answer = it->second;

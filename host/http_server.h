@@ -49,7 +49,8 @@ public:
     int Port() const { return m_Port; }
     bool IsRunning() const { return m_Listen >= 0; }
 
-    // The answer for a path (the target without its query). Unknown paths get a 404 page.
+    // The answer for a path (the target without its query), or for one exact target when
+    // the path given holds a query; that one is chosen first. Unknown paths get a 404 page.
     void SetAnswer(const std::string &path, const SimHttpAnswer &answer);
     // Every complete request in arrival order.
     std::vector<SimHttpRequest> Requests();

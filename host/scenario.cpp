@@ -1046,6 +1046,9 @@ const CSimServer::SimCommandDef kSimCommands[] = {
     {"sim_if_absent", "NAME LINE…",
      "run the rest of the line (a scenario or console line) only while the client NAME is not connected",
      &CSimServer::ScnIfClient},
+    {"sim_if_arch", "i386|x86_64 LINE…",
+     "runs the scenario or console line only in a simds built for that architecture (each engine loads its own module)",
+     &CSimServer::ScnIfArch},
     {"sim_gamecommand", "NAME",
      "the game registers the client command NAME now, long after start-up and after plugins walked the "
      "command list (a crash block installed earlier does not cover it); running it prints NAME: ARGS on "

@@ -40,6 +40,31 @@ void CSimServer::ScnIfClient(SimArgs &a)
     RunConsoleLine(a.raw.substr(at));
 }
 
+// sim_if_arch ARCH LINE…: scenarios run on both trees, and what each engine loads differs.
+void CSimServer::ScnIfArch(SimArgs &a)
+{
+    if (!a.need(3))
+        return;
+#if defined(__x86_64__)
+    const char *pszArch = "x86_64";
+#else
+    const char *pszArch = "i386";
+#endif
+    if (a.w[1] != pszArch)
+        return;
+    size_t at = 0;
+    for (int word = 0; word < 2; word++)
+    {
+        while (at < a.raw.size() && isspace((unsigned char)a.raw[at]))
+            at++;
+        while (at < a.raw.size() && !isspace((unsigned char)a.raw[at]))
+            at++;
+    }
+    while (at < a.raw.size() && isspace((unsigned char)a.raw[at]))
+        at++;
+    RunConsoleLine(a.raw.substr(at));
+}
+
 // What the program holds on the heap now. Resident memory says little under AddressSanitizer:
 // its allocator keeps freed blocks in quarantine, caches per thread and size class, and stores
 // the stack of every distinct allocation site for good, so resident memory creeps for an hour

@@ -231,6 +231,7 @@ public:
     void ScnInventory(SimArgs &a);
     void ScnLifestate(SimArgs &a);
     void ScnIfClient(SimArgs &a); // sim_soak.cpp
+    void ScnIfArch(SimArgs &a);   // sim_soak.cpp
     void ScnHeap(SimArgs &a);     // sim_soak.cpp
     bool SimCommand(const std::vector<std::string> &words, const std::string &raw);
     void Expect(const std::vector<std::string> &words, bool negate, int count, const std::string &raw);

@@ -254,6 +254,7 @@ void QXPlugin::Unload()
     m_FlashSmoke.RemoveHook();
     m_EventFilter.Remove();
     m_ReadyUp.EndReadyUp(false);
+    m_Updater.Shutdown();
     m_CvarLock.ReleaseAll();
     ReleaseServerCvarWatches();
     if (m_bGlobalCallbackInstalled && g_pCVar)

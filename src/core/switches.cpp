@@ -200,6 +200,15 @@ void SetStatus(int iCode)
         qx_status.SetValue(iCode);
 }
 
+void SetStatusAfterDownload(int iCode)
+{
+    if (iCode == g_iQXStatus)
+        return;
+    g_iQXStatus = iCode;
+    if (g_QXPlugin.m_bActive)
+        qx_status.SetValue(iCode);
+}
+
 const char *GetStatusText(int iCode)
 {
     switch (iCode)

@@ -17,6 +17,9 @@ bool IsWarMode();
 
 // Stores a new status code unless a pending download would be hidden by it.
 void SetStatus(int iCode);
+// The updater ending its own download (refused, failed or installed): the code it leaves
+// replaces the "downloading" one that SetStatus would keep.
+void SetStatusAfterDownload(int iCode);
 
 // The text that qx_status shows for a code.
 const char *GetStatusText(int iCode);

@@ -1,12 +1,12 @@
 #include "web/update_answer.h"
 
 #include <ctype.h>
-#include <openssl/evp.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "web/auth_answer.h"
 #include "web/base64.h"
+#include "web/http_transfer.h"
 
 namespace
 {
@@ -50,9 +50,9 @@ void QXParseUpdateAnswer(const char *pszBody, size_t uLen, QXUpdateAnswer *pAnsw
         pAnswer->eKind = QX_UPDATE_CURRENT;
         return;
     }
-    const char *pStart[5];
-    size_t uPiece[5];
-    int iPieces = QXSplitPieces(pszBody, uLen, pStart, uPiece, 5);
+    const char *pStart[6];
+    size_t uPiece[6];
+    int iPieces = QXSplitPieces(pszBody, uLen, pStart, uPiece, 6);
     if (iPieces < 4)
     {
         pAnswer->eKind = QX_UPDATE_INVALID;
@@ -69,16 +69,102 @@ void QXParseUpdateAnswer(const char *pszBody, size_t uLen, QXUpdateAnswer *pAnsw
                             QXIsSafeVersion(pAnswer->szVersion);
     pAnswer->bMD5Valid = uPiece[3] == 32 && IsHex(pStart[3], 32) &&
                          CopyPiece(pStart[3], uPiece[3], pAnswer->szMD5, sizeof(pAnswer->szMD5));
-    if (iPieces >= 5 && uPiece[4] < 128)
+    // An answer of the older form, with a signature over the module and no manifest, has only
+    // five pieces: it carries nothing the decision could rest on.
+    if (iPieces < 6)
+        return;
+    if (uPiece[4] <= (QX_UPDATE_MANIFEST_SIZE / 3 + 1) * 4)
+    {
+        unsigned char decoded[QX_UPDATE_MANIFEST_SIZE + 1];
+        int iLen = QXBase64Decode(pStart[4], uPiece[4], decoded, sizeof(decoded));
+        if (iLen > 0 && (size_t)iLen <= QX_UPDATE_MANIFEST_SIZE)
+        {
+            memcpy(pAnswer->manifest, decoded, (size_t)iLen);
+            pAnswer->uManifestLen = (size_t)iLen;
+            pAnswer->bHasManifest = true;
+        }
+    }
+    if (uPiece[5] < 128)
     {
         unsigned char decoded[QX_ED25519_SIGNATURE_SIZE + 8];
-        int iLen = QXBase64Decode(pStart[4], uPiece[4], decoded, sizeof(decoded));
+        int iLen = QXBase64Decode(pStart[5], uPiece[5], decoded, sizeof(decoded));
         if (iLen == QX_ED25519_SIGNATURE_SIZE)
         {
             memcpy(pAnswer->signature, decoded, QX_ED25519_SIGNATURE_SIZE);
             pAnswer->bHasSignature = true;
         }
     }
+}
+
+bool QXParseUpdateManifest(const unsigned char *pData, size_t uLen, QXUpdateManifest *pManifest)
+{
+    memset(pManifest, 0, sizeof(*pManifest));
+    static const char s_szHeader[] = "qorvex-update-manifest 1\n";
+    const size_t uHeader = sizeof(s_szHeader) - 1;
+    if (!pData || uLen < uHeader || memcmp(pData, s_szHeader, uHeader) != 0 || pData[uLen - 1] != '\n')
+        return false;
+    const char *p = (const char *)pData + uHeader;
+    const char *pEnd = (const char *)pData + uLen;
+    bool bVersion = false, bArch = false, bSize = false, bDigest = false;
+    while (p < pEnd)
+    {
+        const char *pLineEnd = (const char *)memchr(p, '\n', (size_t)(pEnd - p));
+        const char *pSpace = (const char *)memchr(p, ' ', (size_t)(pLineEnd - p));
+        if (!pSpace)
+            return false;
+        size_t uKey = (size_t)(pSpace - p);
+        const char *pValue = pSpace + 1;
+        size_t uValue = (size_t)(pLineEnd - pValue);
+        if (memchr(pValue, '\0', uValue))
+            return false;
+        if (uKey == 7 && memcmp(p, "version", 7) == 0 && !bVersion)
+        {
+            bVersion = CopyPiece(pValue, uValue, pManifest->szVersion, sizeof(pManifest->szVersion)) &&
+                       QXIsSafeVersion(pManifest->szVersion);
+            if (!bVersion)
+                return false;
+        }
+        else if (uKey == 4 && memcmp(p, "arch", 4) == 0 && !bArch)
+        {
+            bArch = CopyPiece(pValue, uValue, pManifest->szArch, sizeof(pManifest->szArch)) &&
+                    (strcmp(pManifest->szArch, "i386") == 0 || strcmp(pManifest->szArch, "x86_64") == 0);
+            if (!bArch)
+                return false;
+        }
+        else if (uKey == 4 && memcmp(p, "size", 4) == 0 && !bSize)
+        {
+            if (uValue < 1 || uValue > 10 || pValue[0] == '0')
+                return false;
+            unsigned long long ullSize = 0;
+            for (size_t i = 0; i < uValue; i++)
+            {
+                if (!isdigit((unsigned char)pValue[i]))
+                    return false;
+                ullSize = ullSize * 10 + (unsigned)(pValue[i] - '0');
+            }
+            if (ullSize > QX_HTTP_FILE_CAP)
+                return false;
+            pManifest->ullSize = ullSize;
+            bSize = true;
+        }
+        else if (uKey == 6 && memcmp(p, "sha256", 6) == 0 && !bDigest)
+        {
+            if (uValue != QX_SHA256_SIZE * 2 || !IsHex(pValue, uValue))
+                return false;
+            for (size_t i = 0; i < QX_SHA256_SIZE; i++)
+            {
+                char byte[3] = {pValue[i * 2], pValue[i * 2 + 1], 0};
+                pManifest->sha256[i] = (unsigned char)strtoul(byte, nullptr, 16);
+            }
+            bDigest = true;
+        }
+        else
+        {
+            return false;
+        }
+        p = pLineEnd + 1;
+    }
+    return bVersion && bArch && bSize && bDigest;
 }
 
 bool QXIsSafeVersion(const char *pszVersion)
@@ -180,6 +266,36 @@ bool QXIsOldModuleName(const char *pszName)
            strncmp(pszName, "qorvex", 6) == 0 && strcmp(pszName + uLen - 3, ".so") == 0;
 }
 
+bool QXLoaderDirectory(const char *pszModuleDir, char *pszOut, size_t uSize)
+{
+    static const char s_szTail[] = "qorvex/bin/linux64/";
+    const size_t uTail = sizeof(s_szTail) - 1;
+    size_t uLen = strlen(pszModuleDir);
+    // The tail must be whole directories: "myqorvex/bin/linux64/" is not the layout.
+    if (uLen >= uTail && strcmp(pszModuleDir + uLen - uTail, s_szTail) == 0 &&
+        (uLen == uTail || pszModuleDir[uLen - uTail - 1] == '/'))
+        uLen -= uTail;
+    if (uLen >= uSize)
+        return false;
+    memcpy(pszOut, pszModuleDir, uLen);
+    pszOut[uLen] = '\0';
+    return true;
+}
+
+bool QXIsPartialDownloadName(const char *pszName)
+{
+    static const char s_szEnd[] = ".so.part";
+    const size_t uEnd = sizeof(s_szEnd) - 1;
+    size_t uLen = strlen(pszName);
+    if (uLen <= 6 + uEnd || strncmp(pszName, "qorvex", 6) != 0 || strcmp(pszName + uLen - uEnd, s_szEnd) != 0)
+        return false;
+    // Between the two: version digits, which only ever hold these characters.
+    for (size_t i = 6; i < uLen - uEnd; i++)
+        if (!isalnum((unsigned char)pszName[i]) && pszName[i] != '_' && pszName[i] != '-')
+            return false;
+    return true;
+}
+
 bool QXUrlEncode(const char *pszIn, char *pszOut, size_t uSize)
 {
     static const char s_Hex[] = "0123456789ABCDEF";
@@ -217,18 +333,4 @@ bool QXParseHexKey(const char *pszHex, unsigned char key[QX_ED25519_KEY_SIZE])
         key[i] = (unsigned char)strtoul(byte, nullptr, 16);
     }
     return true;
-}
-
-bool QXVerifyEd25519(const unsigned char key[QX_ED25519_KEY_SIZE],
-                     const unsigned char signature[QX_ED25519_SIGNATURE_SIZE], const unsigned char *pData, size_t uLen)
-{
-    EVP_PKEY *pKey = EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key, QX_ED25519_KEY_SIZE);
-    if (!pKey)
-        return false;
-    EVP_MD_CTX *pCtx = EVP_MD_CTX_new();
-    bool bOk = pCtx && EVP_DigestVerifyInit(pCtx, nullptr, nullptr, nullptr, pKey) == 1 &&
-               EVP_DigestVerify(pCtx, signature, QX_ED25519_SIGNATURE_SIZE, pData, uLen) == 1;
-    EVP_MD_CTX_free(pCtx);
-    EVP_PKEY_free(pKey);
-    return bOk;
 }

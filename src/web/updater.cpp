@@ -1,5 +1,6 @@
 #include "web/updater.h"
 
+#include <dirent.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -22,9 +23,17 @@
 
 namespace
 {
+// Each engine loads only modules of its own architecture, so each module points only its own
+// loader files at its successor and keeps its own old-module note: the other architecture's
+// module, loader file and note stay as they are.
+#if defined(__x86_64__)
+const char *const s_LoaderFiles[] = {"qorvex_x64.vdf"};
+const char s_szOldNote[] = "qorvexold_x64.txt";
+#else
 const char *const s_LoaderFiles[] = {"qorvex.vdf", "qorvex_css.vdf", "qorvex_dods.vdf", "qorvex_tf2.vdf",
                                      "qorvex_hl2mp.vdf"};
 const char s_szOldNote[] = "qorvexold.txt";
+#endif
 const float QX_UPDATE_AUTO_CHECK_INTERVAL = 10.0f;
 
 void AutoUpdateChangedCallback(IConVar *pVar, const char *pszOldValue, float flOldValue);
@@ -47,16 +56,16 @@ ConCommand qx_update("qx_update", UpdateCommandCallback, "Manually checks for an
 QXUpdater::QXUpdater()
     : m_Transfer("QXUpdater"), m_flNextPoll(0.0f), m_flNextAutoCheck(0.0f), m_tLastCheck(0), m_iStoredAutoUpdate(1),
       m_iState(QX_UPDATER_IDLE), m_bHasKey(false), m_pszModuleDir(nullptr), m_pszModuleFile(nullptr),
-      m_pszModuleMD5(nullptr), m_pRequester(nullptr), m_bManual(false)
+      m_pszModuleMD5(nullptr), m_bWritten(false), m_bInstalled(false), m_pRequester(nullptr), m_bManual(false)
 {
     m_szBaseUrl[0] = '\0';
     m_szDownloadUrl[0] = '\0';
     m_szNewVersion[0] = '\0';
-    m_szNewMD5[0] = '\0';
     m_szTempPath[0] = '\0';
     m_szTargetPath[0] = '\0';
     memset(m_Key, 0, sizeof(m_Key));
-    memset(m_Signature, 0, sizeof(m_Signature));
+    memset(&m_Offer, 0, sizeof(m_Offer));
+    memset(m_InstalledSHA, 0, sizeof(m_InstalledSHA));
 }
 
 void QXUpdater::Configure(const char *pszModuleDir, const char *pszModuleFile, const char *pszModuleMD5)
@@ -112,6 +121,8 @@ QXUpdater::RateLimit QXUpdater::CheckRateLimit(bool bManual, int *pRemaining) co
 
 void QXUpdater::Reset()
 {
+    m_Check.End();
+    m_bWritten = false;
     if (m_iState == QX_UPDATER_DOWNLOADING && m_szTempPath[0])
     {
         m_Transfer.Abort();
@@ -162,8 +173,8 @@ void QXUpdater::CheckForUpdate(QXHttpMode eMode, edict_t *pRequester, bool bBeta
     m_tLastCheck = QXWallClockNow();
 
     char szUrl[1024];
-    V_snprintf(szUrl, sizeof(szUrl), "%s/io/update.php?MD5=%s%s", m_szBaseUrl, m_pszModuleMD5 ? m_pszModuleMD5 : "",
-               bBeta ? "&beta=1" : "");
+    V_snprintf(szUrl, sizeof(szUrl), "%s/io/update.php?MD5=%s&arch=%s%s", m_szBaseUrl,
+               m_pszModuleMD5 ? m_pszModuleMD5 : "", QX_UPDATE_ARCH, bBeta ? "&beta=1" : "");
     int iPrevious = m_iState;
     m_iState = QX_UPDATER_CHECKING;
     m_Transfer.SetTimeout(QXHttpTimeoutSetting());
@@ -224,24 +235,52 @@ void QXUpdater::ParseCheckAnswer(const char *pszBody, size_t uLen)
 
     if (!answer.bIdFits || !answer.bVersionSafe || !answer.bMD5Valid)
     {
-        SetStatus(7);
-        LogMessage(true, "[Qorvex] Update refused: the offered download id, version text or MD5 is unusable\n"
-                         "[Qorvex] Update Failed\n");
+        RefuseOffer("the offered download id, version text or MD5 is unusable");
         return;
     }
-    if (!answer.bHasSignature)
+    if (!answer.bHasManifest || !answer.bHasSignature)
     {
-        SetStatus(7);
-        LogMessage(true, "[Qorvex] Update refused: the answer carries no Ed25519 signature\n[Qorvex] Update Failed\n");
+        RefuseOffer("the answer carries no signed manifest");
         return;
     }
-    if (QXCompareVersions(answer.szVersion, QX_VERSION) <= 0)
+    // Without a key nothing can be verified: the offer is only reported, never downloaded.
+    if (m_bHasKey && !QXVerifyEd25519(m_Key, answer.signature, answer.manifest, answer.uManifestLen))
+    {
+        RefuseOffer("the manifest's signature does not verify");
+        return;
+    }
+    QXUpdateManifest manifest;
+    if (!QXParseUpdateManifest(answer.manifest, answer.uManifestLen, &manifest))
+    {
+        RefuseOffer("the manifest is malformed");
+        return;
+    }
+    // Everything below reads the signed manifest; the answer's own version text must agree.
+    if (strcmp(manifest.szVersion, answer.szVersion) != 0)
+    {
+        char szWhy[128];
+        V_snprintf(szWhy, sizeof(szWhy), "the answer names version %s, its manifest %s", answer.szVersion,
+                   manifest.szVersion);
+        RefuseOffer(szWhy);
+        return;
+    }
+    if (strcmp(manifest.szArch, QX_UPDATE_ARCH) != 0)
+    {
+        char szWhy[128];
+        V_snprintf(szWhy, sizeof(szWhy), "the offered module is built for %s, this server runs %s", manifest.szArch,
+                   QX_UPDATE_ARCH);
+        RefuseOffer(szWhy);
+        return;
+    }
+    if (QXCompareVersions(manifest.szVersion, QX_VERSION) <= 0)
     {
         LogMessage(true, "[Qorvex] Update refused: version %s is not newer than the running version %s\n",
-                   answer.szVersion, QX_VERSION);
+                   manifest.szVersion, QX_VERSION);
         return;
     }
-    if (m_szNewMD5[0] && V_stricmp(answer.szMD5, m_szNewMD5) == 0)
+    // Only a build that was really installed in this run ends the check here; one that was
+    // offered and failed is fetched again.
+    if (m_bInstalled && memcmp(manifest.sha256, m_InstalledSHA, sizeof(m_InstalledSHA)) == 0)
     {
         m_iState = QX_UPDATER_UPDATED;
         return;
@@ -254,10 +293,10 @@ void QXUpdater::ParseCheckAnswer(const char *pszBody, size_t uLen)
         LogMessage(true, "[Qorvex] Invalid response from update server\n[Qorvex] Update Failed\n");
         return;
     }
-    V_snprintf(m_szDownloadUrl, sizeof(m_szDownloadUrl), "%s/io/download.php?id=%s&ext=so", m_szBaseUrl, szId);
-    V_strncpy(m_szNewVersion, answer.szVersion, sizeof(m_szNewVersion));
-    V_strncpy(m_szNewMD5, answer.szMD5, sizeof(m_szNewMD5));
-    memcpy(m_Signature, answer.signature, sizeof(m_Signature));
+    V_snprintf(m_szDownloadUrl, sizeof(m_szDownloadUrl), "%s/io/download.php?id=%s&ext=so&arch=%s", m_szBaseUrl, szId,
+               QX_UPDATE_ARCH);
+    V_strncpy(m_szNewVersion, manifest.szVersion, sizeof(m_szNewVersion));
+    m_Offer = manifest;
     SetStatus(2);
     m_iState = QX_UPDATER_FOUND;
     LogMessage(true, "[Qorvex] An update was found! (Version: %s)\n", m_szNewVersion);
@@ -271,6 +310,12 @@ void QXUpdater::ParseCheckAnswer(const char *pszBody, size_t uLen)
     TellRequester(szText);
 }
 
+void QXUpdater::RefuseOffer(const char *pszWhy)
+{
+    SetStatus(7);
+    LogMessage(true, "[Qorvex] Update refused: %s\n[Qorvex] Update Failed\n", pszWhy);
+}
+
 void QXUpdater::DownloadUpdate(QXHttpMode eMode)
 {
     if (m_iState != QX_UPDATER_FOUND)
@@ -281,7 +326,7 @@ void QXUpdater::DownloadUpdate(QXHttpMode eMode)
                          "installed\n");
         return;
     }
-    if (!m_szDownloadUrl[0] || !m_szNewVersion[0] || !m_szNewMD5[0])
+    if (!m_szDownloadUrl[0] || !m_szNewVersion[0] || m_Offer.ullSize == 0)
     {
         LogMessage(true, "[Qorvex] Unable to update, download details are invalid\n");
         Reset();
@@ -302,8 +347,17 @@ void QXUpdater::DownloadUpdate(QXHttpMode eMode)
     }
     V_snprintf(m_szTargetPath, sizeof(m_szTargetPath), "%sqorvex%s.so", m_pszModuleDir, szDigits);
     V_snprintf(m_szTempPath, sizeof(m_szTempPath), "%sqorvex%s.so.part", m_pszModuleDir, szDigits);
+    // The check reads the file from its start: nothing older may stand in for the first bytes.
+    remove(m_szTempPath);
+    if (!m_Check.Begin(m_szTempPath, m_Offer.ullSize, m_Offer.sha256))
+    {
+        LogMessage(true, "[Qorvex] Unable to update, the download cannot be checked\n");
+        Reset();
+        return;
+    }
 
     m_iState = QX_UPDATER_DOWNLOADING;
+    m_bWritten = false;
     SetStatus(3);
     m_Transfer.SetTimeout(QXHttpTimeoutSetting());
     QXHttpResult eResult =
@@ -313,70 +367,87 @@ void QXUpdater::DownloadUpdate(QXHttpMode eMode)
     case QX_HTTP_RUNNING:
         break;
     case QX_HTTP_SETUP_FAILED:
+        m_Check.End();
         m_iState = QX_UPDATER_FOUND;
         break;
     case QX_HTTP_SUCCEEDED:
-        VerifyDownload();
+        // Before any map: no frame waits, so the whole check runs now.
+        DownloadWritten();
+        while (m_iState == QX_UPDATER_DOWNLOADING && !ContinueVerification(QX_DOWNLOAD_STEP_BYTES))
+        {
+        }
         break;
     default:
-        Reset();
+        FailDownload("the transfer failed");
         break;
     }
 }
 
-void QXUpdater::VerifyDownload()
+void QXUpdater::DownloadWritten()
 {
-    if (m_iState != QX_UPDATER_DOWNLOADING)
-        return;
     m_Transfer.CloseTarget();
     m_Transfer.Abort();
+    m_bWritten = true;
+}
 
-    char szMD5[33];
-    bool bDigestOk = QXComputeFileMD5(m_szTempPath, szMD5) && V_stricmp(szMD5, m_szNewMD5) == 0;
-    bool bSigned = false;
-    if (bDigestOk)
+bool QXUpdater::ContinueVerification(size_t uBudget)
+{
+    if (m_iState != QX_UPDATER_DOWNLOADING)
+        return true;
+    switch (m_Check.Step(uBudget, m_bWritten))
     {
-        // The whole module is read for the signature: Ed25519 signs the message itself, and
-        // the download is capped, so this is at most 64 MiB once per update.
-        FILE *pFile = fopen(m_szTempPath, "rb");
-        if (pFile)
-        {
-            fseek(pFile, 0, SEEK_END);
-            long lSize = ftell(pFile);
-            fseek(pFile, 0, SEEK_SET);
-            unsigned char *pData = lSize >= 0 && (size_t)lSize <= QX_HTTP_FILE_CAP ? (unsigned char *)malloc((size_t)lSize + 1)
-                                                                                     : nullptr;
-            if (pData && fread(pData, 1, (size_t)lSize, pFile) == (size_t)lSize)
-                bSigned = QXVerifyEd25519(m_Key, m_Signature, pData, (size_t)lSize);
-            free(pData);
-            fclose(pFile);
-        }
+    case QX_DOWNLOAD_PENDING:
+        return false;
+    case QX_DOWNLOAD_MATCHES:
+        m_Check.End();
+        InstallDownload();
+        return true;
+    case QX_DOWNLOAD_TOO_LARGE:
+        FailDownload("the download is larger than its manifest says");
+        return true;
+    case QX_DOWNLOAD_SHORT:
+        FailDownload("the download is shorter than its manifest says");
+        return true;
+    case QX_DOWNLOAD_DIFFERS:
+        FailDownload("the download's SHA-256 is not its manifest's");
+        return true;
+    case QX_DOWNLOAD_UNREADABLE:
+        FailDownload("the download cannot be read back");
+        return true;
     }
+    return true;
+}
 
-    if (!bDigestOk || !bSigned)
-    {
-        if (remove(m_szTempPath) == 0)
-            LogMessage(true, "[Qorvex] Removed a corrupted download\n");
-        if (!bDigestOk)
-            LogMessage(true, "[Qorvex] Error downloading update, file appears corrupted\n");
-        else
-            LogMessage(true, "[Qorvex] Error downloading update, the signature does not verify\n");
-        m_iState = QX_UPDATER_IDLE;
-        return;
-    }
+void QXUpdater::FailDownload(const char *pszWhy)
+{
+    m_Check.End();
+    m_Transfer.Abort();
+    m_bWritten = false;
+    if (m_szTempPath[0] && remove(m_szTempPath) == 0)
+        LogMessage(true, "[Qorvex] Removed a corrupted download\n");
+    LogMessage(true, "[Qorvex] Error downloading update, %s\n[Qorvex] Update Failed\n", pszWhy);
+    m_iState = QX_UPDATER_IDLE;
+    m_pRequester = nullptr;
+    m_bManual = false;
+    // A build installed earlier in this run still waits for the restart.
+    SetStatusAfterDownload(m_bInstalled ? 4 : 7);
+}
+
+void QXUpdater::InstallDownload()
+{
     if (!ReplaceFile(m_szTempPath, m_szTargetPath))
     {
-        LogMessage(true, "[Qorvex] Error downloading update, unable to put \"%s\" in place\n", m_szTargetPath);
-        m_iState = QX_UPDATER_IDLE;
+        char szWhy[1100];
+        V_snprintf(szWhy, sizeof(szWhy), "unable to put \"%s\" in place", m_szTargetPath);
+        FailDownload(szWhy);
         return;
     }
     LogMessage(true, "[Qorvex] Update Successfully Downloaded\n");
-    SetStatus(4);
     char szDigits[32];
     if (!QXVersionDigits(m_szNewVersion, szDigits, sizeof(szDigits)))
     {
-        LogMessage(true, "[Qorvex] Failed parsing the version number\n");
-        m_iState = QX_UPDATER_IDLE;
+        remove(m_szTargetPath);
+        FailDownload("the version number cannot be parsed");
         return;
     }
     UpdateLoaderFiles(szDigits);
@@ -384,11 +455,6 @@ void QXUpdater::VerifyDownload()
 
 void QXUpdater::UpdateLoaderFiles(const char *pszDigits)
 {
-    if (!m_pszModuleDir)
-    {
-        m_iState = QX_UPDATER_IDLE;
-        return;
-    }
     LogMessage(true, "[Qorvex] Updating VDF files...\n");
     bool bAny = false;
     for (const char *pszName : s_LoaderFiles)
@@ -397,20 +463,32 @@ void QXUpdater::UpdateLoaderFiles(const char *pszDigits)
     {
         LogMessage(true, "[Qorvex] There was an error updating the plugin vdf file\n[Qorvex] Please re-download the "
                          "Qorvex vdf file and place in the same directory as the plugin module\n");
-        m_iState = QX_UPDATER_IDLE;
+        // No loader file names the new module: it would only lie there.
+        remove(m_szTargetPath);
+        m_szTempPath[0] = '\0';
+        FailDownload("no loader file could be pointed at it");
         return;
     }
     LogMessage(true, "[Qorvex] VDF files successfully updated following download of update!\n");
     if (m_pszModuleFile && m_pszModuleFile[0] && !WriteOldModuleNote())
         LogMessage(true, "[Qorvex] Error: Unable to save old filename...\n");
     LogMessage(true, "[Qorvex] Updating Finished. Restart the game-server to complete the update!\n");
+    m_bInstalled = true;
+    memcpy(m_InstalledSHA, m_Offer.sha256, sizeof(m_InstalledSHA));
+    SetStatusAfterDownload(4);
     m_iState = QX_UPDATER_UPDATED;
 }
 
 bool QXUpdater::RewriteLoaderFile(const char *pszName, const char *pszDigits)
 {
-    char szPath[1024], szTemp[1040];
-    V_snprintf(szPath, sizeof(szPath), "%s%s", m_pszModuleDir, pszName);
+    char szDir[1024], szPath[1024], szTemp[1040];
+#if defined(__x86_64__)
+    if (!QXLoaderDirectory(m_pszModuleDir, szDir, sizeof(szDir)))
+        return false;
+#else
+    V_strncpy(szDir, m_pszModuleDir, sizeof(szDir));
+#endif
+    V_snprintf(szPath, sizeof(szPath), "%s%s", szDir, pszName);
     V_snprintf(szTemp, sizeof(szTemp), "%s.tmp", szPath);
     FILE *pIn = fopen(szPath, "r");
     if (!pIn)
@@ -496,8 +574,35 @@ bool QXUpdater::CompleteOldVersionRemoval()
     return bRemoved;
 }
 
+void QXUpdater::RemoveStaleDownloads()
+{
+    if (!m_pszModuleDir || !m_pszModuleDir[0])
+        return;
+    DIR *pDir = opendir(m_pszModuleDir);
+    if (!pDir)
+        return;
+    // Names are gathered first: removing while reading a directory may skip entries.
+    char szNames[8][64];
+    int iCount = 0;
+    for (struct dirent *pEntry = readdir(pDir); pEntry && iCount < 8; pEntry = readdir(pDir))
+    {
+        if (strlen(pEntry->d_name) < sizeof(szNames[0]) && QXIsPartialDownloadName(pEntry->d_name))
+            V_strncpy(szNames[iCount++], pEntry->d_name, sizeof(szNames[0]));
+    }
+    closedir(pDir);
+    for (int i = 0; i < iCount; i++)
+    {
+        char szPath[1100];
+        V_snprintf(szPath, sizeof(szPath), "%s%s", m_pszModuleDir, szNames[i]);
+        if (remove(szPath) == 0)
+            LogMessage(true, "[Qorvex] Removed \"%s\", a download an earlier run did not finish\n", szNames[i]);
+    }
+}
+
 bool QXUpdater::LoadTimeUpdate()
 {
+    // A download cut short by an unload or a crash: never complete, never checked.
+    RemoveStaleDownloads();
     if (!IsConfigured())
     {
         LogMessage(true, "[Qorvex] No update service is configured (-qx_update_url), the updater stays idle\n");
@@ -531,6 +636,10 @@ bool QXUpdater::ConnectedPlayers() const
 
 void QXUpdater::Tick(bool bSimulating)
 {
+    // The download is digested behind the writer a slice per frame, so its end costs no frame
+    // more than its middle did.
+    if (m_iState == QX_UPDATER_DOWNLOADING && !ContinueVerification(QX_DOWNLOAD_STEP_BYTES) && m_bWritten)
+        return;
     float flNow = gpGlobals ? gpGlobals->curtime : 0.0f;
     if (bSimulating)
     {
@@ -558,7 +667,9 @@ void QXUpdater::Tick(bool bSimulating)
             }
             else if (eResult == QX_HTTP_SUCCEEDED)
             {
-                VerifyDownload();
+                // The rest of the file is digested from the next frame on.
+                DownloadWritten();
+                return;
             }
             else if (bCheck)
             {
@@ -569,7 +680,7 @@ void QXUpdater::Tick(bool bSimulating)
             }
             else
             {
-                Reset();
+                FailDownload("the transfer failed");
             }
         }
     }

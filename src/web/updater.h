@@ -3,13 +3,16 @@
 
 // QXUpdater keeps the plugin current from an update service the administrator names on the
 // command line ("-qx_update_url"): a check at load (blocking, before any map), every six
-// hours and on qx_update. A newer build is downloaded beside the module, accepted only when
-// its MD5 matches and its Ed25519 signature verifies against "-qx_update_key", and installed
-// by pointing the loader files at it; the next load deletes the old module.
+// hours and on qx_update. An offer counts only through its manifest, signed with the key of
+// "-qx_update_key": the manifest's version must be newer than the running one and its
+// architecture this module's. The module of that architecture is then downloaded beside the
+// running one, held to the manifest's size and SHA-256 while it arrives, and installed by
+// pointing this architecture's loader files at it; the next load deletes the old module.
 
 #include <stddef.h>
 #include <time.h>
 
+#include "web/download_check.h"
 #include "web/http_transfer.h"
 #include "web/update_answer.h"
 
@@ -44,6 +47,8 @@ public:
     // qx_update: bBeta asks the service for a beta build.
     void UpdateCommand(edict_t *pRequester, bool bBeta);
     void AutoUpdateChanged(int iNewValue, int iOldValue);
+    // At unload: a running exchange stops and a half-written download is removed.
+    void Shutdown() { Reset(); }
 
     int State() const { return m_iState; }
     bool IsConfigured() const { return m_szBaseUrl[0] != '\0'; }
@@ -55,7 +60,16 @@ private:
     void CheckForUpdate(QXHttpMode eMode, edict_t *pRequester, bool bBeta, bool bManual);
     void DownloadUpdate(QXHttpMode eMode);
     void ParseCheckAnswer(const char *pszBody, size_t uLen);
-    void VerifyDownload();
+    void RefuseOffer(const char *pszWhy);
+    // The download's bytes are all written; the digest may still need frames.
+    void DownloadWritten();
+    // bWriterDone: the transfer has finished. Returns false while more frames are needed.
+    bool ContinueVerification(size_t uBudget);
+    void InstallDownload();
+    // Ends a download that was started: the half-file goes, the status says so, the next
+    // check offers the build again.
+    void FailDownload(const char *pszWhy);
+    void RemoveStaleDownloads();
     void UpdateLoaderFiles(const char *pszDigits);
     bool RewriteLoaderFile(const char *pszName, const char *pszDigits);
     bool WriteOldModuleNote();
@@ -86,8 +100,14 @@ private:
 
     char m_szDownloadUrl[1024];
     char m_szNewVersion[QX_UPDATE_VERSION_SIZE];
-    char m_szNewMD5[QX_UPDATE_MD5_SIZE];
-    unsigned char m_Signature[QX_ED25519_SIGNATURE_SIZE];
+    // The signed facts of the current offer.
+    QXUpdateManifest m_Offer;
+    QXDownloadCheck m_Check;
+    bool m_bWritten;
+    // A build installed in this run (its loader file rewritten): offered again, it is not
+    // fetched again; a later failure leaves the status at "update ready".
+    bool m_bInstalled;
+    unsigned char m_InstalledSHA[QX_SHA256_SIZE];
     char m_szTempPath[1024];
     char m_szTargetPath[1024];
     edict_t *m_pRequester;

@@ -1,5 +1,8 @@
 #include <openssl/evp.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -8,6 +11,7 @@
 
 #include "web/auth_answer.h"
 #include "web/base64.h"
+#include "web/download_check.h"
 #include "web/update_answer.h"
 
 namespace
@@ -116,10 +120,90 @@ TEST(UpdateAnswer, kinds_and_the_checks_on_an_offer)
     const char *badMd5 = "1,a,4.80,0123456789abcdef0123456789abcdeg";
     QXParseUpdateAnswer(badMd5, strlen(badMd5), &a);
     EXPECT_FALSE(a.bMD5Valid);
-    std::string signedOffer = "1,id 7,4.80,0123456789ABCDEF0123456789abcdef," + std::string(86, 'A') + "==";
+    const std::string sig = std::string(86, 'A') + "==";
+    // The older form signed the module itself: a fifth piece alone is no manifest.
+    std::string oldForm = "1,id 7,4.80,0123456789ABCDEF0123456789abcdef," + sig;
+    QXParseUpdateAnswer(oldForm.c_str(), oldForm.size(), &a);
+    EXPECT_FALSE(a.bHasManifest || a.bHasSignature);
+    std::string signedOffer = "1,id 7,4.80,0123456789ABCDEF0123456789abcdef,bWFuaWZlc3Q=," + sig;
     QXParseUpdateAnswer(signedOffer.c_str(), signedOffer.size(), &a);
-    EXPECT_TRUE(a.bIdFits && a.bVersionSafe && a.bMD5Valid && a.bHasSignature);
+    EXPECT_TRUE(a.bIdFits && a.bVersionSafe && a.bMD5Valid && a.bHasManifest && a.bHasSignature);
     EXPECT_STREQ(a.szId, "id 7");
+    EXPECT_EQ(std::string((const char *)a.manifest, a.uManifestLen), "manifest");
+    std::string tooLong = "1,a,4.80,0123456789ABCDEF0123456789abcdef," + std::string(1024, 'A') + "," + sig;
+    QXParseUpdateAnswer(tooLong.c_str(), tooLong.size(), &a);
+    EXPECT_FALSE(a.bHasManifest);
+}
+
+TEST(UpdateManifest, only_a_complete_manifest_is_read)
+{
+    const std::string digest(64, 'a');
+    const std::string good = "qorvex-update-manifest 1\nversion 4.74\narch x86_64\nsize 5012\nsha256 " + digest + "\n";
+    QXUpdateManifest m;
+    ASSERT_TRUE(QXParseUpdateManifest((const unsigned char *)good.data(), good.size(), &m));
+    EXPECT_STREQ(m.szVersion, "4.74");
+    EXPECT_STREQ(m.szArch, "x86_64");
+    EXPECT_EQ(m.ullSize, 5012u);
+    EXPECT_EQ(m.sha256[0], 0xaa);
+    EXPECT_EQ(m.sha256[31], 0xaa);
+    const std::string reordered = "qorvex-update-manifest 1\nsha256 " + digest + "\nsize 1\narch i386\nversion 5\n";
+    EXPECT_TRUE(QXParseUpdateManifest((const unsigned char *)reordered.data(), reordered.size(), &m));
+    EXPECT_STREQ(m.szArch, "i386");
+
+    auto without = [&](const std::string &from, const std::string &to) {
+        std::string text = good;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    const std::string bad[] = {
+        without("qorvex-update-manifest 1\n", ""),
+        without("manifest 1", "manifest 2"),
+        without("arch x86_64\n", ""),
+        without("x86_64", "arm64"),
+        without("version 4.74", "version ../4.74"),
+        without("size 5012", "size 0"),
+        without("size 5012", "size 05012"),
+        without("size 5012", "size 67108865"),
+        without("size 5012", "size 12x"),
+        without(digest, digest.substr(1)),
+        without(digest, digest.substr(1) + "g"),
+        without("arch x86_64\n", "arch x86_64\narch i386\n"),
+        without("arch x86_64\n", "arch x86_64\nnote hello\n"),
+        without("arch x86_64\n", "arch x86_64\n\n"),
+        good.substr(0, good.size() - 1),
+        without("4.74", std::string("4.74\0", 5)),
+    };
+    for (const std::string &text : bad)
+        EXPECT_FALSE(QXParseUpdateManifest((const unsigned char *)text.data(), text.size(), &m)) << text;
+}
+
+TEST(UpdateFiles, where_the_x86_64_loader_lies_and_which_half_files_go)
+{
+    struct Case
+    {
+        const char *module;
+        const char *loader;
+    };
+    const Case cases[] = {
+        {"/srv/cstrike/addons/qorvex/bin/linux64/", "/srv/cstrike/addons/"},
+        {"/srv/cstrike/addons/", "/srv/cstrike/addons/"},
+        {"/srv/cstrike/addons/myqorvex/bin/linux64/", "/srv/cstrike/addons/myqorvex/bin/linux64/"},
+        {"qorvex/bin/linux64/", ""},
+    };
+    for (const Case &c : cases)
+    {
+        char out[256];
+        ASSERT_TRUE(QXLoaderDirectory(c.module, out, sizeof out)) << c.module;
+        EXPECT_STREQ(out, c.loader) << c.module;
+    }
+    char small[8];
+    EXPECT_FALSE(QXLoaderDirectory("/srv/cstrike/addons/", small, sizeof small));
+
+    for (const char *name : {"qorvex474.so.part", "qorvex4_74b.so.part", "qorvex-rc1.so.part"})
+        EXPECT_TRUE(QXIsPartialDownloadName(name)) << name;
+    for (const char *name : {"qorvex.so.part", "qorvex474.so", "qorvex474.so.part.x", "other474.so.part",
+                             "qorvex4.74.so.part", "qorvex/../x.so.part", "qorvex474.vdf.part"})
+        EXPECT_FALSE(QXIsPartialDownloadName(name)) << name;
 }
 
 TEST(UpdateVersion, safe_text_digits_and_numeric_order)
@@ -197,6 +281,87 @@ TEST(UrlEncode, download_id_cannot_add_parameters_or_paths)
     ASSERT_TRUE(QXUrlEncode("a b&ext=sh/../#x", out, sizeof out));
     EXPECT_STREQ(out, "a%20b%26ext%3Dsh%2F..%2F%23x");
     EXPECT_FALSE(QXUrlEncode("&&&&", out, 12));
+}
+
+struct DownloadFile
+{
+    DownloadFile()
+    {
+        char tmpl[] = "/tmp/qx_download_XXXXXX";
+        int fd = mkstemp(tmpl);
+        close(fd);
+        path = tmpl;
+        remove(tmpl);
+    }
+    ~DownloadFile() { remove(path.c_str()); }
+    void Append(const std::string &data)
+    {
+        FILE *f = fopen(path.c_str(), "ab");
+        fwrite(data.data(), 1, data.size(), f);
+        fclose(f);
+    }
+    std::string path;
+};
+
+void Sha256(const std::string &data, unsigned char out[32])
+{
+    unsigned int len = 0;
+    EVP_Digest(data.data(), data.size(), out, &len, EVP_sha256(), nullptr);
+}
+
+// The check follows the writer and never reads more per call than it is given.
+TEST(DownloadCheck, reads_behind_a_growing_file_in_bounded_steps)
+{
+    const std::string module = std::string("\x7f" "ELF") + std::string(9000, 'm');
+    unsigned char sha[32];
+    Sha256(module, sha);
+    DownloadFile file;
+    QXDownloadCheck check;
+    ASSERT_TRUE(check.Begin(file.path.c_str(), module.size(), sha));
+    EXPECT_EQ(check.Step(1 << 20, false), QX_DOWNLOAD_PENDING);
+    file.Append(module.substr(0, 3000));
+    EXPECT_EQ(check.Step(1 << 20, false), QX_DOWNLOAD_PENDING);
+    EXPECT_EQ(check.BytesRead(), 3000u);
+    file.Append(module.substr(3000));
+    EXPECT_EQ(check.Step(1000, true), QX_DOWNLOAD_PENDING);
+    EXPECT_EQ(check.BytesRead(), 4000u);
+    EXPECT_EQ(check.Step(5004, true), QX_DOWNLOAD_PENDING);
+    EXPECT_EQ(check.BytesRead(), module.size());
+    EXPECT_EQ(check.Step(1000, true), QX_DOWNLOAD_MATCHES);
+}
+
+TEST(DownloadCheck, every_departure_from_the_manifest_is_named)
+{
+    const std::string module(5000, 'm');
+    unsigned char sha[32];
+    Sha256(module, sha);
+    struct Case
+    {
+        const char *name;
+        std::string written; // nothing written: the file never appears
+        bool writerDone;
+        QXDownloadVerdict verdict;
+    };
+    std::string flipped = module;
+    flipped[4999] = 'n';
+    const Case cases[] = {
+        {"exact", module, true, QX_DOWNLOAD_MATCHES},
+        // Refused as soon as it is seen, before the writer is done.
+        {"longer", module + "x", false, QX_DOWNLOAD_TOO_LARGE},
+        {"shorter", module.substr(1), true, QX_DOWNLOAD_SHORT},
+        {"other bytes", flipped, true, QX_DOWNLOAD_DIFFERS},
+        {"never written", "", true, QX_DOWNLOAD_UNREADABLE},
+        {"not yet written", "", false, QX_DOWNLOAD_PENDING},
+    };
+    for (const Case &c : cases)
+    {
+        DownloadFile file;
+        if (!c.written.empty())
+            file.Append(c.written);
+        QXDownloadCheck check;
+        ASSERT_TRUE(check.Begin(file.path.c_str(), module.size(), sha));
+        EXPECT_EQ(check.Step(1 << 20, c.writerDone), c.verdict) << c.name;
+    }
 }
 
 TEST(Ed25519, a_signature_verifies_only_for_its_bytes_and_key)

@@ -301,6 +301,39 @@ TEST_F(WebLiveTest, a_damaged_hosts_file_is_reported_in_a_few_lines)
     EXPECT_LT(log.size(), 1000u) << log;
 }
 
+#if defined(__x86_64__)
+const char kArch[] = "x86_64", kOtherArch[] = "i386", kOldNote[] = "qorvexold_x64.txt";
+#else
+const char kArch[] = "i386", kOtherArch[] = "x86_64", kOldNote[] = "qorvexold.txt";
+#endif
+
+std::string Base64(const std::string &data)
+{
+    std::vector<unsigned char> out(4 * (data.size() / 3 + 1) + 1);
+    EVP_EncodeBlock(out.data(), (const unsigned char *)data.data(), (int)data.size());
+    return (const char *)out.data();
+}
+
+std::string Sha256Hex(const std::string &data)
+{
+    unsigned char d[32];
+    unsigned int len = 0;
+    EVP_Digest(data.data(), data.size(), d, &len, EVP_sha256(), nullptr);
+    char hex[65];
+    for (int i = 0; i < 32; i++)
+        snprintf(hex + i * 2, 3, "%02x", d[i]);
+    return hex;
+}
+
+std::string ManifestOf(const std::string &version, const std::string &module, const std::string &arch = kArch)
+{
+    return "qorvex-update-manifest 1\nversion " + version + "\narch " + arch + "\nsize " +
+           std::to_string(module.size()) + "\nsha256 " + Sha256Hex(module) + "\n";
+}
+
+const char kLoader[] = "\"Plugin\"\n{\n\t\"file\"\t\"addons/qorvex\"\n}\n";
+const char kLoader474[] = "\"Plugin\"\n{\n\t\"file\"\t\"addons/qorvex474\"\n}\n";
+
 // An update service with a real Ed25519 key pair made for this test.
 class UpdaterLive : public WebLiveTest
 {
@@ -311,8 +344,9 @@ protected:
         dir = module.Path() + "/";
         WriteFile(dir + "qorvex.so", "old module");
         ASSERT_TRUE(QXComputeFileMD5((dir + "qorvex.so").c_str(), runningMD5));
-        WriteFile(dir + "qorvex.vdf", "\"Plugin\"\n{\n\t\"file\"\t\"addons/qorvex\"\n}\n");
+        WriteFile(dir + "qorvex.vdf", kLoader);
         WriteFile(dir + "qorvex_css.vdf", "\"Plugin\"\n{\n\t\"file\"\t\"addons/qorvex473\"\n}\n");
+        WriteFile(dir + "qorvex_x64.vdf", kLoader);
 
         EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
         ASSERT_TRUE(ctx && EVP_PKEY_keygen_init(ctx) == 1 && EVP_PKEY_keygen(ctx, &key) == 1);
@@ -353,9 +387,14 @@ protected:
         remove((dir + "scratch.bin").c_str());
         return md5;
     }
-    std::string Offer(const std::string &version, const std::string &id = "build7")
+    // An answer whose signed manifest says what the test asks; the answer's own version text
+    // is the manifest's unless told otherwise.
+    std::string Offer(const std::string &version, const std::string &id = "build7", const std::string &arch = kArch,
+                      const std::string &claimed = "")
     {
-        return "1," + id + "," + version + "," + MD5Of(newModule) + "," + Sign(newModule);
+        std::string manifest = ManifestOf(version, newModule, arch);
+        return "1," + id + "," + (claimed.empty() ? version : claimed) + "," + MD5Of(newModule) + "," +
+               Base64(manifest) + "," + Sign(manifest);
     }
     void Start(bool withKey = true)
     {
@@ -378,17 +417,28 @@ TEST_F(UpdaterLive, a_signed_newer_build_is_installed_at_load_and_the_old_module
     EXPECT_TRUE(updater.LoadTimeUpdate());
     auto reqs = server.Requests();
     ASSERT_EQ(reqs.size(), 2u);
-    EXPECT_EQ(reqs[0].target, std::string("/io/update.php?MD5=") + runningMD5);
-    EXPECT_EQ(reqs[1].target, "/io/download.php?id=b%207%26x&ext=so");
+    EXPECT_EQ(reqs[0].target, std::string("/io/update.php?MD5=") + runningMD5 + "&arch=" + kArch);
+    EXPECT_EQ(reqs[1].target, std::string("/io/download.php?id=b%207%26x&ext=so&arch=") + kArch);
     EXPECT_EQ(ReadFile(dir + "qorvex474.so"), newModule);
     EXPECT_FALSE(Exists(dir + "qorvex474.so.part"));
-    EXPECT_EQ(ReadFile(dir + "qorvex.vdf"), "\"Plugin\"\n{\n\t\"file\"\t\"addons/qorvex474\"\n}\n");
-    EXPECT_EQ(ReadFile(dir + "qorvex_css.vdf"), "\"Plugin\"\n{\n\t\"file\"\t\"addons/qorvex474\"\n}\n");
+    // Each architecture points only its own loader files at the new module.
+#if defined(__x86_64__)
+    EXPECT_EQ(ReadFile(dir + "qorvex_x64.vdf"), kLoader474);
+    EXPECT_EQ(ReadFile(dir + "qorvex.vdf"), kLoader);
+    EXPECT_FALSE(Exists(dir + "qorvexold.txt"));
+    const char *pszRewritten = "[Qorvex] \"qorvex_x64.vdf\" successfully updated\n";
+#else
+    EXPECT_EQ(ReadFile(dir + "qorvex.vdf"), kLoader474);
+    EXPECT_EQ(ReadFile(dir + "qorvex_css.vdf"), kLoader474);
+    EXPECT_EQ(ReadFile(dir + "qorvex_x64.vdf"), kLoader);
+    EXPECT_FALSE(Exists(dir + "qorvexold_x64.txt"));
+    const char *pszRewritten = "[Qorvex] \"qorvex.vdf\" successfully updated\n";
+#endif
     EXPECT_FALSE(Exists(dir + "qorvex.vdf.tmp"));
-    EXPECT_EQ(ReadFile(dir + "qorvexold.txt"), "qorvex.so");
+    EXPECT_EQ(ReadFile(dir + kOldNote), "qorvex.so");
     EXPECT_EQ(g_iQXStatus, 4);
     for (const char *line : {"[Qorvex] An update was found! (Version: 4.74)\n", "[Qorvex] Update Successfully Downloaded\n",
-                             "[Qorvex] \"qorvex.vdf\" successfully updated\n",
+                             pszRewritten,
                              "[Qorvex] Updating Finished. Restart the game-server to complete the update!\n"})
         EXPECT_NE(console.Text().find(line), std::string::npos) << line << console.Text();
     g_iQXStatus = 1;
@@ -398,9 +448,32 @@ TEST_F(UpdaterLive, a_signed_newer_build_is_installed_at_load_and_the_old_module
     next.Configure(dir.c_str(), "qorvex474.so", runningMD5);
     EXPECT_TRUE(next.CompleteOldVersionRemoval());
     EXPECT_FALSE(Exists(dir + "qorvex.so"));
-    EXPECT_FALSE(Exists(dir + "qorvexold.txt"));
+    EXPECT_FALSE(Exists(dir + kOldNote));
     EXPECT_TRUE(Exists(dir + "qorvex474.so"));
 }
+
+#if defined(__x86_64__)
+// The layout a 64-bit server is given: the module in addons/qorvex/bin/linux64/, named by
+// addons/qorvex_x64.vdf; the 32-bit module and its loader file in addons/ are not touched.
+TEST_F(UpdaterLive, the_x86_64_module_rewrites_the_loader_file_above_its_own_directory)
+{
+    std::string bin = dir + "qorvex/bin/linux64/";
+    ASSERT_EQ(system(("mkdir -p " + bin).c_str()), 0);
+    WriteFile(bin + "qorvex.so", "old module");
+    const std::string loader = "\"Plugin\"\n{\n\t\"file\"\t\"addons/qorvex/bin/linux64/qorvex\"\n}\n";
+    WriteFile(dir + "qorvex_x64.vdf", loader);
+    Answer("/io/update.php", Offer("4.74"));
+    SetCommandLine("-qx_update_url " + Url("/") + " -qx_update_key " + keyHex);
+    updater.Configure(bin.c_str(), "qorvex.so", runningMD5);
+    EXPECT_TRUE(updater.LoadTimeUpdate()) << console.Text();
+    EXPECT_EQ(ReadFile(bin + "qorvex474.so"), newModule);
+    EXPECT_EQ(ReadFile(dir + "qorvex_x64.vdf"),
+              "\"Plugin\"\n{\n\t\"file\"\t\"addons/qorvex/bin/linux64/qorvex474\"\n}\n");
+    EXPECT_EQ(ReadFile(dir + "qorvex.vdf"), kLoader);
+    EXPECT_EQ(ReadFile(bin + "qorvexold_x64.txt"), "qorvex.so");
+    g_iQXStatus = 1;
+}
+#endif
 
 TEST_F(UpdaterLive, nothing_is_installed_from_an_unusable_offer_or_download)
 {
@@ -409,7 +482,7 @@ TEST_F(UpdaterLive, nothing_is_installed_from_an_unusable_offer_or_download)
         const char *name;
         std::function<void()> arrange;
         bool withKey;
-        const char *log;
+        std::string log;
     };
     std::string good = Offer("4.74");
     const Case cases[] = {
@@ -418,15 +491,44 @@ TEST_F(UpdaterLive, nothing_is_installed_from_an_unusable_offer_or_download)
         {"invalid", [&] { Answer("/io/update.php", "1,a"); }, true, "Invalid response from update server"},
         {"page gone", [&] { Answer("/io/update.php", "<html>"); }, true, "update page has disappeared"},
         {"no signature", [&] { Answer("/io/update.php", good.substr(0, good.rfind(','))); }, true,
-         "carries no Ed25519 signature"},
+         "carries no signed manifest"},
+        {"the older form: a signature over the module, no manifest",
+         [&] { Answer("/io/update.php", "1,build7,4.74," + MD5Of(newModule) + "," + Sign(newModule)); }, true,
+         "carries no signed manifest"},
         {"bad signature", [&] { Answer("/io/update.php", good.substr(0, good.rfind(',') + 1) + Sign("other")); },
-         true, "the signature does not verify"},
-        {"corrupted download",
+         true, "the manifest's signature does not verify"},
+        {"signed text that is no manifest",
+         [&] {
+             std::string text = "version 4.74\n";
+             Answer("/io/update.php", "1,b,4.74," + MD5Of(newModule) + "," + Base64(text) + "," + Sign(text));
+         },
+         true, "the manifest is malformed"},
+        {"a longer download",
          [&] {
              Answer("/io/update.php", good);
              Answer("/io/download.php", newModule + "!");
          },
-         true, "file appears corrupted"},
+         true, "larger than its manifest says"},
+        {"a shorter download",
+         [&] {
+             Answer("/io/update.php", good);
+             Answer("/io/download.php", newModule.substr(1));
+         },
+         true, "shorter than its manifest says"},
+        {"other bytes of the same size",
+         [&] {
+             Answer("/io/update.php", good);
+             std::string other = newModule;
+             other[100] ^= 1;
+             Answer("/io/download.php", other);
+         },
+         true, "SHA-256 is not its manifest's"},
+        {"the other architecture's module", [&] { Answer("/io/update.php", Offer("4.74", "b", kOtherArch)); }, true,
+         (std::string("built for ") + kOtherArch + ", this server runs " + kArch).c_str()},
+        // A signed old build under a made-up newer version: the signed version decides.
+        {"rollback under a newer version text", [&] { Answer("/io/update.php", Offer("4.70", "b", kArch, "9.99")); },
+         true, "the answer names version 9.99, its manifest 4.70"},
+        {"rollback", [&] { Answer("/io/update.php", Offer("4.70")); }, true, "version 4.70 is not newer"},
         {"no key", [&] { Answer("/io/update.php", good); }, false, "reported, never installed"},
         {"equal version", [&] { Answer("/io/update.php", Offer("4.73")); }, true, "is not newer than the running"},
         {"older version", [&] { Answer("/io/update.php", Offer("4.8")); }, true, "is not newer than the running"},
@@ -445,10 +547,83 @@ TEST_F(UpdaterLive, nothing_is_installed_from_an_unusable_offer_or_download)
         EXPECT_NE(console.Text().find(c.log), std::string::npos) << c.name << console.Text();
         EXPECT_FALSE(Exists(dir + "qorvex474.so")) << c.name;
         EXPECT_FALSE(Exists(dir + "qorvex474.so.part")) << c.name;
-        EXPECT_FALSE(Exists(dir + "qorvexold.txt")) << c.name;
-        EXPECT_EQ(ReadFile(dir + "qorvex.vdf"), "\"Plugin\"\n{\n\t\"file\"\t\"addons/qorvex\"\n}\n") << c.name;
+        EXPECT_FALSE(Exists(dir + kOldNote)) << c.name;
+        EXPECT_EQ(ReadFile(dir + "qorvex.vdf"), kLoader) << c.name;
+        EXPECT_EQ(ReadFile(dir + "qorvex_x64.vdf"), kLoader) << c.name;
+        // A download that was started and refused says so; it never stays "downloading".
+        EXPECT_NE(g_iQXStatus, 3) << c.name;
         g_iQXStatus = 1;
     }
+}
+
+// A refused download must not stick: the status says it failed, and the next check fetches the
+// same build again instead of taking it for installed.
+TEST_F(UpdaterLive, a_failed_download_is_reported_and_fetched_again_at_the_next_check)
+{
+    const time_t t0 = 1700000000;
+    Plat_SetClockOverride(t0);
+    Answer("/io/update.php", Offer("4.74"));
+    Answer("/io/download.php", newModule + "junk");
+    Start();
+    EXPECT_FALSE(updater.LoadTimeUpdate());
+    EXPECT_EQ(g_iQXStatus, 7);
+    EXPECT_EQ(updater.State(), QX_UPDATER_IDLE);
+    EXPECT_NE(console.Text().find("[Qorvex] Error downloading update, the download is larger than its manifest says\n"
+                                  "[Qorvex] Update Failed\n"),
+              std::string::npos)
+        << console.Text();
+    EXPECT_FALSE(Exists(dir + "qorvex474.so.part"));
+
+    Answer("/io/download.php", newModule);
+    Plat_SetClockOverride(t0 + 1801);
+    updater.UpdateCommand(nullptr, false);
+    RunFrames([this] { updater.Tick(true); }, [this] { return updater.State() == QX_UPDATER_UPDATED; });
+    EXPECT_EQ(updater.State(), QX_UPDATER_UPDATED);
+    EXPECT_EQ(ReadFile(dir + "qorvex474.so"), newModule);
+    EXPECT_EQ(g_iQXStatus, 4);
+    EXPECT_EQ(server.Requests().size(), 4u);
+
+    // The build now installed is not fetched a third time.
+    Plat_SetClockOverride(t0 + 2 * 1801);
+    updater.UpdateCommand(nullptr, false);
+    RunFrames([this] { updater.Tick(true); }, [this] { return server.Requests().size() == 5; });
+    RunFrames([this] { updater.Tick(true); }, [] { return false; }, 1);
+    EXPECT_EQ(server.Requests().size(), 5u);
+    EXPECT_EQ(updater.State(), QX_UPDATER_UPDATED);
+    EXPECT_EQ(g_iQXStatus, 4);
+    g_iQXStatus = 1;
+}
+
+TEST_F(UpdaterLive, a_download_an_earlier_run_left_half_written_is_removed_at_load)
+{
+    WriteFile(dir + "qorvex474.so.part", "half");
+    WriteFile(dir + "qorvex5b.so.part", "half");
+    WriteFile(dir + "notes.so.part", "kept");
+    WriteFile(dir + "qorvex474.so.partial", "kept");
+    updater.Configure(dir.c_str(), "qorvex.so", runningMD5);
+    EXPECT_FALSE(updater.LoadTimeUpdate());
+    EXPECT_FALSE(Exists(dir + "qorvex474.so.part"));
+    EXPECT_FALSE(Exists(dir + "qorvex5b.so.part"));
+    EXPECT_TRUE(Exists(dir + "notes.so.part"));
+    EXPECT_TRUE(Exists(dir + "qorvex474.so.partial"));
+    EXPECT_EQ(console.Count("a download an earlier run did not finish"), 2);
+}
+
+TEST_F(UpdaterLive, unloading_mid_download_leaves_no_half_file)
+{
+    Plat_SetClockOverride(1700000000);
+    SimHttpAnswer drip;
+    drip.mode = SimHttpAnswer::DRIP;
+    drip.body = newModule;
+    drip.dripSeconds = 0.05;
+    server.SetAnswer("/io/download.php", drip);
+    Answer("/io/update.php", Offer("4.74"));
+    Start();
+    RunFrames([this] { updater.Tick(true); }, [this] { return Exists(dir + "qorvex474.so.part"); });
+    ASSERT_EQ(updater.State(), QX_UPDATER_DOWNLOADING);
+    updater.Shutdown();
+    EXPECT_FALSE(Exists(dir + "qorvex474.so.part"));
+    g_iQXStatus = 1;
 }
 
 TEST_F(UpdaterLive, without_a_service_the_updater_stays_idle)
@@ -491,7 +666,7 @@ TEST_F(UpdaterLive, manual_checks_wait_thirty_minutes_and_automatic_ones_six_hou
     updater.UpdateCommand(nullptr, true);
     RunFrames([this] { updater.Tick(true); }, [this] { return updater.State() == QX_UPDATER_IDLE; }, 5);
     ASSERT_EQ(server.Requests().size(), 3u);
-    EXPECT_EQ(server.Requests()[2].target, std::string("/io/update.php?MD5=") + runningMD5 + "&beta=1");
+    EXPECT_EQ(server.Requests()[2].target, std::string("/io/update.php?MD5=") + runningMD5 + "&arch=" + kArch + "&beta=1");
 }
 
 TEST_F(UpdaterLive, an_update_found_with_players_waits_until_the_last_one_leaves)

@@ -782,7 +782,7 @@ void CSimServer::ScnExpectVtablesPristine(SimArgs &a)
 {
     const std::string &raw = a.raw;
     m_Expectations++;
-    std::string diff = m_VtableGuard.Differences();
+    std::string diff = m_VtableGuard.Differences(std::vector<std::string>(a.w.begin() + 1, a.w.end()));
     if (!diff.empty())
         ScenarioFailure(raw, "virtual tables", diff);
 }
@@ -954,8 +954,8 @@ const CSimServer::SimCommandDef kSimCommands[] = {
      "a query datagram from a client socket; the answers go to channel queryanswers",
      &CSimServer::ScnQuery},
     {"sim_vcr", "", "whether the VCR table equals its state before any plugin loaded (channel vcr)", &CSimServer::ScnVcr},
-    {"sim_expect_vtables_pristine", "",
-     "every virtual table the server handed out is byte-identical to its copy taken before any plugin loaded ...",
+    {"sim_expect_vtables_pristine", "[TABLE…]",
+     "every virtual table the server handed out (or each named one) is byte-identical to its copy taken before any plugin loaded ...",
      &CSimServer::ScnExpectVtablesPristine},
     {"sim_expect_vtables_changed", "TABLE…",
      "each named table has a patched slot (proof that hooks are seen): VEngineServer, ISERVERPLUGINHELPERS, ...",

@@ -492,6 +492,8 @@ void QXPlugin::LevelShutdown()
     m_LiveOnThree.Reset();
     m_FadeToBlack.Reset();
     m_FlashSmoke.ClearSmoke();
+    // The game deletes every entity after this: no hook may stay filed under one.
+    m_DefuseGuard.OnLevelShutdown();
     // Between levels only the server's own start is of interest.
     ListenForServerStart();
 }

@@ -250,6 +250,15 @@ void QXPlugin::Unload()
     m_DefuseGuard.RemoveHook();
     m_FlashSmoke.RemoveHook();
     m_EventFilter.Remove();
+    // Every owner removed its hooks above by what it kept of them. One still filed here would
+    // leave a table pointing into this module once it is unmapped: say so, and take it away
+    // (its table belongs to a module that is still loaded, or its owner would have dropped it).
+    int iHooksLeft = g_SHPtr->HookCount(g_PLID);
+    if (iHooksLeft > 0)
+    {
+        LogMessage(true, "[Qorvex] WARNING: %d hooks were still in place at unload and were removed\n", iHooksLeft);
+        g_SHPtr->RemoveAllHooks(g_PLID);
+    }
     m_ReadyUp.EndReadyUp(false);
     m_CvarLock.ReleaseAll();
     ReleaseServerCvarWatches();

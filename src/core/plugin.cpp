@@ -487,6 +487,7 @@ void QXPlugin::GameFrame(bool simulating)
         m_FlashSmoke.Tick();
     }
     m_Updater.Tick(simulating);
+    m_NetGuard.Tick();
     g_QXPerf.EndFrame(QXPerfMeter::Now() - start);
 }
 

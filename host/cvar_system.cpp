@@ -79,6 +79,8 @@ void CSimCvar::RegisterConCommand(ConCommandBase* pCommandBase)
     pCommandBase->m_bRegistered = true;
     if (!pCommandBase->IsCommand())
         m_Vars[pszName] = static_cast<const ConVar*>(pCommandBase);
+    if (m_pfnRegistered)
+        m_pfnRegistered(pCommandBase);
 }
 
 // By the pointer alone, as Unlink: it may run from the object's destructor. Unregistering is

@@ -62,6 +62,9 @@ public:
 
     enum { MAX_GLOBAL_CHANGE_CALLBACKS = 32 };
 
+    // Told of every object registered from now on (simds copies plugins' tables this way).
+    void (*m_pfnRegistered)(const ConCommandBase* pCommandBase) = nullptr;
+
 private:
     CSimCvar(const CSimCvar&) = delete;
     CSimCvar& operator=(const CSimCvar&) = delete;

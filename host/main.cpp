@@ -34,7 +34,7 @@ void Usage()
           "             [-pluginversions NNN[,NNN]...] [-usermessages today|pre2010]\n"
           "             [-removecvar NAME]... [-removeprop CLASS[.PROP]]... [-ip ADDR] [-port N]\n"
           "             [-console] [-script FILE] [-signondelay SECONDS]\n"
-          "             [-snapshotbytes N]\n"
+          "             [-snapshotbytes N] [-netbypassvcr]\n"
           "             [+command args]...\n"
           "       simds -prepare DIR -plugin PATH\n",
           stderr);
@@ -200,6 +200,8 @@ bool CSimServer::ParseCommandLine(int argc, char **argv)
             m_Listen = true;
         else if (a == "-notv")
             m_NoTv = true;
+        else if (a == "-netbypassvcr")
+            m_NetBypassVCR = true;
         else if (a == "-saylocal")
             m_SayBroadcast = false;
         else if (a == "-settingsonactive")

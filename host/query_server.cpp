@@ -217,7 +217,16 @@ int CSimServer::RunNetworkStep(int &lastResult)
         sockaddr_in from;
         memset(&from, 0, sizeof from);
         int fromlen = (int)sizeof from;
-        int n = g_pVCR->Hook_recvfrom(m_Socket.Fd(), buf, (int)sizeof buf, 0, (sockaddr *)&from, &fromlen);
+        int n;
+        if (m_NetBypassVCR)
+        {
+            socklen_t len = (socklen_t)fromlen;
+            n = (int)recvfrom(m_Socket.Fd(), buf, sizeof buf, 0, (sockaddr *)&from, &len);
+        }
+        else
+        {
+            n = g_pVCR->Hook_recvfrom(m_Socket.Fd(), buf, (int)sizeof buf, 0, (sockaddr *)&from, &fromlen);
+        }
         lastResult = n;
         if (n < 0)
             return read;

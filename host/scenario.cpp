@@ -803,7 +803,7 @@ void CSimServer::ScnExpectVtablesPristine(SimArgs &a)
 {
     const std::string &raw = a.raw;
     m_Expectations++;
-    std::string diff = m_VtableGuard.Differences();
+    std::string diff = m_VtableGuard.Differences(std::vector<std::string>(a.w.begin() + 1, a.w.end()));
     if (!diff.empty())
         ScenarioFailure(raw, "virtual tables", diff);
 }
@@ -1019,9 +1019,9 @@ const CSimServer::SimCommandDef kSimCommands[] = {
      "channel vcr: pristine when every entry of the engine's g_pVCR table holds the bytes it held before "
      "any plugin loaded, otherwise changed: and the entries that differ ( Hook_recvfrom,  entry N)",
      &CSimServer::ScnVcr},
-    {"sim_expect_vtables_pristine", "",
-     "every virtual table the server handed out is byte-identical to its copy taken before any plugin "
-     "loaded (channel virtual tables on failure: <table> slot <n> per patched slot)",
+    {"sim_expect_vtables_pristine", "[TABLE…]",
+     "every virtual table the server handed out (or each named one) is byte-identical to its copy taken "
+     "before any plugin loaded (channel virtual tables on failure: <table> slot <n> per patched slot)",
      &CSimServer::ScnExpectVtablesPristine},
     {"sim_expect_vtables_changed", "TABLE…",
      "each named table has a patched slot (proof that hooks are seen): VEngineServer, "

@@ -528,6 +528,7 @@ void CSimServer::CaptureVtables()
     for (ConCommandBase *b = m_Cvar->GetCommands(); b; b = b->GetNext())
         m_VtableGuard.Capture(b->IsCommand() ? "ConCommand" : "ConVar", b);
     SimCaptureGameVtable(m_VtableGuard);
+    m_Cvar->m_pfnRegistered = [](const ConCommandBase *b) { g_Sim->m_VtableGuard.CaptureRegistered(b, b->IsCommand()); };
 }
 
 void CSimServer::AdvanceSeconds(double seconds)

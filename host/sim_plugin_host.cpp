@@ -196,6 +196,9 @@ void CSimPluginHost::UnloadPlugin(size_t index)
     m_CallbackDepth--;
     // Commands the plugin queued during Unload must not outlive its code.
     g_Sim->ExecuteBuffer();
+    Dl_info info;
+    if (dladdr(p.callbacks, &info))
+        g_Sim->m_VtableGuard.ForgetModule(info.dli_fbase);
     dlclose(p.handle);
     ConPrintf("Unloaded plugin \"%s\"\n", p.path.c_str());
 }

@@ -305,6 +305,9 @@ public:
     int m_Port = 27015;
     bool m_Listen = false;
     bool m_NoTv = false;
+    // The network step reads the socket itself, past g_pVCR (an engine that does not read its
+    // datagrams through the VCR table): a plugin's wrapper there sees nothing.
+    bool m_NetBypassVCR = false;
     bool m_SettingsOnActive = false; // ClientSettingsChanged right after ClientActive
     // Game seconds a human carried across a level change takes to sign on to the new level;
     // 0: he enters it with the level start.

@@ -1,5 +1,6 @@
 #include "vtable_guard.h"
 
+#include <dlfcn.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -70,12 +71,57 @@ void CSimVtableGuard::CaptureTable(const std::string &name, void *const *table, 
     m_Tables.push_back(std::move(t));
 }
 
+void CSimVtableGuard::CaptureRegistered(const void *obj, bool command)
+{
+    void *const *table = *reinterpret_cast<void *const *const *>(obj);
+    for (const Table &t : m_Tables)
+        if (t.table == table)
+            return;
+    Dl_info info;
+    std::string module = "unknown";
+    if (dladdr(table, &info) && info.dli_fname)
+    {
+        module = info.dli_fname;
+        size_t slash = module.rfind('/');
+        if (slash != std::string::npos)
+            module.erase(0, slash + 1);
+        size_t dot = module.find('.');
+        if (dot != std::string::npos)
+            module.erase(dot);
+    }
+    // The module may have been mapped since the code ranges were read.
+    m_Code.clear();
+    Capture(module + (command ? ".ConCommand" : ".ConVar"), obj);
+}
+
+void CSimVtableGuard::ForgetModule(const void *base)
+{
+    for (size_t i = m_Tables.size(); i-- > 0;)
+    {
+        Dl_info info;
+        if (dladdr(m_Tables[i].table, &info) && info.dli_fbase == base)
+            m_Tables.erase(m_Tables.begin() + (long)i);
+    }
+}
+
 std::string CSimVtableGuard::Differences() const
+{
+    return Differences({});
+}
+
+std::string CSimVtableGuard::Differences(const std::vector<std::string> &names) const
 {
     std::string out;
     for (const Table &t : m_Tables)
+    {
+        bool named = names.empty();
+        for (const std::string &n : names)
+            named = named || n == t.name;
+        if (!named)
+            continue;
         for (size_t i = 0; i < t.copy.size(); i++)
             if (memcmp(&t.table[i], &t.copy[i], sizeof(void *)) != 0)
                 out += StrFormat("%s slot %zu\n", t.name.c_str(), i);
+    }
     return out;
 }

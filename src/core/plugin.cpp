@@ -253,6 +253,15 @@ void QXPlugin::Unload()
     m_DefuseGuard.RemoveHook();
     m_FlashSmoke.RemoveHook();
     m_EventFilter.Remove();
+    // Every owner removed its hooks above by what it kept of them. One still filed here would
+    // leave a table pointing into this module once it is unmapped: say so, and take it away
+    // (its table belongs to a module that is still loaded, or its owner would have dropped it).
+    int iHooksLeft = g_SHPtr->HookCount(g_PLID);
+    if (iHooksLeft > 0)
+    {
+        LogMessage(true, "[Qorvex] WARNING: %d hooks were still in place at unload and were removed\n", iHooksLeft);
+        g_SHPtr->RemoveAllHooks(g_PLID);
+    }
     m_ReadyUp.EndReadyUp(false);
     m_Updater.Shutdown();
     m_CvarLock.ReleaseAll();
@@ -486,6 +495,7 @@ void QXPlugin::GameFrame(bool simulating)
     }
     m_Updater.Tick(simulating);
     QXHttpServiceParked();
+    m_NetGuard.Tick();
     g_QXPerf.EndFrame(QXPerfMeter::Now() - start);
 }
 
@@ -500,6 +510,8 @@ void QXPlugin::LevelShutdown()
     m_LiveOnThree.Reset();
     m_FadeToBlack.Reset();
     m_FlashSmoke.ClearSmoke();
+    // The game deletes every entity after this: no hook may stay filed under one.
+    m_DefuseGuard.OnLevelShutdown();
     // Between levels only the server's own start is of interest.
     ListenForServerStart();
 }

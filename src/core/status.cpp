@@ -96,6 +96,7 @@ QXIssueState GatherIssueState()
     state.bLan = CvarInt(g_ServerCvars.sv_lan) != 0;
     state.bHasTvDelay = g_ServerCvars.tv_delay != nullptr;
     state.iTvDelay = CvarInt(g_ServerCvars.tv_delay);
+    state.bNetFilterBlind = g_QXPlugin.m_NetGuard.IsNotSeeingTraffic();
     return state;
 }
 
@@ -117,7 +118,7 @@ bool TvDelayTooSmall(const QXIssueState &state)
 
 bool HasNotice(const QXIssueState &state)
 {
-    return state.iPureLevel == 1 || TvDelayTooSmall(state);
+    return state.iPureLevel == 1 || TvDelayTooSmall(state) || state.bNetFilterBlind;
 }
 
 QXRates EffectiveRates(const QXRates &requested, const QXRateLimits &limits)
@@ -289,6 +290,9 @@ void PrintWarnings(edict_t *pPlayer, const QXIssueState &state)
                         "-sv_pure set to 1, the server is following a white-list (use command \"sv_pure\" to view)\n");
     if (state.iStatus == 7)
         ConsoleToPlayer(pPlayer, "-Plugin is unable to contact the Qorvex website! Consistency can not be verified!\n");
+    if (state.bNetFilterBlind)
+        ConsoleToPlayer(pPlayer, "-The datagram filter is not seeing traffic on this server (qx_dosprotect and "
+                                 "qx_ignoreplayerqueries have no effect)\n");
 }
 
 void PrintNetInfo(edict_t *pPlayer)

@@ -19,6 +19,7 @@ struct QXIssueState
     bool bLan;         // sv_lan is not 0
     bool bHasTvDelay;  // the server has SourceTV's delay variable at all
     int iTvDelay;
+    bool bNetFilterBlind; // the datagram filter is installed but sees no traffic
 };
 
 // The current state of the server and the plugin.

@@ -2,6 +2,7 @@
 
 #include "core/perf_meter.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 #include "core/interfaces.h"
@@ -132,27 +133,98 @@ bool QXIsForbiddenEntityClass(const char *pszClass)
 }
 
 QXCommandGuard::QXCommandGuard()
-    : m_CrashBlock("[Qorvex] Hooked ConCommands\n", "[Qorvex] Unhooked ConCommands\n"),
-      m_iLimit(QX_ANTISPAM_DEFAULT_LIMIT)
+    : m_CrashBlock("[Qorvex] Hooked ConCommands\n", "[Qorvex] Unhooked ConCommands\n"), m_pHooked(nullptr),
+      m_iHooked(0), m_iHookedCapacity(0), m_pRegistryHooked(nullptr), m_iLimit(QX_ANTISPAM_DEFAULT_LIMIT)
 {
     memset(m_Records, 0, sizeof(m_Records));
 }
 
 void QXCommandGuard::HookAllCommands(bool bAdd)
 {
+    if (!bAdd)
+    {
+        UnhookAllCommands();
+        return;
+    }
     if (!g_pCVar)
         return;
+    // The registry first: a command unregistered from here on takes its hook with it.
+    m_pRegistryHooked = g_pCVar;
+    SH_ADD_HOOK(ICvar, UnregisterConCommand, m_pRegistryHooked, SH_MEMBER(this, &QXCommandGuard::OnUnregisterCommand),
+                false);
+    SH_ADD_HOOK(ICvar, UnregisterConCommands, m_pRegistryHooked, SH_MEMBER(this, &QXCommandGuard::OnUnregisterModule),
+                false);
     // Only what is registered now: a command registered later waits for the next install.
     for (ConCommandBase *pBase = g_pCVar->GetCommands(); pBase; pBase = pBase->GetNext())
     {
         if (!pBase->IsCommand() || IsUnloadCommand(pBase))
             continue;
+        if (m_iHooked == m_iHookedCapacity)
+        {
+            int iCapacity = m_iHookedCapacity ? m_iHookedCapacity * 2 : 256;
+            void *pGrown = realloc(m_pHooked, (size_t)iCapacity * sizeof(HookedCommand));
+            // Without room to remember a hook it is not added: one that cannot be removed by its
+            // id could outlive its command.
+            if (!pGrown)
+                break;
+            m_pHooked = static_cast<HookedCommand *>(pGrown);
+            m_iHookedCapacity = iCapacity;
+        }
         ConCommand *pCommand = static_cast<ConCommand *>(pBase);
-        if (bAdd)
+        int iHookId =
             SH_ADD_HOOK(ConCommand, Dispatch, pCommand, SH_MEMBER(this, &QXCommandGuard::OnCommandDispatch), false);
-        else
-            SH_REMOVE_HOOK(ConCommand, Dispatch, pCommand, SH_MEMBER(this, &QXCommandGuard::OnCommandDispatch), false);
+        if (iHookId != 0)
+            m_pHooked[m_iHooked++] = HookedCommand{pBase, iHookId};
     }
+}
+
+void QXCommandGuard::UnhookAllCommands()
+{
+    // By id, never through the command list: the list no longer holds commands deleted since.
+    while (m_iHooked > 0)
+        DropHooked(m_iHooked - 1);
+    free(m_pHooked);
+    m_pHooked = nullptr;
+    m_iHookedCapacity = 0;
+    if (m_pRegistryHooked)
+    {
+        SH_REMOVE_HOOK(ICvar, UnregisterConCommand, m_pRegistryHooked,
+                       SH_MEMBER(this, &QXCommandGuard::OnUnregisterCommand), false);
+        SH_REMOVE_HOOK(ICvar, UnregisterConCommands, m_pRegistryHooked,
+                       SH_MEMBER(this, &QXCommandGuard::OnUnregisterModule), false);
+        m_pRegistryHooked = nullptr;
+    }
+}
+
+void QXCommandGuard::DropHooked(int i)
+{
+    SH_REMOVE_HOOK_ID(m_pHooked[i].iHookId);
+    m_pHooked[i] = m_pHooked[--m_iHooked];
+}
+
+void QXCommandGuard::OnUnregisterCommand(ConCommandBase *pBase)
+{
+    // The command may be inside its destructor: compared by address only, never called.
+    for (int i = 0; i < m_iHooked; i++)
+    {
+        if (m_pHooked[i].pCommand == pBase)
+        {
+            DropHooked(i);
+            break;
+        }
+    }
+    RETURN_META(MRES_IGNORED);
+}
+
+void QXCommandGuard::OnUnregisterModule(CVarDLLIdentifier_t id)
+{
+    // Still registered and whole here: the registry lets go of them after this hook.
+    for (int i = m_iHooked - 1; i >= 0; i--)
+    {
+        if (m_pHooked[i].pCommand->GetDLLIdentifier() == id)
+            DropHooked(i);
+    }
+    RETURN_META(MRES_IGNORED);
 }
 
 bool QXCommandGuard::RefreshCrashBlock()

@@ -6,11 +6,18 @@
 // per second on both roads in: the engine's dispatch of console commands (a pre-hook on every
 // registered command, the "crash block") and the game commands that reach ClientCommand.
 // QXReplacementCommand stands in for engine commands known to crash or take over a server.
+//
+// The crash block's hooks sit in the tables of whichever module made each command, and other
+// modules delete commands while the server runs (plugin managers re-create theirs when scripts
+// reload, and a module unloading takes all of its own away). Each hook is therefore kept by
+// its id, and a pre-hook on the registry's unregistering drops it the moment its command
+// leaves, while the command and its module are still there.
 // QXPlugin owns the guard and calls it from its client callbacks and refreshes.
 
 #include <sourcehook/sourcehook.h>
 
 #include "engine/hooks.h"
+#include "icvar.h"
 #include "tier1/convar.h"
 
 struct edict_t;
@@ -71,8 +78,24 @@ public:
     int GetLimit() const { return m_iLimit; }
     const QXCommandRecord &GetRecord(int iSlot) const { return m_Records[iSlot]; }
 
+    // How many commands the crash block has a hook on now.
+    int HookedCommandCount() const { return m_iHooked; }
+
+    // The registry's pre-hooks: a command (or a whole module's) is about to go.
+    void OnUnregisterCommand(ConCommandBase *pBase);
+    void OnUnregisterModule(CVarDLLIdentifier_t id);
+
 private:
+    struct HookedCommand
+    {
+        const ConCommandBase *pCommand;
+        int iHookId;
+    };
+
     void HookAllCommands(bool bAdd);
+    void UnhookAllCommands();
+    // Drops the hook at index i (by id: the command may be half destroyed).
+    void DropHooked(int i);
     // The anti-spam rule of each road, after the in-server gate.
     SourceHook::META_RES ServerCommandRule(edict_t *pEdict, QXCommandRecord &record, const ConCommand *pCommand);
     bool ClientCommandRule(edict_t *pEdict, QXCommandRecord &record, const CCommand &args);
@@ -83,6 +106,10 @@ private:
     QXCommandRecord *RecordOf(edict_t *pEdict);
 
     QXHookState m_CrashBlock;
+    HookedCommand *m_pHooked;
+    int m_iHooked;
+    int m_iHookedCapacity;
+    ICvar *m_pRegistryHooked;
     QXCommandRecord m_Records[QX_GUARD_SLOTS];
     int m_iLimit;
 };

@@ -136,7 +136,9 @@ bool QXDeadVoice::OnSetClientListening(int iReceiver, int iSender, bool bListen)
     if (iReceiver == iSender || iReceiver < 1 || iReceiver > QX_VOICE_SLOTS || iSender < 1 ||
         iSender > QX_VOICE_SLOTS)
         RETURN_META_VALUE(MRES_IGNORED, false);
-    if (HasMuted(iReceiver - 1, iSender - 1) || !HasVoiceEnabled(iSender - 1))
+    // A listener whose client turned voice off hears nobody by the game's own rule; so does one
+    // who muted the speaker, or a speaker with voice off.
+    if (HasMuted(iReceiver - 1, iSender - 1) || !HasVoiceEnabled(iSender - 1) || !HasVoiceEnabled(iReceiver - 1))
         RETURN_META_VALUE(MRES_IGNORED, false);
     if (!g_pEngine || !g_pPlayerInfoManager)
         RETURN_META_VALUE(MRES_IGNORED, false);

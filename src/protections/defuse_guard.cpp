@@ -165,27 +165,31 @@ void QXDefuseGuard::CheckMap()
 
 bool QXDefuseGuard::HookPlayer(edict_t *pEdict, int iSlot)
 {
-    if (m_Records[iSlot].bHooked)
+    if (m_Records[iSlot].iHookId != 0)
         return true;
     CBaseEntity *pEntity = g_pGameEnts->EdictToBaseEntity(pEdict);
     if (!pEntity)
         return false;
     PrepareHookSlot();
-    SH_ADD_MANUALHOOK(FindUseEntity, pEntity, SH_MEMBER(this, &QXDefuseGuard::OnFindUseEntity), true);
-    m_Records[iSlot].bHooked = true;
-    return true;
+    m_Records[iSlot].iHookId =
+        SH_ADD_MANUALHOOK(FindUseEntity, pEntity, SH_MEMBER(this, &QXDefuseGuard::OnFindUseEntity), true);
+    return m_Records[iSlot].iHookId != 0;
+}
+
+void QXDefuseGuard::UnhookSlot(int iSlot)
+{
+    Record &rec = m_Records[iSlot];
+    if (rec.iHookId == 0)
+        return;
+    SH_REMOVE_HOOK_ID(rec.iHookId);
+    rec.iHookId = 0;
 }
 
 void QXDefuseGuard::UnhookPlayer(edict_t *pEdict)
 {
     int iSlot = SlotOf(pEdict);
-    if (!ValidSlot(iSlot) || !m_Records[iSlot].bHooked)
-        return;
-    CBaseEntity *pEntity = g_pGameEnts->EdictToBaseEntity(pEdict);
-    if (!pEntity)
-        return;
-    SH_REMOVE_MANUALHOOK(FindUseEntity, pEntity, SH_MEMBER(this, &QXDefuseGuard::OnFindUseEntity), true);
-    m_Records[iSlot].bHooked = false;
+    if (ValidSlot(iSlot))
+        UnhookSlot(iSlot);
 }
 
 void QXDefuseGuard::HookAll()
@@ -201,7 +205,7 @@ void QXDefuseGuard::HookAll()
         if (!pInfo || pInfo->IsDead() || pInfo->IsObserver() || pInfo->GetTeamIndex() != TEAM_COUNTER_TERRORISTS)
             continue;
         Record &rec = m_Records[i - 1];
-        if (rec.bHooked)
+        if (rec.iHookId != 0)
             continue;
         if (HookPlayer(pEdict, i - 1))
         {
@@ -213,14 +217,14 @@ void QXDefuseGuard::HookAll()
 
 void QXDefuseGuard::UnhookAll()
 {
-    if (!g_pEngine || !gpGlobals || !g_pGameEnts)
-        return;
-    for (int i = 1; i <= gpGlobals->maxClients && i <= QX_DEFUSE_SLOTS; i++)
-    {
-        edict_t *pEdict = g_pEngine->PEntityOfEntIndex(i);
-        if (pEdict && !pEdict->IsFree())
-            UnhookPlayer(pEdict);
-    }
+    // Every slot, whoever holds it now: a hook may outlive its player's entity or connection.
+    for (int i = 0; i < QX_DEFUSE_SLOTS; i++)
+        UnhookSlot(i);
+}
+
+void QXDefuseGuard::OnLevelShutdown()
+{
+    UnhookAll();
 }
 
 void QXDefuseGuard::OnSpawn(edict_t *pEdict)
@@ -260,15 +264,15 @@ void QXDefuseGuard::OnClientActive(edict_t *pEdict)
 {
     if (!g_pEngine)
         return;
-    // The client's entity is new: whatever hook the slot had went with the old one.
+    // The client's entity is new: a hook the slot still had sits on the old one.
     int iSlot = SlotOf(pEdict);
     if (ValidSlot(iSlot))
-        m_Records[iSlot].bHooked = false;
+        UnhookSlot(iSlot);
 }
 
 void QXDefuseGuard::OnClientDisconnect(edict_t *pEdict)
 {
-    if (!g_pEngine || !g_pGameEnts || !IsConnectedHuman(pEdict))
+    if (!g_pEngine)
         return;
     UnhookPlayer(pEdict);
 }

@@ -7,7 +7,12 @@
 // change team and leave) traces a line from the player's eyes to the bomb and, when it is
 // blocked, answers "nothing found" and tells the player why. Two spots of de_train are closed
 // by position alone. The owner calls RefreshHook when the plugin's activity or the setting
-// changes, CheckMap at level start, and forwards player spawns, deaths and connections.
+// changes, CheckMap at level start, OnLevelShutdown before the level's entities go, and
+// forwards player spawns, deaths and connections.
+//
+// Each hook is kept by its id, never looked up through the entity: an entity can be gone
+// (a level change deletes every one) while its hook would otherwise stay filed under it and
+// keep the game's player table patched.
 
 #include "engine/hooks.h"
 #include "mathlib/vector.h"
@@ -44,9 +49,12 @@ public:
     // Unload's form: every per-player hook goes.
     void RemoveHook();
     bool IsEnabled() const { return m_Enabled.IsInstalled(); }
-    bool IsHooked(int iSlot) const { return m_Records[iSlot].bHooked; }
+    bool IsHooked(int iSlot) const { return m_Records[iSlot].iHookId != 0; }
     // At ServerActivate, after RefreshHook.
     void CheckMap();
+    // The level's entities are about to be deleted: every per-player hook goes with them.
+    // Players are hooked again as they spawn on the next level.
+    void OnLevelShutdown();
 
     // "player_spawn" and "player_death".
     void OnGameEvent(IGameEvent *pEvent);
@@ -59,7 +67,8 @@ public:
 private:
     struct Record
     {
-        bool bHooked;
+        // The hook on the entity the slot had when it was added; 0 without one.
+        int iHookId;
         bool bMayDefuse;
         float flLastCheck;
     };
@@ -69,6 +78,8 @@ private:
     // Adds the hook on the player's entity unless the slot has one; false when he has none.
     bool HookPlayer(edict_t *pEdict, int iSlot);
     void UnhookPlayer(edict_t *pEdict);
+    // By id alone: the entity the hook sits on may be gone already.
+    void UnhookSlot(int iSlot);
     void OnSpawn(edict_t *pEdict);
     // The full check: whether the player may use the bomb now.
     bool MayDefuse(CBaseEntity *pPlayer, CBaseEntity *pBomb, bool *pbKnown);

@@ -34,6 +34,13 @@ const float EXPLOIT_TOLERANCE = 0.01f;
 // Seconds it takes to duck or stand: a new press sooner than this after a release is dropped.
 const float DUCK_DELAY = 0.35f;
 
+// Asked as "inside the range": a NaN fails every comparison, so it lands outside, with the
+// infinities.
+bool WithinNinetyDegrees(float flAngle)
+{
+    return flAngle >= -90.0f && flAngle <= 90.0f;
+}
+
 } // namespace
 
 ConVar qx_antispeedhack("qx_antispeedhack", "1", 0, "Enable/Disable speed-hack prevention (1=Prevent/2=Kick)", true,
@@ -200,8 +207,7 @@ void QXMovementGuard::CheckAngles(Record &rec, edict_t *pEdict, IPlayerInfo *pIn
         return;
     float flPitch = pMove->m_vecViewAngles.x;
     float flRoll = pMove->m_vecViewAngles.z;
-    if ((flPitch > 90.0f || flPitch < -90.0f || flRoll > 90.0f || flRoll < -90.0f) &&
-        !g_QXPlugin.m_BanQueue.IsQueued(pEdict))
+    if ((!WithinNinetyDegrees(flPitch) || !WithinNinetyDegrees(flRoll)) && !g_QXPlugin.m_BanQueue.IsQueued(pEdict))
     {
         g_QXPlugin.m_BanQueue.Kick(pEdict, "[Qorvex] Invalid Eye-Angles Detected");
         LogMessage(false, "Kicked player with invalid eye-angles: %s (x=%.2f, z=%.2f)\n", pInfo->GetName(),

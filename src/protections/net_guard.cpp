@@ -2,7 +2,12 @@
 
 #include "core/perf_meter.h"
 
+#include "core/interfaces.h"
 #include "core/plugin.h"
+#include "edict.h"
+#include "eiface.h"
+#include "engine/messaging.h"
+#include "logs/log_file.h"
 #include "protections/net_datagram.h"
 #include "tier0/vcrmode.h"
 #include "tier1/convar.h"
@@ -15,19 +20,41 @@ typedef int (*RecvFromFn)(int s, char *buf, int len, int flags, struct sockaddr 
 // RefreshHook and RemoveHook write it, on the game thread that also runs the wrapper.
 bool s_bDropEmptyAndL = false;
 bool s_bDropPlayerQueries = false;
+// Set while the wrapper is in the entry's chain: in the table itself, or behind a module that
+// wrapped the entry after us.
 RecvFromFn s_pfnEngineRecvFrom = nullptr;
+// Every read that passed through the wrapper, empty ones included; only Tick looks at it.
+unsigned int s_uReads = 0;
+
+// The traffic judgement runs about once a second at 66 ticks, and speaks after this many
+// quiet judgements in a row with players on the server.
+const int FRAMES_PER_CHECK = 66;
+const int QUIET_CHECKS_BEFORE_WARNING = 30;
 
 int GuardedRecvFrom(int s, char *buf, int len, int flags, struct sockaddr *from, int *fromlen)
 {
     for (;;)
     {
         int iLength = s_pfnEngineRecvFrom(s, buf, len, flags, from, fromlen);
+        s_uReads++;
         // The judgement only: the engine's own read is not the plugin's cost.
         QXPerfScope perf(g_QXPerf, QXPerfMeter::kDatagram);
         if (!QXShouldDiscardDatagram(reinterpret_cast<const unsigned char *>(buf), iLength, s_bDropEmptyAndL,
                                      s_bDropPlayerQueries))
             return iLength;
     }
+}
+
+bool AnyHumanConnected()
+{
+    if (!g_pEngine || !gpGlobals)
+        return false;
+    for (int i = 1; i <= gpGlobals->maxClients; i++)
+    {
+        if (IsConnectedHuman(g_pEngine->PEntityOfEntIndex(i)))
+            return true;
+    }
+    return false;
 }
 
 void NetVariableChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
@@ -41,19 +68,61 @@ ConVar qx_dosprotect("qx_dosprotect", "1", 0, "Enable/Disable DoS protection (fr
 ConVar qx_ignoreplayerqueries("qx_ignoreplayerqueries", "0", 0, "Hides servers player list by ignoring player queries",
                               true, 0.0f, true, 1.0f, NetVariableChanged);
 
-QXNetGuard::QXNetGuard() : m_Hook("[Qorvex] Net Hook Enabled\n", "[Qorvex] Net Hook Disabled\n") {}
+QXNetGuard::QXNetGuard()
+    : m_Hook("[Qorvex] Net Hook Enabled\n", "[Qorvex] Net Hook Disabled\n"), m_uReadsAtLastCheck(0),
+      m_iFramesToCheck(FRAMES_PER_CHECK), m_iQuietChecks(0), m_bNotSeeing(false), m_bWarned(false)
+{
+}
 
 void QXNetGuard::SetHooked(bool bAdd)
 {
+    m_iQuietChecks = 0;
+    m_uReadsAtLastCheck = s_uReads;
     if (!g_pVCR)
         return;
     if (bAdd)
     {
+        // Still behind another module's wrapper: chaining again would make the wrapper call itself.
+        if (s_pfnEngineRecvFrom)
+            return;
         s_pfnEngineRecvFrom = g_pVCR->Hook_recvfrom;
         g_pVCR->Hook_recvfrom = GuardedRecvFrom;
         return;
     }
-    g_pVCR->Hook_recvfrom = s_pfnEngineRecvFrom;
+    if (!s_pfnEngineRecvFrom)
+        return;
+    if (g_pVCR->Hook_recvfrom == GuardedRecvFrom)
+    {
+        g_pVCR->Hook_recvfrom = s_pfnEngineRecvFrom;
+        s_pfnEngineRecvFrom = nullptr;
+        return;
+    }
+    LogMessage(true, "[Qorvex] Another module replaced the engine's datagram entry after Qorvex: left in place, "
+                     "Qorvex's filter stays behind it and lets everything through\n");
+}
+
+void QXNetGuard::Tick()
+{
+    if (--m_iFramesToCheck > 0)
+        return;
+    m_iFramesToCheck = FRAMES_PER_CHECK;
+    unsigned int uReads = s_uReads;
+    if (!IsHookInstalled() || !s_pfnEngineRecvFrom || uReads != m_uReadsAtLastCheck)
+    {
+        m_uReadsAtLastCheck = uReads;
+        m_iQuietChecks = 0;
+        m_bNotSeeing = false;
+        return;
+    }
+    // A connected client sends every tick; without one, a quiet socket proves nothing.
+    if (!AnyHumanConnected() || ++m_iQuietChecks < QUIET_CHECKS_BEFORE_WARNING)
+        return;
+    m_bNotSeeing = true;
+    if (m_bWarned)
+        return;
+    m_bWarned = true;
+    LogMessage(true, "[Qorvex] WARNING: The datagram filter is not seeing traffic on this server "
+                     "(qx_dosprotect and qx_ignoreplayerqueries have no effect)\n");
 }
 
 bool QXNetGuard::RefreshHook()

@@ -7,6 +7,15 @@
 // datagrams and connectionless 'l' packets (qx_dosprotect) and player-list queries
 // (qx_ignoreplayerqueries). QXPlugin owns it and refreshes it at level start and on activity
 // changes; Unload puts the engine's entry back.
+//
+// Another module may wrap the entry after Qorvex. Removal then leaves the entry alone (putting
+// the saved one back would drop that module's wrapper) and the wrapper stays in its chain,
+// passing everything, until the plugin is unloaded.
+//
+// Whether an engine reads its datagrams through the VCR table at all is not certain for every
+// build. The wrapper counts its reads; Tick, once per frame, judges about once a second and,
+// when no read has passed through it for a while although players are connected, says so once
+// (console and log) and lists it in qx_warnings.
 
 #include "engine/hooks.h"
 
@@ -27,10 +36,20 @@ public:
     void RemoveHook();
     bool IsHookInstalled() const { return m_Hook.IsInstalled(); }
 
+    // From GameFrame, every frame (paused or not).
+    void Tick();
+    // True while the installed wrapper has seen no read for a while with players connected.
+    bool IsNotSeeingTraffic() const { return m_bNotSeeing; }
+
 private:
     void SetHooked(bool bAdd);
 
     QXHookState m_Hook;
+    unsigned int m_uReadsAtLastCheck;
+    int m_iFramesToCheck;
+    int m_iQuietChecks;
+    bool m_bNotSeeing;
+    bool m_bWarned;
 };
 
 #endif

@@ -1,7 +1,10 @@
 // Teammates hear each other alive or dead, within the mutes and voice switches players sent.
 #include "protection_support.h"
 
+#include <stdlib.h>
+
 #include "protections/dead_voice.h"
+#include "tier1/strtools.h"
 
 namespace
 {
@@ -25,8 +28,7 @@ protected:
         edict_t *e = Enter(name);
         engine.Player(e).team = team;
         engine.Player(e).dead = dead;
-        if (voiceOn)
-            Send(e, "VModEnable 1");
+        Send(e, voiceOn ? "VModEnable 1" : "VModEnable 0");
         return e;
     }
     void Send(edict_t *e, const char *line)
@@ -34,18 +36,22 @@ protected:
         CCommand args;
         args.Tokenize(line);
         voice.OnVoiceCommand(args.Arg(0), e, args);
+        if (V_stricmp(args.Arg(0), "VModEnable") == 0 && args.ArgC() > 1)
+            voiceOff[Index(e)] = atoi(args.Arg(1)) == 0;
     }
     int Index(edict_t *e) { return engine.IndexOfEdict(e); }
     // The game's own rule, told to the engine through the (hooked) voice server.
     bool GameDecides(edict_t *receiver, edict_t *sender)
     {
         FakePlayer &r = engine.Player(receiver), &s = engine.Player(sender);
-        bool listen = r.team == s.team && (!s.dead || r.dead);
+        bool listen = !voiceOff[Index(receiver)] && r.team == s.team && (!s.dead || r.dead);
         Opaque<IVoiceServer>(g_pVoiceServer)->SetClientListening(Index(receiver), Index(sender), listen);
         return engine.voice.GetClientListening(Index(receiver), Index(sender));
     }
 
     QXDeadVoice voice;
+    // By entity index: the clients that said VModEnable 0, whom the game lets hear nobody.
+    bool voiceOff[65] = {};
 };
 
 TEST_F(DeadVoiceTest, a_dead_teammate_is_heard_and_a_dead_enemy_is_not)
@@ -80,6 +86,20 @@ TEST_F(DeadVoiceTest, a_sender_without_voice_enabled_gets_no_help)
     EXPECT_TRUE(GameDecides(liveCt, deadCt));
     Send(deadCt, "vmodenable 0");
     EXPECT_FALSE(GameDecides(liveCt, deadCt));
+}
+
+// The game lets nobody be heard by a client that said VModEnable 0, teammates included.
+TEST_F(DeadVoiceTest, a_listener_with_voice_off_hears_nobody)
+{
+    edict_t *liveCt = Player("LiveCT", 3, false, false);
+    edict_t *deadCt = Player("DeadCT", 3, true);
+    edict_t *otherDead = Player("OtherDeadCT", 3, true);
+    Send(liveCt, "VModEnable 0");
+    EXPECT_FALSE(GameDecides(liveCt, deadCt));
+    Send(otherDead, "VModEnable 0");
+    EXPECT_FALSE(GameDecides(otherDead, deadCt));
+    Send(liveCt, "VModEnable 1");
+    EXPECT_TRUE(GameDecides(liveCt, deadCt));
 }
 
 TEST_F(DeadVoiceTest, disconnected_players_and_out_of_range_indexes_leave_the_game_alone)

@@ -1,6 +1,8 @@
 // Every user command passes the movement checks before the game simulates it.
 #include "protection_support.h"
 
+#include <math.h>
+
 #include "protections/movement_guard.h"
 
 namespace
@@ -130,6 +132,9 @@ TEST_F(MovementTest, view_angles_beyond_ninety_degrees_kick)
         {90.0f, 0.0f, 2, false, false},  {-90.0f, -90.0f, 2, false, false}, {90.01f, 0.0f, 2, false, true},
         {-90.01f, 0.0f, 2, false, true}, {0.0f, 90.5f, 2, false, true},     {0.0f, -91.0f, 2, false, true},
         {120.0f, 0.0f, 9, false, false}, {120.0f, 0.0f, 2, true, false},    {120.0f, 0.0f, 8, false, false},
+        // Not numbers at all: every comparison with NaN is false, so a range test must not rely on one.
+        {NAN, 0.0f, 2, false, true},     {0.0f, NAN, 2, false, true},       {-NAN, -NAN, 2, false, true},
+        {INFINITY, 0.0f, 2, false, true}, {0.0f, -INFINITY, 2, false, true},
     };
     int n = 0;
     for (const AngleCase &c : cases)

@@ -202,4 +202,39 @@ TEST_F(NetGuardTest, removal_restores_the_entry_found_at_installation)
     EXPECT_EQ(console.Text(), "[Qorvex] Net Hook Enabled\n"); // removal at unload is silent
     g_pVCR->Hook_recvfrom = previous;
 }
+
+// Another module wrapped the entry after Qorvex. Removal must not drop its wrapper (which would
+// also keep calling into Qorvex): the entry stays, one line says so, Qorvex's filter behind it
+// lets everything through, and switching on again filters without chaining a second time.
+TEST_F(NetGuardTest, removal_leaves_a_later_module_s_wrapper_in_place)
+{
+    g_QXPlugin.m_NetGuard.RefreshHook();
+    static int (*s_Found)(int, char *, int, int, sockaddr *, int *);
+    static int s_Calls;
+    s_Found = g_pVCR->Hook_recvfrom;
+    s_Calls = 0;
+    auto later = [](int s, char *buf, int len, int flags, sockaddr *from, int *fromlen) {
+        s_Calls++;
+        return s_Found(s, buf, len, flags, from, fromlen);
+    };
+    g_pVCR->Hook_recvfrom = later;
+    console.Clear();
+    qx_dosprotect.SetValue(0);
+    EXPECT_FALSE(g_QXPlugin.m_NetGuard.IsHookInstalled());
+    EXPECT_TRUE(g_pVCR->Hook_recvfrom == +later);
+    EXPECT_EQ(console.Text(), "[Qorvex] Another module replaced the engine's datagram entry after Qorvex: left in "
+                              "place, Qorvex's filter stays behind it and lets everything through\n"
+                              "[Qorvex] Net Hook Disabled\n");
+    SendAll();
+    EXPECT_EQ(EngineReads(), (Reads{"empty", "l", "T", "empty", "U", "V", "254", "l", "7"}));
+    EXPECT_EQ(s_Calls, 10);
+    qx_dosprotect.SetValue(1);
+    EXPECT_TRUE(g_pVCR->Hook_recvfrom == +later);
+    SendAll();
+    EXPECT_EQ(EngineReads(), (Reads{"T", "U", "V", "254", "7"}));
+    // The later module leaves, putting back what it found; now the engine's entry comes back.
+    g_pVCR->Hook_recvfrom = s_Found;
+    g_QXPlugin.m_NetGuard.RemoveHook();
+    EXPECT_TRUE(VCRUnchanged());
+}
 } // namespace

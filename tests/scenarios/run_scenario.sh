@@ -9,6 +9,9 @@
 # every expectation held. KEEP_SCENARIO_DIR=1 keeps the game directory for a look afterwards.
 # QX_EMULATOR, when set (e.g. "qemu-i386 -L /"), is the command simds is started under: the
 # i386 tree sets it on machines that cannot run 32-bit programs.
+# QX_CMDPLUGIN, when set, is the second test plugin (tests/scenarios/cmdplugin.cpp): it is
+# linked into the game directory as addons/cmdplugin.so, and a scenario whose .files folder
+# holds addons/cmdplugin.vdf loads it beside the plugin.
 set -euo pipefail
 
 if [ $# -ne 3 ]; then
@@ -30,6 +33,10 @@ fi
 game="$work/cstrike"
 
 "${emulator[@]+"${emulator[@]}"}" "$simds" -prepare "$game" -plugin "$plugin" >/dev/null
+
+if [ -n "${QX_CMDPLUGIN:-}" ]; then
+    ln -s "$(readlink -f "$QX_CMDPLUGIN")" "$game/addons/cmdplugin.so"
+fi
 
 extra_dir="${scn%.scn}.files"
 if [ -d "$extra_dir" ]; then

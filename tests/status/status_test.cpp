@@ -73,6 +73,7 @@ QXIssueState Clean()
     s.bLan = false;
     s.bHasTvDelay = true;
     s.iTvDelay = 90;
+    s.bNetFilterBlind = false;
     return s;
 }
 
@@ -123,6 +124,9 @@ const WarningCase s_WarningCases[] = {
      "Critical Warnings:\n-sv_cheats is active\n-sv_pure is disabled\n-The server has been modified in a way which "
      "may affect competitive play\n-VAC has been disabled\n \n-The Source TV delay is very small\nNotices "
      "(Non-Critical Issues):\n"},
+    {"net_filter_blind", With([](QXIssueState &s) { s.bNetFilterBlind = true; }), false, true,
+     "Notices (Non-Critical Issues):\n-The datagram filter is not seeing traffic on this server (qx_dosprotect and "
+     "qx_ignoreplayerqueries have no effect)\n"},
     {"corrupted", With([](QXIssueState &s) { s.iStatus = 6; }), true, false,
      "Critical Warnings:\n-Qorvex module has become corrupted or has been modified!\n"},
     // VAC off only matters on the internet.

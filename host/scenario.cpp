@@ -174,9 +174,9 @@ void CSimServer::Expect(const std::vector<std::string> &w, bool negate, int coun
         held = !held;
     if (!held)
         ScenarioFailure(raw, channel, ok ? record : std::string("(no such ") + channel + ")");
-    else if (channel == "hosterror" && !negate && count != 0 && !text.empty())
+    else if (!negate && count != 0 && !text.empty())
         for (HostErrorSeen &e : m_HostErrors)
-            if ((e.text + "\n").find(text) != std::string::npos)
+            if (e.channel == channel && (e.text + "\n").find(text) != std::string::npos)
                 e.expected = true;
 }
 
@@ -186,8 +186,9 @@ void CSimServer::FailUnexpectedHostErrors()
         if (!e.expected)
         {
             m_Failures++;
-            ConPrintf("FAIL %s: host error no expectation names: %s\n",
-                      m_ScriptFile.empty() ? "console" : m_ScriptFile.c_str(), e.text.c_str());
+            ConPrintf("FAIL %s: %s no expectation names: %s\n",
+                      m_ScriptFile.empty() ? "console" : m_ScriptFile.c_str(),
+                      e.channel == "hosterror" ? "host error" : e.channel.c_str(), e.text.c_str());
         }
 }
 

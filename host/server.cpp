@@ -635,7 +635,7 @@ void CSimServer::HostError(const std::string &text)
 void CSimServer::ClientError(const SimClient &c, const std::string &text)
 {
     ConPrintf("\n*** CLIENT ERROR (%s): %s ***\n\n", c.recName.c_str(), text.c_str());
-    m_Failures++;
+    m_HostErrors.push_back({text, false, "clienterror " + c.recName});
     m_Records.Append("clienterror " + c.recName, text + "\n");
 }
 

@@ -244,12 +244,14 @@ public:
     bool m_ScriptExit = false;
     int m_Failures = 0;
     int m_Expectations = 0;
-    // Host errors of this run: a scenario that provokes one on purpose names it with a held
-    // sim_expect/sim_expect_count on the hosterror channel; any other fails the run at its end.
+    // Host and client errors of this run: a scenario that provokes one on purpose names it with a
+    // held sim_expect/sim_expect_count on its channel (hosterror, clienterror NAME); any other
+    // fails the run at its end.
     struct HostErrorSeen
     {
         std::string text;
         bool expected;
+        std::string channel = "hosterror";
     };
     std::vector<HostErrorSeen> m_HostErrors;
     void FailUnexpectedHostErrors();

@@ -1,12 +1,12 @@
 #include "web/update_answer.h"
 
 #include <ctype.h>
-#include <openssl/evp.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "web/auth_answer.h"
 #include "web/base64.h"
+#include "web/lib_crypto.h"
 
 namespace
 {
@@ -222,13 +222,16 @@ bool QXParseHexKey(const char *pszHex, unsigned char key[QX_ED25519_KEY_SIZE])
 bool QXVerifyEd25519(const unsigned char key[QX_ED25519_KEY_SIZE],
                      const unsigned char signature[QX_ED25519_SIGNATURE_SIZE], const unsigned char *pData, size_t uLen)
 {
-    EVP_PKEY *pKey = EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key, QX_ED25519_KEY_SIZE);
+    const QXLibCrypto *pLib = QXGetLibCrypto();
+    if (!pLib)
+        return false;
+    EVP_PKEY *pKey = pLib->pfnPkeyNewRawPublicKey(EVP_PKEY_ED25519, nullptr, key, QX_ED25519_KEY_SIZE);
     if (!pKey)
         return false;
-    EVP_MD_CTX *pCtx = EVP_MD_CTX_new();
-    bool bOk = pCtx && EVP_DigestVerifyInit(pCtx, nullptr, nullptr, nullptr, pKey) == 1 &&
-               EVP_DigestVerify(pCtx, signature, QX_ED25519_SIGNATURE_SIZE, pData, uLen) == 1;
-    EVP_MD_CTX_free(pCtx);
-    EVP_PKEY_free(pKey);
+    EVP_MD_CTX *pCtx = pLib->pfnMdCtxNew();
+    bool bOk = pCtx && pLib->pfnDigestVerifyInit(pCtx, nullptr, nullptr, nullptr, pKey) == 1 &&
+               pLib->pfnDigestVerify(pCtx, signature, QX_ED25519_SIGNATURE_SIZE, pData, uLen) == 1;
+    pLib->pfnMdCtxFree(pCtx);
+    pLib->pfnPkeyFree(pKey);
     return bOk;
 }

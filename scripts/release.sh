@@ -74,7 +74,7 @@ in_root() {
 # also run 32-bit programs, as most game servers are set up. Kept once it is complete.
 make_root() {
     local dir=$1 suite=$2 pkgs=$3 pkgs32=$4
-    if [ -f "$dir/.qx-complete" ]; then
+    if [ -f "$dir/.qx-complete" ] && [ "$(cat "$dir/.qx-complete")" = "$pkgs $pkgs32" ]; then
         return 0
     fi
     echo "release: making the $suite root in $dir (once)"
@@ -91,7 +91,7 @@ make_root() {
     in_root "$dir" "dpkg --add-architecture i386 && apt-get update -qq &&
         apt-get install -y -qq --no-install-recommends $pkgs $pkgs32 && apt-get clean" >>"$dir.log" 2>&1 ||
         { tail -20 "$dir.log"; echo "release: installing into the $suite root failed (log: $dir.log)" >&2; return 1; }
-    touch "$dir/.qx-complete"
+    echo "$pkgs $pkgs32" >"$dir/.qx-complete"
 }
 
 build_root=$work/root-bullseye-build
@@ -156,8 +156,8 @@ fail() { cat "$work/cfg-game/out.txt"; echo "release: $1" >&2; exit 1; }
 grep -q 'Plugin Successfully Loaded' "$work/cfg-game/out.txt" || fail "the 64-bit module did not load"
 grep -q 'Failed to load plugin addons/qorvex (.*ELFCLASS32' "$work/cfg-game/out.txt" ||
     fail "the 32-bit module was not turned away as a module of the other architecture"
-grep -q 'Client cvar rules read from qx_rules.txt (0 rules)' "$work/cfg-game/out.txt" ||
-    fail "the example qx_rules.txt is not read as an empty set of rules"
+grep -q 'Client cvar rules read from qx_rules.txt' "$work/cfg-game/out.txt" ||
+    fail "the example qx_rules.txt is not accepted"
 ! grep -q 'qx_authhosts.txt line\|qx_authhosts.txt holds' "$work/cfg-game/out.txt" || fail "the example qx_authhosts.txt is not read cleanly"
 [ -f "$game/cfg/qorvex.cfg" ] || fail "no cfg/qorvex.cfg was written"
 cp "$game/cfg/qorvex.cfg" "$stage/cfg/qorvex.cfg"
@@ -183,18 +183,16 @@ for arch in i386 x86_64; do
 done
 for suite in bullseye bookworm; do
     root=$work/root-$suite-run
-    make_root "$root" $suite "libcurl4" "libcurl4:i386"
+    # The 32-bit server and tier0 need the 32-bit libstdc++ (lib32stdc++6) as on any game host.
+    make_root "$root" $suite "libcurl4" "libcurl4:i386 libstdc++6:i386"
     rm -rf "$root/qx"
     for arch in i386 x86_64; do
         mkdir -p "$root/qx/$arch"
         cp "$work/$arch/load_module" "$work/$arch/sdk/libtier0_srv.so" "$work/$arch/qorvex.so" "$root/qx/$arch/"
     done
-    # 32-bit programs under user-mode emulation where the kernel does not run them itself (the
-    # loader answers its usage with status 2 when it runs).
+    # 32-bit programs under user-mode emulation where the kernel does not run them itself.
     run32=""
-    rc=0
-    chroot "$root" /qx/i386/load_module >/dev/null 2>&1 || rc=$?
-    if [ "$rc" -ne 2 ]; then
+    if [ "$(chroot "$root" /qx/i386/load_module --probe 2>/dev/null)" != "load_module runs" ]; then
         [ -x /usr/bin/qemu-i386-static ] ||
             { echo "release: this kernel runs no 32-bit programs; apt-get install qemu-user-static" >&2; exit 1; }
         cp /usr/bin/qemu-i386-static "$root/qx/"

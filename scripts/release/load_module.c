@@ -4,7 +4,8 @@
  * tier0 is opened first and globally, as the engine has it in the process before any plugin;
  * the module must then find every other library on the system's own paths. CreateInterface and
  * Load are called with factories that give nothing (the plugin says which interface it
- * missed and refuses the load), then Unload, as the engine does after a refused load. */
+ * missed and refuses the load), then Unload, as the engine does after a refused load.
+ * load_module --probe only says that it runs. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <link.h>
@@ -17,9 +18,31 @@ typedef void *(*CreateInterfaceFn)(const char *pszName, int *pReturnCode);
 typedef _Bool (*LoadFn)(void *pThis, CreateInterfaceFn interfaceFactory, CreateInterfaceFn gameServerFactory);
 typedef void (*UnloadFn)(void *pThis);
 
+/* The plugin counts interface versions upward: one line per interface, not per version. */
+static char s_szFirst[64], s_szLast[64];
+static size_t s_uPrefix;
+static int s_iAskedVersions;
+
+static void FlushAsked(void)
+{
+    if (s_iAskedVersions)
+        printf("loader: asked for %s to %s (%d names), gave none\n", s_szFirst, s_szLast, s_iAskedVersions);
+    s_iAskedVersions = 0;
+}
+
 static void *NoInterface(const char *pszName, int *pReturnCode)
 {
-    printf("loader: asked for %s, gave none\n", pszName);
+    size_t uLen = strlen(pszName);
+    while (uLen > 0 && pszName[uLen - 1] >= '0' && pszName[uLen - 1] <= '9')
+        uLen--;
+    if (!s_iAskedVersions || s_uPrefix != uLen || strncmp(s_szFirst, pszName, uLen) != 0)
+    {
+        FlushAsked();
+        snprintf(s_szFirst, sizeof(s_szFirst), "%s", pszName);
+        s_uPrefix = uLen;
+    }
+    snprintf(s_szLast, sizeof(s_szLast), "%s", pszName);
+    s_iAskedVersions++;
     if (pReturnCode)
         *pReturnCode = 1;
     return NULL;
@@ -38,6 +61,13 @@ static int ShowLibrary(struct dl_phdr_info *pInfo, size_t uSize, void *pData)
 
 int main(int argc, char **argv)
 {
+    /* Tells whether this machine runs the program at all (a kernel that cannot may leave it to
+     * the shell, which fails in its own way). */
+    if (argc == 2 && strcmp(argv[1], "--probe") == 0)
+    {
+        printf("load_module runs\n");
+        return 0;
+    }
     if (argc != 3)
     {
         fprintf(stderr, "usage: load_module <tier0 library> <module>\n");
@@ -88,6 +118,7 @@ int main(int argc, char **argv)
         return 1;
     void **pVtable = *(void ***)pPlugin;
     _Bool bLoaded = ((LoadFn)pVtable[0])(pPlugin, NoInterface, NoInterface);
+    FlushAsked();
     printf("loader: Load returned %s\n", bLoaded ? "true" : "false");
     ((UnloadFn)pVtable[1])(pPlugin);
     printf("loader: Unload returned\n");

@@ -37,6 +37,11 @@ configure_and_build build/x86_64 -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_tests build/x86_64
 configure_and_build build/i386 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_TOOLCHAIN_FILE=cmake/i386.cmake
 run_tests build/i386
+# The i386 module as a server would load it: every rule of the release check but the C library
+# floor, which depends on the glibc of the machine that builds it (the release script checks it).
+echo "=== module check: build/i386/src/qorvex.so"
+module_status=0
+bash scripts/check_module.sh build/i386/src/qorvex.so || module_status=1
 configure_and_build build/x86_64-san -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=ON
 run_tests build/x86_64-san
 configure_and_build build/i386-san -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=ON -DCMAKE_TOOLCHAIN_FILE=cmake/i386.cmake
@@ -50,7 +55,7 @@ else
 fi
 CC=clang CXX=clang++ configure_and_build build/fuzz -DCMAKE_BUILD_TYPE=Debug -DQX_FUZZ=ON
 
-status=0
+status=$module_status
 for i in "${!pids[@]}"; do
     dir=${trees[$i]}
     rc=0

@@ -7,7 +7,7 @@
 
 struct MD5Context_t
 {
-    // Holds the hashing library's state; sized and checked where it is used.
+    // Holds the running state; sized and checked where it is used.
     alignas(8) unsigned char state[128];
 };
 

@@ -49,7 +49,15 @@ INSTANTIATE_TEST_SUITE_P(
                       DigestCase{ "abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b" },
                       DigestCase{ "1234567890123456789012345678901234567890123456789012345678901234567890123456"
                                   "7890",
-                                  "57edf4a22be3c955ac49da2e2107b67a" }));
+                                  "57edf4a22be3c955ac49da2e2107b67a" },
+                      // Around the block size: the length field fits after the padding, just does
+                      // not, or needs a block of its own.
+                      DigestCase{ std::string(55, 'a'), "ef1772b6dff9a122358552954ad0df65" },
+                      DigestCase{ std::string(56, 'a'), "3b0c8ac703f828b04c6c197006d17218" },
+                      DigestCase{ std::string(63, 'a'), "b06521f39153d618550606be297466d5" },
+                      DigestCase{ std::string(64, 'a'), "014842d480b571495a4a0363793f7367" },
+                      DigestCase{ std::string(119, 'a'), "8a7bd0732ed6a28ce75f6dabc90e1613" },
+                      DigestCase{ std::string(120, 'a'), "5f61c0ccad4cac44c75ff505e1f1e537" }));
 
 TEST(MD5, PrintShowsAtMostOneDigestInLowerCase)
 {

@@ -26,15 +26,25 @@ std::string Replace(std::string text, const std::string &from, const std::string
     return text;
 }
 
+// The digest of the data by that EVP method, as lower-case hex.
+std::string DigestHex(const std::string &data, const EVP_MD *md)
+{
+    unsigned char d[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    EVP_Digest(data.data(), data.size(), d, &len, md, 0);
+    std::string hex;
+    char byte[3];
+    for (unsigned int i = 0; i < len; i++)
+    {
+        snprintf(byte, sizeof(byte), "%02x", d[i]);
+        hex += byte;
+    }
+    return hex;
+}
+
 std::string Md5Hex(const std::string &data)
 {
-    unsigned char d[16];
-    unsigned int len = 0;
-    EVP_Digest(data.data(), data.size(), d, &len, EVP_md5(), 0);
-    char hex[33];
-    for (int i = 0; i < 16; i++)
-        snprintf(hex + i * 2, 3, "%02x", d[i]);
-    return hex;
+    return DigestHex(data, EVP_md5());
 }
 
 std::string SignBase64(const std::string &data)
@@ -74,12 +84,7 @@ bool ManifestPieces(CSimServer *sim, const std::string &arg, std::string &value)
     if (!simtext::ReadWholeFile(sim->GamePath(file), data))
         return false;
     std::string archName = strcmp(arch, "native") == 0 ? kArch : strcmp(arch, "foreign") == 0 ? kOtherArch : arch;
-    unsigned char d[32];
-    unsigned int len = 0;
-    EVP_Digest(data.data(), data.size(), d, &len, EVP_sha256(), 0);
-    char hex[65];
-    for (int i = 0; i < 32; i++)
-        snprintf(hex + i * 2, 3, "%02x", d[i]);
+    std::string hex = DigestHex(data, EVP_sha256());
     std::string manifest = std::string("qorvex-update-manifest 1\nversion ") + version + "\narch " + archName +
                            "\nsize " + std::to_string(data.size()) + "\nsha256 " + hex + "\n";
     value = Base64(manifest) + "," + SignBase64(manifest);

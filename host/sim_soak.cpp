@@ -19,6 +19,22 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 extern "C" size_t __sanitizer_get_heap_size(void);
 #endif
 
+// The rest of a line as written, past its first `words` words and the blanks after them.
+static std::string LineAfterWords(const std::string &raw, int words)
+{
+    size_t at = 0;
+    for (int word = 0; word < words; word++)
+    {
+        while (at < raw.size() && isspace((unsigned char)raw[at]))
+            at++;
+        while (at < raw.size() && !isspace((unsigned char)raw[at]))
+            at++;
+    }
+    while (at < raw.size() && isspace((unsigned char)raw[at]))
+        at++;
+    return raw.substr(at);
+}
+
 void CSimServer::ScnIfClient(SimArgs &a)
 {
     if (!a.need(3))
@@ -26,18 +42,7 @@ void CSimServer::ScnIfClient(SimArgs &a)
     bool bConnected = FindClient(a.w[1]) != nullptr;
     if (bConnected != (a.cmd == "sim_if_connected"))
         return;
-    // The rest of the line as written: past the command and the name.
-    size_t at = 0;
-    for (int word = 0; word < 2; word++)
-    {
-        while (at < a.raw.size() && isspace((unsigned char)a.raw[at]))
-            at++;
-        while (at < a.raw.size() && !isspace((unsigned char)a.raw[at]))
-            at++;
-    }
-    while (at < a.raw.size() && isspace((unsigned char)a.raw[at]))
-        at++;
-    RunConsoleLine(a.raw.substr(at));
+    RunConsoleLine(LineAfterWords(a.raw, 2));
 }
 
 // sim_if_arch ARCH LINE…: scenarios run on both trees, and what each engine loads differs.
@@ -52,17 +57,7 @@ void CSimServer::ScnIfArch(SimArgs &a)
 #endif
     if (a.w[1] != pszArch)
         return;
-    size_t at = 0;
-    for (int word = 0; word < 2; word++)
-    {
-        while (at < a.raw.size() && isspace((unsigned char)a.raw[at]))
-            at++;
-        while (at < a.raw.size() && !isspace((unsigned char)a.raw[at]))
-            at++;
-    }
-    while (at < a.raw.size() && isspace((unsigned char)a.raw[at]))
-        at++;
-    RunConsoleLine(a.raw.substr(at));
+    RunConsoleLine(LineAfterWords(a.raw, 2));
 }
 
 // What the program holds on the heap now. Resident memory says little under AddressSanitizer:

@@ -90,10 +90,12 @@ int main(int argc, char **argv)
     void *pCurl = dlopen("libcurl.so.4", RTLD_NOW | RTLD_NOLOAD);
     const char *(*pfnCurlVersion)(void) = pCurl ? (const char *(*)(void))dlsym(pCurl, "curl_version") : NULL;
     printf("loader: libcurl: %s\n", pfnCurlVersion ? pfnCurlVersion() : "(not in the process)");
-    /* What the signature check of an update will bind to when it first runs. */
+    /* What the update checks (signature and download digest) will bind to when they first run. */
     static const char *const s_Crypto[] = {"libcrypto.so.3", "libcrypto.so.1.1"};
     static const char *const s_Calls[] = {"EVP_PKEY_new_raw_public_key", "EVP_PKEY_free", "EVP_MD_CTX_new",
-                                          "EVP_MD_CTX_free", "EVP_DigestVerifyInit", "EVP_DigestVerify"};
+                                          "EVP_MD_CTX_free", "EVP_DigestVerifyInit", "EVP_DigestVerify",
+                                          "EVP_sha256", "EVP_DigestInit_ex", "EVP_DigestUpdate",
+                                          "EVP_DigestFinal_ex"};
     for (size_t i = 0; i < sizeof(s_Crypto) / sizeof(s_Crypto[0]); i++)
     {
         void *pCrypto = dlopen(s_Crypto[i], RTLD_NOW | RTLD_LOCAL);
@@ -101,7 +103,7 @@ int main(int argc, char **argv)
         for (size_t j = 0; pCrypto && j < sizeof(s_Calls) / sizeof(s_Calls[0]); j++)
             uFound += dlsym(pCrypto, s_Calls[j]) != NULL;
         printf("loader: %s: %s\n", s_Crypto[i],
-               !pCrypto ? "not installed" : uFound == 6 ? "has every call the signature check makes" : "lacks calls");
+               !pCrypto ? "not installed" : uFound == 6 ? "has every call the update checks make" : "lacks calls");
     }
 
     CreateInterfaceFn pfnCreate = (CreateInterfaceFn)dlsym(pModule, "CreateInterface");

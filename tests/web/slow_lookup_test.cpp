@@ -61,7 +61,9 @@ protected:
     {
         int before = qx_slow_dns_started();
         begin();
-        ASSERT_TRUE(WaitFor([before] { return qx_slow_dns_started() == before + 1; }));
+        ASSERT_TRUE(WaitFor([before] { return qx_slow_dns_started() == before + 1; }))
+            << "lookups started " << qx_slow_dns_started() - before << ", running "
+            << qx_slow_dns_started() - qx_slow_dns_finished();
     }
 
     static bool LookupStillRunning() { return qx_slow_dns_finished() < qx_slow_dns_started(); }

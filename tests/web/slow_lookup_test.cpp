@@ -59,9 +59,14 @@ protected:
     // Starts what begin starts and returns once the resolver holds its lookup.
     void StartLookup(const std::function<void()> &begin)
     {
+        // The count below is only a baseline while no lookup is under way: one that began
+        // earlier would be taken for the one begin starts, or hide it.
+        ASSERT_EQ(qx_slow_dns_started(), qx_slow_dns_finished()) << "a lookup runs before begin";
         int before = qx_slow_dns_started();
         begin();
-        ASSERT_TRUE(WaitFor([before] { return qx_slow_dns_started() == before + 1; }));
+        ASSERT_TRUE(WaitFor([before] { return qx_slow_dns_started() == before + 1; }))
+            << "lookups started " << qx_slow_dns_started() - before << ", running "
+            << qx_slow_dns_started() - qx_slow_dns_finished();
     }
 
     static bool LookupStillRunning() { return qx_slow_dns_finished() < qx_slow_dns_started(); }
@@ -189,8 +194,8 @@ TEST_F(SlowAuthLookup, leaving_level_change_host_change_and_unload_do_not_wait)
     {
         console.Clear();
         QXAuthHostManager hosts;
-        hosts.SetHostFromText(SlowUrl().c_str());
-        StartLookup([&] { hosts.QueuePlayer(alice); });
+        // A new host asks about every connected human at once: that starts Alice's exchange.
+        StartLookup([&] { hosts.SetHostFromText(SlowUrl().c_str()); });
         ASSERT_TRUE(hosts.CurrentHost()->IsAsking()) << c.name;
         c.stop(hosts, alice);
         EXPECT_TRUE(LookupStillRunning()) << c.name;

@@ -393,6 +393,23 @@ public:
     ConCommand m_Command;
 };
 
+// The plugin's own command standing in for an engine command of the same name: it passes the
+// arguments to the saved engine command past any hook on it.
+class Replacement : public ConCommand
+{
+public:
+    Replacement(const char *name, ConCommand *engine)
+        : ConCommand(name, static_cast<FnCommandCallback_t>(nullptr)), m_Engine(engine)
+    {
+    }
+    void Dispatch(const CCommand &args) override
+    {
+        TraceOriginal(this, args);
+        SH_CALL(m_Engine, &ConCommand::Dispatch)(args);
+    }
+    ConCommand *m_Engine;
+};
+
 // A game entity, its table long enough that the functions sit where game data puts them (the
 // library is told the index at run time, as the plugin is).
 class Player
@@ -641,6 +658,62 @@ TEST_F(HookedSignatures, VectorReturnedByValue)
         SCOPED_TRACE(pluginCall ? "called through a function pointer" : "called as a virtual function");
         RunAllShapes(EyePositionCase(players, pluginCall));
     }
+}
+
+// The commands as the plugin hooks them at once: one pre hook on every command (its own
+// replacement included, whose class has a table of its own), a second pre hook on "pause" that
+// supersedes, a post hook on "tv_record". Each command runs its own chain, and the replacement
+// reaches the engine command it stands in for without running that command's hooks.
+TEST_F(HookedSignatures, ConCommandDispatchOnEveryCommand)
+{
+    using P = Probe<void, const CCommand &>;
+    Command pause("pause"), record("tv_record"), say("say"), engineFire("ent_fire");
+    Replacement fire("ent_fire", &engineFire.m_Command);
+    ConCommand *const all[] = {&pause.m_Command, &record.m_Command, &say.m_Command, &engineFire.m_Command, &fire};
+    P crashBlock("every", false), pausePre("pause", false), recordPost("record", true);
+    pausePre.m_Res = MRES_SUPERCEDE;
+    for (ConCommand *command : all)
+        ASSERT_NE(SH_ADD_HOOK(ConCommand, Dispatch, command, SH_MEMBER(&crashBlock, &P::Handle), false), 0);
+    ASSERT_NE(SH_ADD_HOOK(ConCommand, Dispatch, &pause.m_Command, SH_MEMBER(&pausePre, &P::Handle), false), 0);
+    ASSERT_NE(SH_ADD_HOOK(ConCommand, Dispatch, &record.m_Command, SH_MEMBER(&recordPost, &P::Handle), true), 0);
+
+    const char *argv[] = {"cmd", "1"};
+    const CCommand args(2, argv);
+    const auto handler = [&](const char *name, const void *command) {
+        return std::string(name) + "(" + Describe(args) + ") iface=" + Describe(command);
+    };
+    const struct
+    {
+        ConCommand *command;
+        std::vector<std::string> trace;
+    } cases[] = {
+        {&pause.m_Command, {handler("every", &pause.m_Command), handler("pause", &pause.m_Command)}},
+        {&record.m_Command,
+         {handler("every", &record.m_Command), OriginalLine(&record.m_Command, args),
+          handler("record", &record.m_Command) + " status=ignored"}},
+        {&say.m_Command, {handler("every", &say.m_Command), OriginalLine(&say.m_Command, args)}},
+        {&fire,
+         {handler("every", &fire), OriginalLine(static_cast<ConCommand *>(&fire), args),
+          OriginalLine(&engineFire.m_Command, args)}},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.command->GetName());
+        g_Trace.clear();
+        Opaque(c.command)->Dispatch(args);
+        EXPECT_EQ(g_Trace, c.trace);
+    }
+
+    void *const *table = VtableOf(&say.m_Command);
+    void *const *ownTable = VtableOf(&fire);
+    const int slot = SlotOf(CMemFuncInfo(&ConCommand::Dispatch));
+    EXPECT_EQ(g_SHPtr->RemoveAllHooks(g_PLID), 7);
+    EXPECT_EQ(table[slot], g_SHPtr->GetOrigVfn(const_cast<void **>(table), slot));
+    EXPECT_EQ(ownTable[slot], g_SHPtr->GetOrigVfn(const_cast<void **>(ownTable), slot));
+    g_Trace.clear();
+    Opaque<ConCommand>(&fire)->Dispatch(args);
+    EXPECT_EQ(g_Trace, (std::vector<std::string>{OriginalLine(static_cast<ConCommand *>(&fire), args),
+                                                 OriginalLine(&engineFire.m_Command, args)}));
 }
 
 } // namespace

@@ -90,8 +90,8 @@ public:
 
     Ret Handle(Args... args)
     {
-        std::string line = std::string(m_Name) + "(" + DescribeAll(args...) + ") iface=" +
-                           Describe(META_IFACEPTR(void));
+        std::string line =
+            std::string(m_Name) + "(" + DescribeAll(args...) + ") iface=" + Describe(META_IFACEPTR(void));
         if (m_Post)
         {
             line += std::string(" status=") + ResultName(META_RESULT_STATUS);
@@ -200,15 +200,15 @@ void RunShape(const Signature<Ret, Args...> &sig, const Shape &shape, const type
     using P = Probe<Ret, Args...>;
     using Value = typename P::Value;
     constexpr bool kVoid = P::kVoid;
-    const auto callWith = [&](const std::function<Ret(void *, Args...)> &fn, void *self) {
-        return std::apply([&](Args... a) { return fn(self, a...); }, sig.args);
-    };
-    const auto handlerLine = [&](const char *name, void *self) {
-        return std::apply([&](Args... a) { return std::string(name) + "(" + DescribeAll(a...) + ") iface=" + Describe(self); },
+    const auto callWith = [&](const std::function<Ret(void *, Args...)> &fn, void *self)
+    { return std::apply([&](Args... a) { return fn(self, a...); }, sig.args); };
+    const auto handlerLine = [&](const char *name, void *self)
+    {
+        return std::apply([&](Args... a)
+                          { return std::string(name) + "(" + DescribeAll(a...) + ") iface=" + Describe(self); },
                           sig.args);
     };
-    const std::string origLine =
-        std::apply([&](Args... a) { return OriginalLine(sig.instance, a...); }, sig.args);
+    const std::string origLine = std::apply([&](Args... a) { return OriginalLine(sig.instance, a...); }, sig.args);
     const std::string otherOrigLine = std::apply([&](Args... a) { return OriginalLine(sig.other, a...); }, sig.args);
 
     sig.setOriginal(sig.instance, v.orig);
@@ -248,8 +248,8 @@ void RunShape(const Signature<Ret, Args...> &sig, const Shape &shape, const type
         expected.push_back(origLine);
     if (shape.post)
     {
-        std::string line = handlerLine("post", sig.instance) + " status=" +
-                           ResultName(shape.pre ? shape.preRes : MRES_IGNORED);
+        std::string line =
+            handlerLine("post", sig.instance) + " status=" + ResultName(shape.pre ? shape.preRes : MRES_IGNORED);
         if constexpr (!kVoid)
             line += " orig=" + Describe(superseded ? preGives : v.orig);
         expected.push_back(line);
@@ -458,12 +458,19 @@ Signature<void, CCheckTransmitInfo *, const unsigned short *, int> CheckTransmit
     static char info;
     static const unsigned short indices[3] = {1, 7, 300};
     return {
-        [](void *p, P &h, bool post) { return SH_ADD_HOOK(IServerGameEnts, CheckTransmit, As<Ents>(p), SH_MEMBER(&h, &P::Handle), post); },
-        [](void *p, P &h, bool post) { return SH_REMOVE_HOOK(IServerGameEnts, CheckTransmit, As<Ents>(p), SH_MEMBER(&h, &P::Handle), post); },
-        [](void *p, CCheckTransmitInfo *i, const unsigned short *e, int n) { As<IServerGameEnts>(p)->CheckTransmit(i, e, n); },
-        [](void *p, CCheckTransmitInfo *i, const unsigned short *e, int n) { SH_CALL(As<IServerGameEnts>(p), &IServerGameEnts::CheckTransmit)(i, e, n); },
+        [](void *p, P &h, bool post)
+        { return SH_ADD_HOOK(IServerGameEnts, CheckTransmit, As<Ents>(p), SH_MEMBER(&h, &P::Handle), post); },
+        [](void *p, P &h, bool post)
+        { return SH_REMOVE_HOOK(IServerGameEnts, CheckTransmit, As<Ents>(p), SH_MEMBER(&h, &P::Handle), post); },
+        [](void *p, CCheckTransmitInfo *i, const unsigned short *e, int n)
+        { As<IServerGameEnts>(p)->CheckTransmit(i, e, n); },
+        [](void *p, CCheckTransmitInfo *i, const unsigned short *e, int n) {
+            SH_CALL(As<IServerGameEnts>(p), &IServerGameEnts::CheckTransmit)(i, e, n);
+        },
         [](void *, int) {},
-        SlotOf(CMemFuncInfo(&IServerGameEnts::CheckTransmit)), &ents[0], &ents[1],
+        SlotOf(CMemFuncInfo(&IServerGameEnts::CheckTransmit)),
+        &ents[0],
+        &ents[1],
         {reinterpret_cast<CCheckTransmitInfo *>(&info), indices, 3},
         {{0, 0, 0}},
     };
@@ -475,12 +482,18 @@ Signature<void, CBasePlayer *, CMoveData *> ProcessMovementCase(Movement (&movem
     using P = S::P;
     static char move, player;
     return {
-        [](void *p, P &h, bool post) { return SH_ADD_HOOK(IGameMovement, ProcessMovement, As<Movement>(p), SH_MEMBER(&h, &P::Handle), post); },
-        [](void *p, P &h, bool post) { return SH_REMOVE_HOOK(IGameMovement, ProcessMovement, As<Movement>(p), SH_MEMBER(&h, &P::Handle), post); },
+        [](void *p, P &h, bool post)
+        { return SH_ADD_HOOK(IGameMovement, ProcessMovement, As<Movement>(p), SH_MEMBER(&h, &P::Handle), post); },
+        [](void *p, P &h, bool post)
+        { return SH_REMOVE_HOOK(IGameMovement, ProcessMovement, As<Movement>(p), SH_MEMBER(&h, &P::Handle), post); },
         [](void *p, CBasePlayer *pl, CMoveData *mv) { As<IGameMovement>(p)->ProcessMovement(pl, mv); },
-        [](void *p, CBasePlayer *pl, CMoveData *mv) { SH_CALL(As<IGameMovement>(p), &IGameMovement::ProcessMovement)(pl, mv); },
+        [](void *p, CBasePlayer *pl, CMoveData *mv) {
+            SH_CALL(As<IGameMovement>(p), &IGameMovement::ProcessMovement)(pl, mv);
+        },
         [](void *, int) {},
-        SlotOf(CMemFuncInfo(&IGameMovement::ProcessMovement)), &movement[0], &movement[1],
+        SlotOf(CMemFuncInfo(&IGameMovement::ProcessMovement)),
+        &movement[0],
+        &movement[1],
         {reinterpret_cast<CBasePlayer *>(&player), reinterpret_cast<CMoveData *>(&move)},
         {{0, 0, 0}},
     };
@@ -491,12 +504,17 @@ Signature<bool, int, int, bool> SetClientListeningCase(Voice (&voice)[2])
     using S = Signature<bool, int, int, bool>;
     using P = S::P;
     return {
-        [](void *p, P &h, bool post) { return SH_ADD_HOOK(IVoiceServer, SetClientListening, As<Voice>(p), SH_MEMBER(&h, &P::Handle), post); },
-        [](void *p, P &h, bool post) { return SH_REMOVE_HOOK(IVoiceServer, SetClientListening, As<Voice>(p), SH_MEMBER(&h, &P::Handle), post); },
+        [](void *p, P &h, bool post)
+        { return SH_ADD_HOOK(IVoiceServer, SetClientListening, As<Voice>(p), SH_MEMBER(&h, &P::Handle), post); },
+        [](void *p, P &h, bool post)
+        { return SH_REMOVE_HOOK(IVoiceServer, SetClientListening, As<Voice>(p), SH_MEMBER(&h, &P::Handle), post); },
         [](void *p, int r, int s, bool b) { return As<IVoiceServer>(p)->SetClientListening(r, s, b); },
-        [](void *p, int r, int s, bool b) { return SH_CALL(As<IVoiceServer>(p), &IVoiceServer::SetClientListening)(r, s, b); },
+        [](void *p, int r, int s, bool b)
+        { return SH_CALL(As<IVoiceServer>(p), &IVoiceServer::SetClientListening)(r, s, b); },
         [](void *p, bool v) { static_cast<Voice *>(p)->m_Result = v; },
-        SlotOf(CMemFuncInfo(&IVoiceServer::SetClientListening)), &voice[0], &voice[1],
+        SlotOf(CMemFuncInfo(&IVoiceServer::SetClientListening)),
+        &voice[0],
+        &voice[1],
         {3, 17, true},
         {{true, false, true}, {true, true, false}, {false, true, false}},
     };
@@ -508,12 +526,17 @@ Signature<bool, IGameEvent *, bool> FireEventCase(Events (&events)[2])
     using P = S::P;
     static char event;
     return {
-        [](void *p, P &h, bool post) { return SH_ADD_HOOK(IGameEventManager2, FireEvent, As<Events>(p), SH_MEMBER(&h, &P::Handle), post); },
-        [](void *p, P &h, bool post) { return SH_REMOVE_HOOK(IGameEventManager2, FireEvent, As<Events>(p), SH_MEMBER(&h, &P::Handle), post); },
+        [](void *p, P &h, bool post)
+        { return SH_ADD_HOOK(IGameEventManager2, FireEvent, As<Events>(p), SH_MEMBER(&h, &P::Handle), post); },
+        [](void *p, P &h, bool post)
+        { return SH_REMOVE_HOOK(IGameEventManager2, FireEvent, As<Events>(p), SH_MEMBER(&h, &P::Handle), post); },
         [](void *p, IGameEvent *e, bool b) { return As<IGameEventManager2>(p)->FireEvent(e, b); },
-        [](void *p, IGameEvent *e, bool b) { return SH_CALL(As<IGameEventManager2>(p), &IGameEventManager2::FireEvent)(e, b); },
+        [](void *p, IGameEvent *e, bool b)
+        { return SH_CALL(As<IGameEventManager2>(p), &IGameEventManager2::FireEvent)(e, b); },
         [](void *p, bool v) { static_cast<Events *>(p)->m_Result = v; },
-        SlotOf(CMemFuncInfo(&IGameEventManager2::FireEvent)), &events[0], &events[1],
+        SlotOf(CMemFuncInfo(&IGameEventManager2::FireEvent)),
+        &events[0],
+        &events[1],
         {reinterpret_cast<IGameEvent *>(&event), false},
         {{true, false, true}, {true, true, false}, {false, true, false}},
     };
@@ -525,12 +548,17 @@ Signature<const char *> GetMapEntitiesStringCase(Engine (&engine)[2])
     using P = S::P;
     static const char orig[] = "{ \"classname\" \"worldspawn\" }", pre[] = "{}", post[] = "{ }";
     return {
-        [](void *p, P &h, bool post) { return SH_ADD_HOOK(IVEngineServer, GetMapEntitiesString, As<Engine>(p), SH_MEMBER(&h, &P::Handle), post); },
-        [](void *p, P &h, bool post) { return SH_REMOVE_HOOK(IVEngineServer, GetMapEntitiesString, As<Engine>(p), SH_MEMBER(&h, &P::Handle), post); },
+        [](void *p, P &h, bool post)
+        { return SH_ADD_HOOK(IVEngineServer, GetMapEntitiesString, As<Engine>(p), SH_MEMBER(&h, &P::Handle), post); },
+        [](void *p, P &h, bool post) {
+            return SH_REMOVE_HOOK(IVEngineServer, GetMapEntitiesString, As<Engine>(p), SH_MEMBER(&h, &P::Handle), post);
+        },
         [](void *p) { return As<IVEngineServer>(p)->GetMapEntitiesString(); },
         [](void *p) { return SH_CALL(As<IVEngineServer>(p), &IVEngineServer::GetMapEntitiesString)(); },
         [](void *p, const char *v) { static_cast<Engine *>(p)->m_Result = v; },
-        SlotOf(CMemFuncInfo(&IVEngineServer::GetMapEntitiesString)), &engine[0], &engine[1],
+        SlotOf(CMemFuncInfo(&IVEngineServer::GetMapEntitiesString)),
+        &engine[0],
+        &engine[1],
         {},
         {{orig, pre, post}},
     };
@@ -541,12 +569,17 @@ Signature<void, const CCommand &> DispatchCase(Command &main, Command &other, co
     using S = Signature<void, const CCommand &>;
     using P = S::P;
     return {
-        [](void *p, P &h, bool post) { return SH_ADD_HOOK(ConCommand, Dispatch, As<ConCommand>(p), SH_MEMBER(&h, &P::Handle), post); },
-        [](void *p, P &h, bool post) { return SH_REMOVE_HOOK(ConCommand, Dispatch, As<ConCommand>(p), SH_MEMBER(&h, &P::Handle), post); },
+        [](void *p, P &h, bool post)
+        { return SH_ADD_HOOK(ConCommand, Dispatch, As<ConCommand>(p), SH_MEMBER(&h, &P::Handle), post); },
+        [](void *p, P &h, bool post)
+        { return SH_REMOVE_HOOK(ConCommand, Dispatch, As<ConCommand>(p), SH_MEMBER(&h, &P::Handle), post); },
         [](void *p, const CCommand &c) { As<ConCommand>(p)->Dispatch(c); },
-        [](void *p, const CCommand &c) { SH_CALL(As<ConCommand>(p), &ConCommand::Dispatch)(c); },
+        [](void *p, const CCommand &c) { SH_CALL(As<ConCommand>(p), &ConCommand::Dispatch)
+                                         (c); },
         [](void *, int) {},
-        SlotOf(CMemFuncInfo(&ConCommand::Dispatch)), &main.m_Command, &other.m_Command,
+        SlotOf(CMemFuncInfo(&ConCommand::Dispatch)),
+        &main.m_Command,
+        &other.m_Command,
         {args},
         {{0, 0, 0}},
     };
@@ -558,12 +591,16 @@ Signature<CBaseEntity *> FindUseEntityCase(Player (&players)[2])
     using P = S::P;
     static char a, b;
     return {
-        [](void *p, P &h, bool post) { return SH_ADD_MANUALHOOK(FindUseEntity, As<Player>(p), SH_MEMBER(&h, &P::Handle), post); },
-        [](void *p, P &h, bool post) { return SH_REMOVE_MANUALHOOK(FindUseEntity, As<Player>(p), SH_MEMBER(&h, &P::Handle), post); },
+        [](void *p, P &h, bool post)
+        { return SH_ADD_MANUALHOOK(FindUseEntity, As<Player>(p), SH_MEMBER(&h, &P::Handle), post); },
+        [](void *p, P &h, bool post)
+        { return SH_REMOVE_MANUALHOOK(FindUseEntity, As<Player>(p), SH_MEMBER(&h, &P::Handle), post); },
         [](void *p) { return As<Player>(p)->FindUseEntity(); },
         [](void *p) { return SH_MCALL(As<Player>(p), FindUseEntity)(); },
         [](void *p, CBaseEntity *v) { static_cast<Player *>(p)->m_Use = v; },
-        SlotOf(CMemFuncInfo(&Player::FindUseEntity)), &players[0], &players[1],
+        SlotOf(CMemFuncInfo(&Player::FindUseEntity)),
+        &players[0],
+        &players[1],
         {},
         // The plugin's post hook supersedes with a null entity.
         {{reinterpret_cast<CBaseEntity *>(&a), reinterpret_cast<CBaseEntity *>(&b), nullptr}},
@@ -586,12 +623,16 @@ Signature<Vector> EyePositionCase(Player (&players)[2], bool pluginCall)
     if (pluginCall)
         call = [](void *p) { return CallAsThePluginDoes(p, SlotOf(CMemFuncInfo(&Player::EyePosition))); };
     return {
-        [](void *p, P &h, bool post) { return SH_ADD_MANUALHOOK(ProbeEyePosition, As<Player>(p), SH_MEMBER(&h, &P::Handle), post); },
-        [](void *p, P &h, bool post) { return SH_REMOVE_MANUALHOOK(ProbeEyePosition, As<Player>(p), SH_MEMBER(&h, &P::Handle), post); },
+        [](void *p, P &h, bool post)
+        { return SH_ADD_MANUALHOOK(ProbeEyePosition, As<Player>(p), SH_MEMBER(&h, &P::Handle), post); },
+        [](void *p, P &h, bool post)
+        { return SH_REMOVE_MANUALHOOK(ProbeEyePosition, As<Player>(p), SH_MEMBER(&h, &P::Handle), post); },
         call,
         [](void *p) { return SH_MCALL(As<Player>(p), ProbeEyePosition)(); },
         [](void *p, Vector v) { static_cast<Player *>(p)->m_Eye = v; },
-        SlotOf(CMemFuncInfo(&Player::EyePosition)), &players[0], &players[1],
+        SlotOf(CMemFuncInfo(&Player::EyePosition)),
+        &players[0],
+        &players[1],
         {},
         {{Vector(1.5f, -2.0f, 64.0f), Vector(-7.0f, 8.25f, 0.5f), Vector(100.0f, 200.0f, -300.0f)}},
     };
@@ -679,9 +720,8 @@ TEST_F(HookedSignatures, ConCommandDispatchOnEveryCommand)
 
     const char *argv[] = {"cmd", "1"};
     const CCommand args(2, argv);
-    const auto handler = [&](const char *name, const void *command) {
-        return std::string(name) + "(" + Describe(args) + ") iface=" + Describe(command);
-    };
+    const auto handler = [&](const char *name, const void *command)
+    { return std::string(name) + "(" + Describe(args) + ") iface=" + Describe(command); };
     const struct
     {
         ConCommand *command;

@@ -296,6 +296,7 @@ public:
     bool m_PendingChange = false;
     bool m_LevelRunning = false;
     bool m_Paused = false;
+    bool m_Logging = false; // "log on": LogPrint lines are kept (channel log)
     long long m_Ticks = 0;
     double m_EngineSeconds = 0; // what Plat_FloatTime reads: a tick more at every frame
     int m_TickRate = 66;

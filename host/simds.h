@@ -389,6 +389,8 @@ int CommandLinePureLevel();
 // The loopback web pages of host/http_scenario.cpp.
 void SimHttpPrepareCommandLine(int argc, char **argv);
 void SimHttpPoll(CRecords &records);
+// A console line of a scenario with "{http}" replaced by the web pages' address (with -http).
+std::string SimHttpExpand(const std::string &line);
 void SimHttpBlockingCall(bool starting);
 bool SimHttpCommand(CSimServer *sim, const std::vector<std::string> &words, std::string &error);
 

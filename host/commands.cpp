@@ -379,6 +379,32 @@ void Cmd_Pause(const CCommand &)
     ConPrint(S().m_Paused ? "Server paused.\n" : "Server unpaused.\n");
 }
 
+// The engine's "log": plugins' and the game's LogPrint lines are written only while it is on.
+void Cmd_Log(const CCommand &args)
+{
+    if (args.ArgC() != 2)
+    {
+        ConPrint("Usage:  log < on | off >\n");
+        ConPrint(S().m_Logging ? "currently logging\n" : "not currently logging\n");
+        return;
+    }
+    if (strcasecmp(args.Arg(1), "on") == 0)
+    {
+        S().m_Logging = true;
+        ConPrint("Server logging enabled.\n");
+    }
+    else if (strcasecmp(args.Arg(1), "off") == 0)
+    {
+        if (S().m_Logging)
+            ConPrint("Server logging disabled.\n");
+        S().m_Logging = false;
+    }
+    else
+    {
+        ConPrintf("log:  unknown parameter %s, 'on' and 'off' are valid\n", args.Arg(1));
+    }
+}
+
 void Cmd_EntFire(const CCommand &args)
 {
     ConPrintf("ent_fire: %s\n", args.ArgS());
@@ -593,6 +619,7 @@ const CmdDef kCmds[] = {
     {"tv_record", Cmd_TvRecord, "Starts SourceTV demo recording.", 0},
     {"tv_stoprecord", Cmd_TvStopRecord, "Stops SourceTV demo recording.", 0},
     {"pause", Cmd_Pause, "Toggle the server pause state.", 0},
+    {"log", Cmd_Log, "Enables logging to file, console, and udp < on | off >.", 0},
     {"ent_fire", Cmd_EntFire, "Usage:\n   ent_fire <target> [action] [value] [delay]", FCVAR_GAMEDLL | FCVAR_CHEAT},
     {"ent_create", Cmd_EntCreate, "Creates an entity of the given type where the player is looking.",
      FCVAR_GAMEDLL | FCVAR_CHEAT},

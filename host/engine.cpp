@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 #include <algorithm>
 
@@ -192,8 +193,15 @@ void CSimEngineServer::FadeClientVolume(const edict_t *pEdict, float fadePercent
 
 void CSimEngineServer::LogPrint(const char *msg)
 {
-    if (msg)
-        g_Sim->m_Records.Append("log", msg);
+    if (!msg || !g_Sim->m_Logging)
+        return;
+    // The engine stamps every line with the wall-clock date and time, as log readers expect.
+    time_t now = time(nullptr);
+    struct tm local;
+    char stamp[32] = "L 01/01/1970 - 00:00:00: ";
+    if (localtime_r(&now, &local))
+        strftime(stamp, sizeof(stamp), "L %m/%d/%Y - %H:%M:%S: ", &local);
+    g_Sim->m_Records.Append("log", std::string(stamp) + msg);
 }
 
 void CSimEngineServer::GetGameDir(char *szGetGameDir, int maxlength)

@@ -159,6 +159,13 @@ void SimHttpPrepareCommandLine(int argc, char **argv)
     }
 }
 
+std::string SimHttpExpand(const std::string &line)
+{
+    if (!s_Http.IsRunning() || line.find("{http}") == std::string::npos)
+        return line;
+    return Replace(line, "{http}", "127.0.0.1:" + std::to_string(s_Http.Port()));
+}
+
 void SimHttpPoll(CRecords &records)
 {
     if (!s_Http.IsRunning())

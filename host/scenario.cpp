@@ -1115,7 +1115,7 @@ void CSimServer::RunConsoleLine(const std::string &lineIn)
             SimCommand(simtext::Words(cmd), cmd);
         else
         {
-            AddCommandText(cmd, false);
+            AddCommandText(SimHttpExpand(cmd), false);
             ExecuteBuffer();
         }
         ProcessPendingLevel();

@@ -296,6 +296,7 @@ public:
     bool m_PendingChange = false;
     bool m_LevelRunning = false;
     bool m_Paused = false;
+    bool m_Logging = false; // "log on": LogPrint lines are kept (channel log)
     long long m_Ticks = 0;
     double m_EngineSeconds = 0; // what Plat_FloatTime reads: a tick more at every frame
     int m_TickRate = 66;
@@ -388,6 +389,8 @@ int CommandLinePureLevel();
 // The loopback web pages of host/http_scenario.cpp.
 void SimHttpPrepareCommandLine(int argc, char **argv);
 void SimHttpPoll(CRecords &records);
+// A console line of a scenario with "{http}" replaced by the web pages' address (with -http).
+std::string SimHttpExpand(const std::string &line);
 void SimHttpBlockingCall(bool starting);
 bool SimHttpCommand(CSimServer *sim, const std::vector<std::string> &words, std::string &error);
 

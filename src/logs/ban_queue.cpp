@@ -10,6 +10,7 @@
 #include "game/server/iplayerinfo.h"
 #include "icvar.h"
 #include "logs/log_file.h"
+#include "logs/server_log.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"
 #include "core/plugin.h"
@@ -202,8 +203,11 @@ bool QXBanQueue::Execute(const QXBanEntry &entry, int iUserId)
     SanitizeCommandText(szReason);
 
     char szLine[256];
+    // Readers of the server's log see the reason the player was shown.
+    const char *pszLogReason = entry.bHasReason ? entry.szReason : (entry.bHasLogText ? entry.szLogText : "");
     if (!entry.bBan)
     {
+        QXServerLogRemoval(entry.pPlayer, false, pszLogReason);
         QXFormatServerCommand(szLine, 250, "kickid %d %s", iUserId, szReason);
         if (entry.bHasLogText)
         {
@@ -234,6 +238,7 @@ bool QXBanQueue::Execute(const QXBanEntry &entry, int iUserId)
             // every frame and leave a confirmed cheater playing. Report it once and remove him.
             LogMessage(true, "[Qorvex] An error occurred whilst attempting to ban player %s\n",
                        PlayerName(entry.pPlayer));
+            QXServerLogRemoval(entry.pPlayer, false, pszLogReason);
             RunBanKick(entry, iUserId, szReason);
             return false;
         }
@@ -241,6 +246,7 @@ bool QXBanQueue::Execute(const QXBanEntry &entry, int iUserId)
     }
 
     WriteBanRecord(entry.pPlayer, entry.bHasLogText ? entry.szLogText : (entry.bHasReason ? entry.szReason : nullptr));
+    QXServerLogRemoval(entry.pPlayer, true, pszLogReason);
     RunServerCommand(szLine);
 
     RunBanKick(entry, iUserId, szReason);

@@ -13,6 +13,7 @@
 #include "engine/server_command.h"
 #include "game/server/iplayerinfo.h"
 #include "logs/log_file.h"
+#include "logs/server_log.h"
 #include "tier0/dbg.h"
 #include "match/match_util.h"
 #include "tier1/convar.h"
@@ -122,11 +123,13 @@ void QXLiveOnThree::Start(bool bLive)
             RunServerLine(szLine);
         }
         AnnounceSteamIds(false);
+        QXServerLogWorld("lo3_start", nullptr, 0);
         CenterToAll("LIVE ON THREE RESTARTS");
         ChatToAllTimes("\x03[Qorvex]\x04 LIVE on three restarts!!!\n", ANNOUNCE_REPEATS);
     }
     else
     {
+        QXServerLogWorld("ko3_start", nullptr, 0);
         CenterToAll("KNIVES ON THREE RESTARTS");
         ChatToAllTimes("\x03[Qorvex]\x04 KNIVES on three restarts!!!\n", ANNOUNCE_REPEATS);
     }
@@ -181,6 +184,7 @@ void QXLiveOnThree::Finish()
         ConVar *pStartMoney = g_ServerCvars.mp_startmoney;
         if (pStartMoney && pStartMoney->GetInt() != qx_startmoney.GetInt())
             pStartMoney->SetValue(qx_startmoney.GetInt());
+        QXServerLogWorld("live", nullptr, 0);
         ChatToAllTimes("\x03[Qorvex]\x04 MATCH IS LIVE!!!\n", ANNOUNCE_REPEATS);
         CenterToAll("Match is LIVE!!!");
     }

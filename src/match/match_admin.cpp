@@ -14,6 +14,7 @@
 #include "tier0/platform.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"
+#include "logs/server_log.h"
 
 using namespace SourceHook;
 
@@ -151,6 +152,8 @@ void QXMatchAdmin::Record()
     g_pEngine->ServerCommand(szLine);
     g_pEngine->ServerExecute();
     Msg("[Qorvex] Recording demo to: \"%s\"\n", szName);
+    QXLogProperty demo = {"demo", szName};
+    QXServerLogWorld("demo_start", &demo, 1);
 }
 
 void QXMatchAdmin::StopRecord()

@@ -14,6 +14,7 @@
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"
+#include "logs/server_log.h"
 
 namespace
 {
@@ -186,6 +187,7 @@ bool QXReadyUp::IsComplete() const
 void QXReadyUp::Complete()
 {
     EndReadyUp(true);
+    QXServerLogWorld("ready_complete", nullptr, 0);
     g_QXPlugin.m_LiveOnThree.Start(true);
 }
 

@@ -18,6 +18,7 @@
 #include "filesystem.h"
 #include "game/server/iplayerinfo.h"
 #include "logs/log_file.h"
+#include "logs/server_log.h"
 #include "players/player_registry.h"
 #include "tier1/KeyValues.h"
 #include "tier1/convar.h"
@@ -731,11 +732,33 @@ QXRuleAction ActionFor(const QXCvarRule *pRule, bool bCheat)
     return EffectiveRuleAction(pRule->m_eAction, bCheat, qx_bancheaters.GetInt() != 0);
 }
 
+const char *ActionWord(QXRuleAction eAction)
+{
+    switch (eAction)
+    {
+    case QX_ACTION_BAN:
+        return "ban";
+    case QX_ACTION_KICK:
+        return "kick";
+    case QX_ACTION_LOG:
+        return "log";
+    default:
+        return "off";
+    }
+}
+
 // True when the rule's action leaves the player on the server (after the log line for "log").
 bool KeepsPlayer(const QXCvarRule *pRule, edict_t *pPlayer, QXRuleAction eAction, float flNumber)
 {
     if (eAction == QX_ACTION_OFF)
         return true;
+    if (!Queue().IsQueued(pPlayer))
+    {
+        char szValue[32];
+        V_snprintf(szValue, sizeof(szValue), "%.2f", (double)flNumber);
+        QXLogProperty props[] = {{"cvar", pRule->m_szName}, {"value", szValue}, {"action", ActionWord(eAction)}};
+        QXServerLogPlayer(pPlayer, "cvar_violation", props, 3);
+    }
     if (eAction != QX_ACTION_LOG)
         return false;
     char szWhat[128];

@@ -10,6 +10,7 @@
 #include "engine/messaging.h"
 #include "game/server/iplayerinfo.h"
 #include "logs/log_file.h"
+#include "logs/server_log.h"
 #include "players/player_registry.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"
@@ -88,6 +89,8 @@ bool NameCheck(edict_t *pPlayer, const char *pszName, char *pszReason, size_t uS
 
     if (!pszRefusal && !pszSimilar)
         return true;
+    QXLogProperty props[] = {{"name", pszName ? pszName : ""}, {"imitates", pszSimilar}};
+    QXServerLogPlayer(pPlayer, pszRefusal ? "illegal_name" : "name_imitation", props, pszRefusal ? 1 : 2);
     if (pszReason && uSize > 0)
     {
         if (pszRefusal)
@@ -217,6 +220,7 @@ bool AuthenticationStep(const QXPendingAuth &entry)
     V_snprintf(szText, sizeof(szText), "\x03Qorvex:\x04 Removing [ %s ] No STEAM Auth\n", pszName ? pszName : "");
     ChatToAll(szText);
     LogMessage(false, "%s", szText);
+    QXServerLogPlayer(pPlayer, "auth_timeout", nullptr, 0);
     g_QXPlugin.m_BanQueue.Kick(pPlayer, "Qorvex - STEAM Auth Timeout, Restart Steam");
     return false;
 }

@@ -6,6 +6,7 @@
 #include "core/plugin.h"
 #include "edict.h"
 #include "engine/messaging.h"
+#include "logs/server_log.h"
 #include "protections/command_guard.h"
 #include "tier0/dbg.h"
 #include "tier0/platform.h"
@@ -42,6 +43,17 @@ double CommandClock()
 {
     return Plat_FloatTime();
 }
+
+// A flood is one line in the server's log per window, at its first refused command.
+void LogFirstRefusal(edict_t *pEdict, const QXCommandRecord &record, int iLimit, const char *pszCommand)
+{
+    if (record.iCount != iLimit + 1 || pEdict->IsFree() || !IsConnectedHuman(pEdict))
+        return;
+    char szLimit[16];
+    V_snprintf(szLimit, sizeof(szLimit), "%d", iLimit);
+    QXLogProperty props[] = {{"command", pszCommand}, {"limit", szLimit}};
+    QXServerLogPlayer(pEdict, "spam", props, 2);
+}
 } // namespace
 
 ConVar qx_antispam_max_cmds_per_sec("qx_antispam_max_cmds_per_sec", "5", FCVAR_UNLOGGED,
@@ -76,6 +88,7 @@ META_RES QXCommandGuard::ServerCommandRule(edict_t *pEdict, QXCommandRecord &rec
         return MRES_IGNORED;
     if (!QXCountCommand(record, CommandClock(), m_iLimit))
         return MRES_IGNORED;
+    LogFirstRefusal(pEdict, record, m_iLimit, pCommand ? pCommand->GetName() : "");
     TellRefused(pEdict);
     return MRES_SUPERCEDE;
 }
@@ -89,6 +102,7 @@ bool QXCommandGuard::ClientCommandRule(edict_t *pEdict, QXCommandRecord &record,
         return false;
     if (!QXCountCommand(record, CommandClock(), m_iLimit))
         return false;
+    LogFirstRefusal(pEdict, record, m_iLimit, pszName);
     TellRefused(pEdict);
     return true;
 }

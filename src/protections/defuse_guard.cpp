@@ -12,6 +12,7 @@
 #include "engine/messaging.h"
 #include "game/server/iplayerinfo.h"
 #include "tier1/strtools.h"
+#include "logs/server_log.h"
 
 using namespace SourceHook;
 
@@ -330,14 +331,19 @@ CBaseEntity *QXDefuseGuard::OnFindUseEntity()
         RETURN_META_VALUE(MRES_SUPERCEDE, nullptr);
     }
 
+    float flPreviousCheck = rec.flLastCheck;
     rec.flLastCheck = flNow;
     bool bKnown = false;
     bool bMay = MayDefuse(pPlayer, pFound, &bKnown);
     if (!bKnown)
         RETURN_META_VALUE(MRES_IGNORED, nullptr);
+    bool bWasAllowed = rec.bMayDefuse;
     rec.bMayDefuse = bMay;
     if (bMay)
         RETURN_META_VALUE(MRES_IGNORED, nullptr);
+    // Holding +use is checked ten times a second: the log hears of one attempt, not each check.
+    if (bWasAllowed || flNow - flPreviousCheck > 1.0f)
+        QXServerLogPlayer(pEdict, "illegal_defuse", nullptr, 0);
     CenterToPlayer(pEdict, REFUSAL);
     RETURN_META_VALUE(MRES_SUPERCEDE, nullptr);
 }

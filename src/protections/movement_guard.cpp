@@ -11,6 +11,7 @@
 #include "engine/messaging.h"
 #include "game/server/iplayerinfo.h"
 #include "logs/log_file.h"
+#include "logs/server_log.h"
 #include "tier1/strtools.h"
 
 using namespace SourceHook;
@@ -162,6 +163,19 @@ void QXMovementGuard::CheckExploitSpot(Record &rec, edict_t *pEdict, CMoveData *
         g_QXPlugin.m_BanQueue.Kick(pEdict, "[Qorvex] Attempting to use a map exploit");
 }
 
+namespace
+{
+void LogSpeedHack(edict_t *pEdict, int iCommands, float flTickRate, const char *pszAction)
+{
+    char szCommands[16];
+    char szTickRate[16];
+    V_snprintf(szCommands, sizeof(szCommands), "%d", iCommands);
+    V_snprintf(szTickRate, sizeof(szTickRate), "%d", (int)flTickRate);
+    QXLogProperty props[] = {{"commands", szCommands}, {"tickrate", szTickRate}, {"action", pszAction}};
+    QXServerLogPlayer(pEdict, "speedhack", props, 3);
+}
+} // namespace
+
 bool QXMovementGuard::CheckSpeed(Record &rec, edict_t *pEdict, IPlayerInfo *pInfo, CMoveData *pMove, float flNow)
 {
     int iMode = qx_antispeedhack.GetInt();
@@ -174,9 +188,13 @@ bool QXMovementGuard::CheckSpeed(Record &rec, edict_t *pEdict, IPlayerInfo *pInf
         if ((float)rec.iCount > 1.08f * flTickRate)
         {
             rec.iStrikes++;
+            // Slowing starts with the second strike: the server's log hears of it once a run.
+            if (rec.iStrikes == 2)
+                LogSpeedHack(pEdict, rec.iCount, flTickRate, "slow");
             if (iMode == 2 && rec.iStrikes > 4 && (float)rec.iCount > 1.4f * flTickRate &&
                 !g_QXPlugin.m_BanQueue.IsQueued(pEdict))
             {
+                LogSpeedHack(pEdict, rec.iCount, flTickRate, "kick");
                 g_QXPlugin.m_BanQueue.Kick(pEdict, "[Qorvex] Speed-Hack Detected");
                 LogMessage(true, "[QXDEBUG] AntiSpeedhack - Kicked Player: %s (%i/%i)\n", pInfo->GetName(), rec.iCount,
                            (int)flTickRate);
@@ -209,6 +227,12 @@ void QXMovementGuard::CheckAngles(Record &rec, edict_t *pEdict, IPlayerInfo *pIn
     float flRoll = pMove->m_vecViewAngles.z;
     if ((!WithinNinetyDegrees(flPitch) || !WithinNinetyDegrees(flRoll)) && !g_QXPlugin.m_BanQueue.IsQueued(pEdict))
     {
+        char szPitch[32];
+        char szRoll[32];
+        V_snprintf(szPitch, sizeof(szPitch), "%.2f", (double)flPitch);
+        V_snprintf(szRoll, sizeof(szRoll), "%.2f", (double)flRoll);
+        QXLogProperty props[] = {{"pitch", szPitch}, {"roll", szRoll}};
+        QXServerLogPlayer(pEdict, "eye_angles", props, 2);
         g_QXPlugin.m_BanQueue.Kick(pEdict, "[Qorvex] Invalid Eye-Angles Detected");
         LogMessage(false, "Kicked player with invalid eye-angles: %s (x=%.2f, z=%.2f)\n", pInfo->GetName(),
                    (double)flPitch, (double)flRoll);

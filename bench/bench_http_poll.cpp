@@ -207,6 +207,19 @@ void ReleaseLookups()
     qx_slow_dns_set_gate(0);
 }
 
+// Starts an exchange whose name lookup the slow resolver holds; false (the run skipped, the
+// lookups released) when the lookup never started.
+bool BeginHeldInLookup(benchmark::State &state, QXHttpTransfer &transfer, const LoopbackPage &page)
+{
+    qx_slow_dns_set_gate(0);
+    int before = qx_slow_dns_started();
+    if (BeginAuth(transfer, SlowUrl(page).c_str()) == QX_HTTP_RUNNING && WaitForLookups(before + 1))
+        return true;
+    state.SkipWithError("the lookup did not start");
+    ReleaseLookups();
+    return false;
+}
+
 void BM_PollDuringLookup(benchmark::State &state)
 {
     SimHttpAnswer answer;
@@ -214,15 +227,9 @@ void BM_PollDuringLookup(benchmark::State &state)
     LoopbackPage page(state, answer);
     if (!page.Ready())
         return;
-    qx_slow_dns_set_gate(0);
     QXHttpTransfer transfer("QXAuthHost");
-    int before = qx_slow_dns_started();
-    if (BeginAuth(transfer, SlowUrl(page).c_str()) != QX_HTTP_RUNNING || !WaitForLookups(before + 1))
-    {
-        state.SkipWithError("the lookup did not start");
-        ReleaseLookups();
+    if (!BeginHeldInLookup(state, transfer, page))
         return;
-    }
     CallCost cost;
     for (auto _ : state)
     {
@@ -244,18 +251,12 @@ void BM_StopDuringLookup(benchmark::State &state)
     LoopbackPage page(state, answer);
     if (!page.Ready())
         return;
-    std::string url = SlowUrl(page);
-    qx_slow_dns_set_gate(0);
     QXHttpTransfer transfer("QXAuthHost");
     CallCost cost;
     for (auto _ : state)
     {
-        int before = qx_slow_dns_started();
-        if (BeginAuth(transfer, url.c_str()) != QX_HTTP_RUNNING || !WaitForLookups(before + 1))
-        {
-            state.SkipWithError("the lookup did not start");
+        if (!BeginHeldInLookup(state, transfer, page))
             break;
-        }
         cost.Time(state, [&] {
             transfer.Abort();
             return QX_HTTP_RUNNING;
@@ -279,15 +280,9 @@ void BM_ServiceParked(benchmark::State &state)
     LoopbackPage page(state, answer);
     if (!page.Ready())
         return;
-    qx_slow_dns_set_gate(0);
     QXHttpTransfer transfer("QXAuthHost");
-    int before = qx_slow_dns_started();
-    if (BeginAuth(transfer, SlowUrl(page).c_str()) != QX_HTTP_RUNNING || !WaitForLookups(before + 1))
-    {
-        state.SkipWithError("the lookup did not start");
-        ReleaseLookups();
+    if (!BeginHeldInLookup(state, transfer, page))
         return;
-    }
     transfer.Abort();
     CallCost cost;
     for (auto _ : state)

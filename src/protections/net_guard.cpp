@@ -7,6 +7,7 @@
 #include "edict.h"
 #include "eiface.h"
 #include "engine/messaging.h"
+#include "engine/player_util.h"
 #include "logs/log_file.h"
 #include "protections/net_datagram.h"
 #include "tier0/vcrmode.h"
@@ -47,14 +48,8 @@ int GuardedRecvFrom(int s, char *buf, int len, int flags, struct sockaddr *from,
 
 bool AnyHumanConnected()
 {
-    if (!g_pEngine || !gpGlobals)
-        return false;
-    for (int i = 1; i <= gpGlobals->maxClients; i++)
-    {
-        if (IsConnectedHuman(g_pEngine->PEntityOfEntIndex(i)))
-            return true;
-    }
-    return false;
+    return FindPlayerEdict([](edict_t *pEdict, IPlayerInfo *, void *) { return IsConnectedHuman(pEdict); },
+                           nullptr) != nullptr;
 }
 
 void NetVariableChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)

@@ -154,7 +154,7 @@ void BM_CommandDispatch(benchmark::State &state)
     cvars.Cvar().RegisterConCommand(&command);
     engine.globals.framecount = 1;
     edict_t *pPlayer = engine.AddHuman("Alice", "STEAM_0:1:1");
-    g_QXPlugin.m_bActive = true;
+    g_QXPlugin.m_State.bActive = true;
     g_QXPlugin.ClientPutInServer(pPlayer, "Alice");
     g_QXPlugin.SetCommandClient(engine.IndexOfEdict(pPlayer) - 1);
     CCommand args;
@@ -221,7 +221,7 @@ void BM_VoicePair(benchmark::State &state)
         AllPairs();
     double flUnhooked = NsPerCall(start, kCalibration * kPairs);
 
-    g_QXPlugin.m_bActive = true;
+    g_QXPlugin.m_State.bActive = true;
     voice.RefreshHook();
     long lRounds = RunCountedRounds(state, start, [&](long) { AllPairs(); });
     double flHooked = NsPerCall(start, lRounds * kPairs);
@@ -262,8 +262,8 @@ void BM_ProcessMovement(benchmark::State &state)
     CrowdWorld world;
     world.Install();
     CrowdOffsets offsets;
-    g_QXPlugin.m_bActive = true;
-    g_QXPlugin.m_flTickRate = 66.0f;
+    g_QXPlugin.m_State.bActive = true;
+    g_QXPlugin.m_State.flTickRate = 66.0f;
     qx_crouchfix.SetValue(1);
     IGameMovement *pMovement = Hide<IGameMovement>(&world.movement);
     CBasePlayer *pEntities[CrowdWorld::kPlayers];
@@ -319,7 +319,7 @@ void BM_CheckTransmit(benchmark::State &state)
     CrowdWorld world;
     world.Install();
     CrowdOffsets offsets;
-    g_QXPlugin.m_bActive = true;
+    g_QXPlugin.m_State.bActive = true;
     qx_antismoke.SetValue(1);
     IServerGameEnts *pEnts = Hide<IServerGameEnts>(&world.ents);
     CBitVec<MAX_EDICTS> bits;

@@ -63,17 +63,14 @@ int QXReadPureLevel()
     return pCmd->ParmValue("-sv_pure", 1);
 }
 
-QXPlugin::QXPlugin()
-    : m_bActive(true), m_flTickRate(66.0f), m_iTickRate(0), m_iPureLevel(0),
-      m_bFreezeTime(false), m_bRoundEnded(false), m_bBombExploded(false), m_bMapLit(false), m_pszServerIP(nullptr),
-      m_pszServerPort(nullptr), m_iCommandClient(0), m_bGlobalCallbackInstalled(false)
+QXPlugin::QXPlugin() : m_bGlobalCallbackInstalled(false)
 {
 }
 
 QXPlugin::~QXPlugin()
 {
-    free(m_pszServerIP);
-    free(m_pszServerPort);
+    free(m_State.pszServerIP);
+    free(m_State.pszServerPort);
 }
 
 bool QXPlugin::Load(CreateInterfaceFn interfaceFactory, CreateInterfaceFn gameServerFactory)
@@ -162,7 +159,7 @@ bool QXPlugin::Load(CreateInterfaceFn interfaceFactory, CreateInterfaceFn gameSe
         return false;
     }
 
-    m_iPureLevel = QXReadPureLevel();
+    m_State.iPureLevel = QXReadPureLevel();
     LoadGameData(m_ModuleInfo.GetDirectory());
     m_AuthHosts.LoadKnownHosts(m_ModuleInfo.GetDirectory());
 
@@ -275,7 +272,7 @@ void QXPlugin::Unload()
     // No web exchange outlives the module, and none makes the unload wait for a name lookup.
     QXHttpReleaseAtUnload();
 
-    m_bActive = false;
+    m_State.bActive = false;
     qx_status.SetValue(0);
 
     if (m_ServerTags.IsReady())
@@ -301,9 +298,9 @@ void QXPlugin::UnPause()
 
 void QXPlugin::SetActive(bool bOn)
 {
-    if (bOn == m_bActive)
+    if (bOn == m_State.bActive)
         return;
-    m_bActive = bOn;
+    m_State.bActive = bOn;
     qx_status.SetValue(bOn ? g_iQXStatus : 0);
 
     if (bOn)
@@ -326,7 +323,7 @@ void QXPlugin::SetActive(bool bOn)
     }
     else
     {
-        // With m_bActive false every refresh removes its hook.
+        // With bActive false every refresh removes its hook.
         m_DeadVoice.RefreshHook();
         m_MovementGuard.RefreshHook();
         m_NetGuard.RefreshHook();
@@ -363,15 +360,6 @@ void QXPlugin::RemoveAllPlayers(const char *pszReason, bool bReloadMap)
     g_pEngine->ServerCommand(szCommand);
 }
 
-edict_t *QXPlugin::FindPlayerByUserID(int iUserId)
-{
-    return FindPlayerEdict(
-        [](edict_t *pEdict, IPlayerInfo *pInfo, void *pContext) {
-            return pInfo->IsPlayer() && g_pEngine->GetPlayerUserId(pEdict) == *(int *)pContext;
-        },
-        &iUserId);
-}
-
 const char *QXPlugin::GetPluginDescription()
 {
     return QX_DESCRIPTION;
@@ -379,13 +367,13 @@ const char *QXPlugin::GetPluginDescription()
 
 void QXPlugin::ComputeTickRate()
 {
-    m_iTickRate = g_pGameDLL ? TickRateFromInterval(g_pGameDLL->GetTickInterval()) : 0;
-    m_flTickRate = (float)m_iTickRate;
+    m_State.iTickRate = g_pGameDLL ? TickRateFromInterval(g_pGameDLL->GetTickInterval()) : 0;
+    m_State.flTickRate = (float)m_State.iTickRate;
 }
 
 bool QXPlugin::IsTickRateSupported(bool bLevelForm)
 {
-    if (m_iTickRate != 66)
+    if (m_State.iTickRate != 66)
         return false;
     if (!bLevelForm)
         return true;
@@ -405,7 +393,7 @@ void QXPlugin::RegisterLevelEvents()
 
 void QXPlugin::LevelInit(char const *pMapName)
 {
-    m_bActive = qx_active.GetInt() != 0;
+    m_State.bActive = qx_active.GetInt() != 0;
 
     m_AuthHosts.Reset();
     m_Updater.ResetTimers();
@@ -463,7 +451,7 @@ bool QXPlugin::CheckMapLit()
 
 void QXPlugin::ServerActivate(edict_t *pEdictList, int edictCount, int clientMax)
 {
-    m_bMapLit = CheckMapLit();
+    m_State.bMapLit = CheckMapLit();
     m_DeadVoice.SetMaxClients(clientMax);
     m_CommandGuard.RefreshCrashBlock();
     m_NetGuard.RefreshHook();
@@ -526,7 +514,7 @@ void QXPlugin::ListenForServerStart()
 
 void QXPlugin::ClientActive(edict_t *pEntity)
 {
-    if (!m_bActive && IsConnectedHuman(pEntity))
+    if (!m_State.bActive && IsConnectedHuman(pEntity))
     {
         ConsoleToPlayer(pEntity,
                         "\n[Qorvex] NOTICE: Qorvex is installed on this server but is currently disabled! [qx_active 0]\n\n");
@@ -558,17 +546,17 @@ void QXPlugin::ClientPutInServer(edict_t *pEntity, char const *playername)
 
 void QXPlugin::SetCommandClient(int index)
 {
-    m_iCommandClient = index;
+    m_State.iCommandClient = index;
 }
 
 int QXPlugin::GetCommandClient()
 {
-    return m_iCommandClient;
+    return m_State.iCommandClient;
 }
 
 void QXPlugin::ClientSettingsChanged(edict_t *pEdict)
 {
-    if (m_bActive)
+    if (m_State.bActive)
     {
         if (!IsConnectedHuman(pEdict))
             return;
@@ -586,7 +574,7 @@ void QXPlugin::ClientSettingsChanged(edict_t *pEdict)
 PLUGIN_RESULT QXPlugin::ClientConnect(bool *bAllowConnect, edict_t *pEntity, const char *pszName,
                                       const char *pszAddress, char *reject, int maxrejectlen)
 {
-    if (!m_bActive)
+    if (!m_State.bActive)
         return PLUGIN_CONTINUE;
     if (NameCheck(pEntity, pszName, reject, maxrejectlen > 0 ? (size_t)maxrejectlen : 0))
         return PLUGIN_CONTINUE;
@@ -609,7 +597,7 @@ PLUGIN_RESULT QXPlugin::ClientCommand(edict_t *pEntity, const CCommand &args)
         m_DeadVoice.OnVoiceCommand(pszCommand, pEntity, args);
         return PLUGIN_CONTINUE;
     }
-    if (!m_bActive)
+    if (!m_State.bActive)
         return PLUGIN_CONTINUE;
 
     if (V_stricmp(pszCommand, "qx_status") == 0)
@@ -669,7 +657,7 @@ PLUGIN_RESULT QXPlugin::NetworkIDValidated(const char *pszUserName, const char *
 void QXPlugin::OnQueryCvarValueFinished(QueryCvarCookie_t iCookie, edict_t *pPlayerEntity,
                                         EQueryCvarValueStatus eStatus, const char *pCvarName, const char *pCvarValue)
 {
-    if (m_bActive)
+    if (m_State.bActive)
         m_CvarChecker.OnQueryCvarValueFinished(iCookie, pPlayerEntity, eStatus, pCvarName, pCvarValue);
 }
 
@@ -683,37 +671,37 @@ void QXPlugin::OnEdictFreed(const edict_t *edict)
 
 void QXPlugin::OnServerSpawn(IGameEvent *event)
 {
-    free(m_pszServerIP);
-    free(m_pszServerPort);
-    m_pszServerIP = nullptr;
-    m_pszServerPort = nullptr;
+    free(m_State.pszServerIP);
+    free(m_State.pszServerPort);
+    m_State.pszServerIP = nullptr;
+    m_State.pszServerPort = nullptr;
 
     const char *pszPort = event->GetString("port", nullptr);
     if (pszPort && pszPort[0])
-        m_pszServerPort = QXCopyText(pszPort, strlen(pszPort));
+        m_State.pszServerPort = QXCopyText(pszPort, strlen(pszPort));
 
     const char *pszAddress = event->GetString("address", nullptr);
     if (!pszAddress || !pszAddress[0])
         return;
-    m_pszServerIP = QXCopyText(pszAddress, strlen(pszAddress));
+    m_State.pszServerIP = QXCopyText(pszAddress, strlen(pszAddress));
 
     // "host:port" with a host that fits a dotted quad keeps the host alone.
     const char *pszColon = strchr(pszAddress, ':');
     if (pszColon && pszColon - pszAddress <= 15)
     {
-        free(m_pszServerIP);
+        free(m_State.pszServerIP);
         size_t uHostLen = (size_t)(pszColon - pszAddress);
-        m_pszServerIP = uHostLen ? QXCopyText(pszAddress, uHostLen) : nullptr;
+        m_State.pszServerIP = uHostLen ? QXCopyText(pszAddress, uHostLen) : nullptr;
     }
 }
 
 void QXPlugin::OnRoundStart(IGameEvent *event)
 {
     bool bWarMode = IsWarMode();
-    m_bRoundEnded = false;
+    m_State.bRoundEnded = false;
     m_FlashSmoke.OnGameEvent(event);
-    m_bFreezeTime = true;
-    m_bBombExploded = false;
+    m_State.bFreezeTime = true;
+    m_State.bBombExploded = false;
     // The restarts of a sequence are no rounds to buy in.
     bool bInSequence = m_LiveOnThree.IsInProgress();
     if (bInSequence)
@@ -721,7 +709,7 @@ void QXPlugin::OnRoundStart(IGameEvent *event)
     else
         m_TeamCash.RoundStartCashCalls();
 
-    if (!m_bActive)
+    if (!m_State.bActive)
     {
         for (int i = 1; i <= gpGlobals->maxClients; i++)
         {
@@ -746,7 +734,7 @@ void QXPlugin::OnPlayerDisconnectEvent(IGameEvent *event)
     const char *pszReason = event->GetString("reason", nullptr);
     if (iUserId <= 0 || !pszReason || !V_stristr(pszReason, "Memory corruption detected"))
         return;
-    edict_t *pEdict = FindPlayerByUserID(iUserId);
+    edict_t *pEdict = QXFindPlayerByUserID(iUserId);
     if (!pEdict)
         return;
     const char *pszName = g_pEngine->GetClientConVarValue(g_pEngine->IndexOfEdict(pEdict), "name");
@@ -765,7 +753,7 @@ void QXPlugin::OnPlayerSay(IGameEvent *event)
     bool bReady = V_stricmp(pszText, "!ready") == 0;
     if (!bReady && V_stricmp(pszText, "!unready") != 0)
         return;
-    edict_t *pEdict = FindPlayerByUserID(iUserId);
+    edict_t *pEdict = QXFindPlayerByUserID(iUserId);
     if (!pEdict || pEdict->IsFree())
         return;
     if (bReady)
@@ -788,12 +776,12 @@ void QXPlugin::FireGameEvent(IGameEvent *event)
     }
     else if (strcmp(pszName, "player_disconnect") == 0)
     {
-        if (m_bActive)
+        if (m_State.bActive)
             OnPlayerDisconnectEvent(event);
     }
     else if (strcmp(pszName, "player_say") == 0)
     {
-        if (m_bActive)
+        if (m_State.bActive)
             OnPlayerSay(event);
     }
     else if (strcmp(pszName, "player_team") == 0)
@@ -818,30 +806,30 @@ void QXPlugin::FireGameEvent(IGameEvent *event)
     }
     else if (strcmp(pszName, "player_blind") == 0 || strcmp(pszName, "smokegrenade_detonate") == 0)
     {
-        if (m_bActive)
+        if (m_State.bActive)
             m_FlashSmoke.OnGameEvent(event);
     }
     else if (strcmp(pszName, "player_changename") == 0)
     {
         int iUserId = event->GetInt("userid", 0);
-        edict_t *pEdict = (m_bActive && iUserId > 0) ? FindPlayerByUserID(iUserId) : nullptr;
+        edict_t *pEdict = (m_State.bActive && iUserId > 0) ? QXFindPlayerByUserID(iUserId) : nullptr;
         if (pEdict && !pEdict->IsFree())
             OnNameChanged(pEdict);
     }
     else if (strcmp(pszName, "round_freeze_end") == 0)
     {
-        m_bFreezeTime = false;
+        m_State.bFreezeTime = false;
     }
     else if (strcmp(pszName, "round_end") == 0)
     {
-        m_bRoundEnded = true;
+        m_State.bRoundEnded = true;
         m_FadeToBlack.OnRoundEnd();
         m_FlashSmoke.OnGameEvent(event);
     }
     else if (strcmp(pszName, "bomb_exploded") == 0)
     {
         m_FadeToBlack.OnRoundEnd();
-        m_bBombExploded = true;
+        m_State.bBombExploded = true;
     }
     else if (strcmp(pszName, "server_spawn") == 0)
     {

@@ -12,8 +12,11 @@
 #include "core/change_dispatcher.h"
 #include "core/module_info.h"
 #include "core/server_tags.h"
+#include "core/version.h"
 #include "engine/event_filter.h"
+#include "engine/server_state.h"
 #include "engine/game_data.h"
+#include "engine/server_state.h"
 #include "logs/ban_queue.h"
 #include "match/fade_to_black.h"
 #include "match/live_on_three.h"
@@ -33,8 +36,6 @@
 #include "web/auth_host.h"
 #include "web/updater.h"
 
-#define QX_VERSION "4.73"
-#define QX_DESCRIPTION "Qorvex Server Plugin [" QX_VERSION "]"
 
 class QXPlugin : public IServerPluginCallbacks, public IGameEventListener2
 {
@@ -75,9 +76,6 @@ public:
     void SetActive(bool bOn);
     void RemoveAllPlayers(const char *pszReason, bool bReloadMap);
 
-    // The first player slot whose user id matches, bots and SourceTV included.
-    edict_t *FindPlayerByUserID(int iUserId);
-
     // True only when the interval reported by the game (and, for a level, the engine globals)
     // gives exactly 66 ticks per second.
     bool IsTickRateSupported(bool bLevelForm);
@@ -110,18 +108,8 @@ public:
     QXMatchAdmin m_MatchAdmin;
     QXFadeToBlack m_FadeToBlack;
 
-    // Shared state read by every subsystem.
-    bool m_bActive;
-    float m_flTickRate;
-    int m_iTickRate;
-    int m_iPureLevel;
-    bool m_bFreezeTime;
-    bool m_bRoundEnded;
-    bool m_bBombExploded;
-    bool m_bMapLit;
-    char *m_pszServerIP;
-    char *m_pszServerPort;
-    int m_iCommandClient;
+    // Shared state read by every subsystem; written only here.
+    QXServerState m_State;
 
 private:
     void ComputeTickRate();

@@ -72,14 +72,14 @@ void QXServerTags::RemoveServerTag(const char *pszTag)
 
 void QXServerTags::UpdateServerTags()
 {
-    if (g_QXPlugin.m_bActive)
+    if (g_QXPlugin.m_State.bActive)
     {
         AddServerTag("qorvex");
         if (IsWarMode())
             AddServerTag("qx_warmode");
-        if (g_QXPlugin.m_iPureLevel == 1)
+        if (g_QXPlugin.m_State.iPureLevel == 1)
             AddServerTag("sv_pure1");
-        else if (g_QXPlugin.m_iPureLevel == 2)
+        else if (g_QXPlugin.m_State.iPureLevel == 2)
             AddServerTag("sv_pure2");
     }
     else

@@ -77,7 +77,7 @@ void ShowConsoleBanner(edict_t *pPlayer)
                "\n==============================================================\nThis server is protected by Qorvex "
                "%s Server Plugin\n\nRecognised Console Commands: 'qx_status' / 'qx_netinfo' / 'qx_players' / "
                "'qx_warnings'%s\n\nServer Tickrate: %i\n",
-               QX_VERSION, " / 'qx_teamcash'", g_QXPlugin.m_iTickRate);
+               QX_VERSION, " / 'qx_teamcash'", g_QXPlugin.m_State.iTickRate);
     ConsoleToPlayer(pPlayer, szBanner);
     PrintStatus(pPlayer);
     ConsoleToPlayer(pPlayer, "==============================================================\n\n");
@@ -88,7 +88,7 @@ QXIssueState GatherIssueState()
 {
     QXIssueState state;
     state.bCheats = CvarInt(g_ServerCvars.sv_cheats) != 0;
-    state.iPureLevel = g_QXPlugin.m_iPureLevel;
+    state.iPureLevel = g_QXPlugin.m_State.iPureLevel;
     state.bWarMode = IsWarMode();
     state.iStatus = g_iQXStatus;
     // Without a command line object nothing says VAC is off.
@@ -205,7 +205,7 @@ void PrintStatus(edict_t *pPlayer)
     ConsoleToPlayer(pPlayer, szDx);
 
     V_snprintf(szText, sizeof(szText), "\nImportant Server Cvars:\n sv_cheats: %s\n sv_pure: %i\n tv_delay: %s\n",
-               CvarText(g_ServerCvars.sv_cheats), g_QXPlugin.m_iPureLevel, CvarText(g_ServerCvars.tv_delay));
+               CvarText(g_ServerCvars.sv_cheats), g_QXPlugin.m_State.iPureLevel, CvarText(g_ServerCvars.tv_delay));
     ConsoleToPlayer(pPlayer, szText);
 
     V_snprintf(szText, sizeof(szText),
@@ -334,7 +334,7 @@ void PrintNetInfo(edict_t *pPlayer)
 
 void ShowConnectBanner(edict_t *pPlayer)
 {
-    if (!g_QXPlugin.m_bActive || !IsConnectedHuman(pPlayer))
+    if (!g_QXPlugin.m_State.bActive || !IsConnectedHuman(pPlayer))
         return;
 
     if (IsWarMode())
@@ -376,6 +376,6 @@ void DumpSettings(edict_t *pPlayer)
         V_snprintf(szLine, sizeof(szLine), "%s \"%s\"\n", pszName, FindCvarText(pszName));
         ChatToPlayer(pPlayer, szLine);
     }
-    V_snprintf(szLine, sizeof(szLine), "sv_pure \"%i\"\n", g_QXPlugin.m_iPureLevel);
+    V_snprintf(szLine, sizeof(szLine), "sv_pure \"%i\"\n", g_QXPlugin.m_State.iPureLevel);
     ChatToPlayer(pPlayer, szLine);
 }

@@ -45,7 +45,7 @@ void VersionGuard(IConVar *pVar, const char *pszOldValue, float flOldValue)
 void StatusGuard(IConVar *pVar, const char *pszOldValue, float flOldValue)
 {
     char szWant[16];
-    V_snprintf(szWant, sizeof(szWant), "%d", g_QXPlugin.m_bActive ? g_iQXStatus : 0);
+    V_snprintf(szWant, sizeof(szWant), "%d", g_QXPlugin.m_State.bActive ? g_iQXStatus : 0);
     if (strcmp(CvarText(&qx_status), szWant) != 0)
         qx_status.SetValue(szWant);
 }
@@ -61,7 +61,7 @@ bool TextChanged(const ConVar &var, const char *pszOldValue)
 void ActivityChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
 {
     bool bOn = qx_active.GetInt() != 0;
-    if (bOn == g_QXPlugin.m_bActive)
+    if (bOn == g_QXPlugin.m_State.bActive)
         return;
     LogMessage(false, "qx_active changed now \"%s\"\n", CvarText(&qx_active));
     g_QXPlugin.SetActive(bOn);
@@ -69,7 +69,7 @@ void ActivityChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
 
 void WarModeChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
 {
-    if (!g_QXPlugin.m_bActive || !TextChanged(qx_warmode, pszOldValue))
+    if (!g_QXPlugin.m_State.bActive || !TextChanged(qx_warmode, pszOldValue))
         return;
     ChatToAll("\x03Qorvex:\x04 War Mode changed, Removing all players\n");
     LogMessage(false, "Qorvex: qx_warmode changed, Removing all players\n");
@@ -86,7 +86,7 @@ void WarModeChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
 
 void ForceDXChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
 {
-    if (!g_QXPlugin.m_bActive || !IsWarMode() || !TextChanged(qx_force_dx, pszOldValue))
+    if (!g_QXPlugin.m_State.bActive || !IsWarMode() || !TextChanged(qx_force_dx, pszOldValue))
         return;
     switch (qx_force_dx.GetInt())
     {
@@ -105,7 +105,7 @@ void ForceDXChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
 void CheatsChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
 {
     ConVar *pCheats = g_ServerCvars.sv_cheats;
-    if (!g_QXPlugin.m_bActive || !pCheats || !TextChanged(*pCheats, pszOldValue) || pCheats->GetInt() != 0)
+    if (!g_QXPlugin.m_State.bActive || !pCheats || !TextChanged(*pCheats, pszOldValue) || pCheats->GetInt() != 0)
         return;
     ChatToAll("\x03Qorvex:\x04 sv_cheats changed - now Disabled, Removing all players\n");
     LogMessage(false, "Qorvex: sv_cheats 1->0, Removing all players\n");
@@ -116,7 +116,7 @@ void CheatsChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
 void LanChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
 {
     ConVar *pLan = g_ServerCvars.sv_lan;
-    if (!g_QXPlugin.m_bActive || !pLan || !TextChanged(*pLan, pszOldValue))
+    if (!g_QXPlugin.m_State.bActive || !pLan || !TextChanged(*pLan, pszOldValue))
         return;
     g_QXPlugin.m_CvarLock.Refresh();
 }
@@ -196,7 +196,7 @@ void SetStatus(int iCode)
         (iCode == 1 || iCode == 5 || iCode == 6 || iCode == 7 || iCode == 8))
         return;
     g_iQXStatus = iCode;
-    if (g_QXPlugin.m_bActive)
+    if (g_QXPlugin.m_State.bActive)
         qx_status.SetValue(iCode);
 }
 
@@ -205,7 +205,7 @@ void SetStatusAfterDownload(int iCode)
     if (iCode == g_iQXStatus)
         return;
     g_iQXStatus = iCode;
-    if (g_QXPlugin.m_bActive)
+    if (g_QXPlugin.m_State.bActive)
         qx_status.SetValue(iCode);
 }
 

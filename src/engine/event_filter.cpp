@@ -43,7 +43,7 @@ void QXEventFilter::SetHooked(bool bAdd)
 
 bool QXEventFilter::Refresh()
 {
-    return m_Hook.Refresh(g_QXPlugin.m_bActive, [this](bool bAdd) { SetHooked(bAdd); });
+    return m_Hook.Refresh(g_QXPlugin.m_State.bActive, [this](bool bAdd) { SetHooked(bAdd); });
 }
 
 void QXEventFilter::Remove()

@@ -8,7 +8,7 @@
 bool QXFeatureSettingChanged(IConVar *pVar, const char *pszOldValue)
 {
     const ConVar *pConVar = static_cast<const ConVar *>(pVar);
-    return g_QXPlugin.m_bActive && strcmp(pConVar->GetString(), pszOldValue ? pszOldValue : "") != 0;
+    return g_QXPlugin.m_State.bActive && strcmp(pConVar->GetString(), pszOldValue ? pszOldValue : "") != 0;
 }
 
 void QXHookState::Announce(bool bInstalled) const

@@ -6,6 +6,7 @@
 // client console prints. Who counts as a real player
 // is decided by IsConnectedHuman, which every "all players" action uses.
 
+#include "engine/player_util.h"
 #include "engine/user_messages.h"
 #include "irecipientfilter.h"
 
@@ -41,8 +42,6 @@ private:
     bool m_bReliable;
 };
 
-// Edict in use, a real, connected player: not a bot (network id "B..."), not SourceTV.
-bool IsConnectedHuman(edict_t *pEdict);
 
 void ChatToAll(const char *pszText);
 void ChatToPlayer(edict_t *pEdict, const char *pszText);

@@ -24,6 +24,30 @@ edict_t *FindPlayerEdict(QXPlayerTest pfnTest, void *pContext)
     return nullptr;
 }
 
+int QXMaxClients()
+{
+    if (!g_pEngine || !gpGlobals)
+        return 0;
+    return gpGlobals->maxClients < QX_MAX_PLAYER_SLOTS ? gpGlobals->maxClients : QX_MAX_PLAYER_SLOTS;
+}
+
+edict_t *QXPlayerEdict(int iSlot)
+{
+    if (!g_pEngine || !gpGlobals || iSlot < 1 || iSlot > gpGlobals->maxClients)
+        return nullptr;
+    edict_t *pEdict = g_pEngine->PEntityOfEntIndex(iSlot);
+    return pEdict && !pEdict->IsFree() ? pEdict : nullptr;
+}
+
+edict_t *QXFindPlayerByUserID(int iUserId)
+{
+    return FindPlayerEdict(
+        [](edict_t *pEdict, IPlayerInfo *pInfo, void *pContext) {
+            return pInfo->IsPlayer() && g_pEngine->GetPlayerUserId(pEdict) == *(int *)pContext;
+        },
+        &iUserId);
+}
+
 bool SplitAddressHost(const char *pszAddress, char *pszBuffer, size_t uSize)
 {
     if (!pszAddress || !pszBuffer || uSize == 0)

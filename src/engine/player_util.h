@@ -8,6 +8,31 @@
 struct edict_t;
 class IPlayerInfo;
 
+// The engine never gives a server more player slots than this; per-slot tables are this long.
+const int QX_MAX_PLAYER_SLOTS = 64;
+
+// Slots 1 to maxClients, capped at QX_MAX_PLAYER_SLOTS; 0 when the engine is not there.
+int QXMaxClients();
+// The edict of a player slot (1-based); null for an empty or free slot or without an engine.
+edict_t *QXPlayerEdict(int iSlot);
+
+// Edict in use, a real, connected player: not a bot (network id "B..."), not SourceTV.
+bool IsConnectedHuman(edict_t *pEdict);
+// Calls fn(edict_t *) for every connected human, in slot order.
+template <typename Fn> void QXForEachConnectedHuman(Fn &&fn)
+{
+    const int iMax = QXMaxClients();
+    for (int i = 1; i <= iMax; i++)
+    {
+        edict_t *pEdict = QXPlayerEdict(i);
+        if (pEdict && IsConnectedHuman(pEdict))
+            fn(pEdict);
+    }
+}
+
+// The first player slot whose user id matches, bots and SourceTV included.
+edict_t *QXFindPlayerByUserID(int iUserId);
+
 // The first in-use player edict (slots 1 to maxClients) whose player info the test accepts;
 // null when none does or the engine is not there.
 typedef bool (*QXPlayerTest)(edict_t *pEdict, IPlayerInfo *pInfo, void *pContext);

@@ -49,7 +49,7 @@ namespace
 {
 void BanCheatersChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
 {
-    if (!g_QXPlugin.m_bActive || strcmp(qx_bancheaters.GetString(), pszOldValue ? pszOldValue : "") == 0)
+    if (!g_QXPlugin.m_State.bActive || strcmp(qx_bancheaters.GetString(), pszOldValue ? pszOldValue : "") == 0)
         return;
     ChatToAll(qx_bancheaters.GetInt() ? "\x03Qorvex:\x04 Confirmed cheaters will be banned\n"
                                       : "\x03Qorvex:\x04 Confirmed cheaters will be kicked\n");

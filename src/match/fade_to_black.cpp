@@ -79,7 +79,7 @@ QXFadeToBlack::QXFadeToBlack() : m_iCount(0), m_flNextTick(0.0f)
 
 bool QXFadeToBlack::IsOn() const
 {
-    return qx_fadetoblack.GetInt() != 0 && g_QXPlugin.m_bActive && g_pEngine && gpGlobals;
+    return qx_fadetoblack.GetInt() != 0 && g_QXPlugin.m_State.bActive && g_pEngine && gpGlobals;
 }
 
 void QXFadeToBlack::SetSoundFade(edict_t *pEdict, bool bSilence, bool bAtOnce, float flEndTime)
@@ -99,7 +99,7 @@ edict_t *QXFadeToBlack::EventHuman(IGameEvent *event)
     int iUserId = event->GetInt("userid", 0);
     if (iUserId <= 0)
         return nullptr;
-    edict_t *pEdict = g_QXPlugin.FindPlayerByUserID(iUserId);
+    edict_t *pEdict = QXFindPlayerByUserID(iUserId);
     return (pEdict && !pEdict->IsFree() && IsConnectedHuman(pEdict)) ? pEdict : nullptr;
 }
 
@@ -231,14 +231,14 @@ void QXFadeToBlack::Reset()
 
 void QXOnHeadshotDeath(IGameEvent *event)
 {
-    if (!event || !g_QXPlugin.m_bActive || qx_dramaticheadshots.GetInt() == 0 || !g_pEngine)
+    if (!event || !g_QXPlugin.m_State.bActive || qx_dramaticheadshots.GetInt() == 0 || !g_pEngine)
         return;
     if (!event->GetBool("headshot", false))
         return;
     int iUserId = event->GetInt("userid", -1);
     if (iUserId <= 0)
         return;
-    edict_t *pEdict = g_QXPlugin.FindPlayerByUserID(iUserId);
+    edict_t *pEdict = QXFindPlayerByUserID(iUserId);
     if (!pEdict || pEdict->IsFree())
         return;
     CBaseEntity *pEntity = EntityOfEdict(pEdict);

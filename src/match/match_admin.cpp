@@ -110,7 +110,7 @@ void QXMatchAdmin::SetHooked(bool bAdd)
 
 void QXMatchAdmin::UpdateHooks()
 {
-    bool bWanted = g_QXPlugin.m_bActive;
+    bool bWanted = g_QXPlugin.m_State.bActive;
     // Both commands are hooked and announced together, tv_record first.
     if (m_Record.Refresh(bWanted, [this](bool bAdd) { SetHooked(bAdd); }))
         m_Pause.Refresh(bWanted, [](bool) {});
@@ -200,7 +200,7 @@ void QXMatchAdmin::KickTeam(int iTeam, const char *pszReason)
 
 void QXMatchAdmin::OnRecordPost(const CCommand &args)
 {
-    if (g_QXPlugin.m_bActive && IsWarMode() && args.ArgC() >= 1)
+    if (g_QXPlugin.m_State.bActive && IsWarMode() && args.ArgC() >= 1)
         g_QXPlugin.m_LiveOnThree.AnnounceSteamIds(true);
     RETURN_META(MRES_IGNORED);
 }
@@ -208,8 +208,8 @@ void QXMatchAdmin::OnRecordPost(const CCommand &args)
 void QXMatchAdmin::OnPausePre(const CCommand &args)
 {
     ConVar *pPausable = g_ServerCvars.sv_pausable;
-    if (g_QXPlugin.m_bActive && IsWarMode() && pPausable && pPausable->GetInt() != 0 && !g_QXPlugin.m_bRoundEnded &&
-        !g_QXPlugin.m_bFreezeTime)
+    if (g_QXPlugin.m_State.bActive && IsWarMode() && pPausable && pPausable->GetInt() != 0 && !g_QXPlugin.m_State.bRoundEnded &&
+        !g_QXPlugin.m_State.bFreezeTime)
         RETURN_META(MRES_SUPERCEDE);
     RETURN_META(MRES_IGNORED);
 }

@@ -11,7 +11,7 @@
 
 bool QXMatchCommandAllowed()
 {
-    if (!g_QXPlugin.m_bActive)
+    if (!g_QXPlugin.m_State.bActive)
     {
         Msg("[Qorvex] Plugin must be active to run this command! (qx_active)\n");
         return false;

@@ -91,7 +91,7 @@ int QXReadyUp::RosterCount(int iTeam) const
 
 void QXReadyUp::RunCommand(int iArgs, const char *pszArgument)
 {
-    if (!g_QXPlugin.m_bActive)
+    if (!g_QXPlugin.m_State.bActive)
     {
         Msg("[Qorvex] Plugin must be active to run this command! (qx_active)\n");
         return;
@@ -230,7 +230,7 @@ void QXReadyUp::OnPlayerTeam(IGameEvent *event)
     int iUserId = event->GetInt("userid", 0);
     if (iUserId < 1)
         return;
-    edict_t *pPlayer = g_QXPlugin.FindPlayerByUserID(iUserId);
+    edict_t *pPlayer = QXFindPlayerByUserID(iUserId);
     if (!pPlayer || pPlayer->IsFree() || !IsConnectedHuman(pPlayer))
         return;
 

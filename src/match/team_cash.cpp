@@ -65,7 +65,7 @@ namespace
 {
 void AllowCashCallingChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
 {
-    if (!g_QXPlugin.m_bActive || strcmp(CvarText(&qx_allowcashcalling), pszOldValue ? pszOldValue : "") == 0)
+    if (!g_QXPlugin.m_State.bActive || strcmp(CvarText(&qx_allowcashcalling), pszOldValue ? pszOldValue : "") == 0)
         return;
     LogMessage(false, "qx_allowcashcalling changed now \"%s\"\n", CvarText(&qx_allowcashcalling));
     switch (qx_allowcashcalling.GetInt())
@@ -101,7 +101,7 @@ void QXSortCashEntries(QXCashEntry *pEntries, int iCount)
 
 void QXTeamCash::TeamCash(edict_t *pPlayer)
 {
-    if (!g_QXPlugin.m_bActive || !pPlayer || !g_pEngine || !gpGlobals)
+    if (!g_QXPlugin.m_State.bActive || !pPlayer || !g_pEngine || !gpGlobals)
         return;
     IPlayerInfo *pInfo = g_pPlayerInfoManager->GetPlayerInfo(pPlayer);
     if (!pInfo || !pInfo->IsPlayer())
@@ -119,7 +119,7 @@ void QXTeamCash::TeamCash(edict_t *pPlayer)
         ConsoleToPlayer(pPlayer, "[Qorvex] This command may only be used when qx_warmode is enabled\n");
         return;
     }
-    if (!g_QXPlugin.m_bFreezeTime && !pInfo->IsObserver() && !pInfo->IsDead())
+    if (!g_QXPlugin.m_State.bFreezeTime && !pInfo->IsObserver() && !pInfo->IsDead())
     {
         ConsoleToPlayer(pPlayer, "[Qorvex] This command is only available during freeze-time\n");
         return;
@@ -161,7 +161,7 @@ void QXTeamCash::TeamCash(edict_t *pPlayer)
 
 void QXTeamCash::RoundStartCashCalls()
 {
-    if (qx_allowcashcalling.GetInt() != 2 || !IsWarMode() || !g_QXPlugin.m_bFreezeTime || !g_pEngine || !gpGlobals)
+    if (qx_allowcashcalling.GetInt() != 2 || !IsWarMode() || !g_QXPlugin.m_State.bFreezeTime || !g_pEngine || !gpGlobals)
         return;
     bool bFirst = AutoCallTeam(TeamSize(2));
     bool bSecond = AutoCallTeam(TeamSize(3));

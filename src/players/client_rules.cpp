@@ -936,7 +936,7 @@ void CheckDirectXLevel(const QXCvarRule *pRule, edict_t *pPlayer, const char *ps
 
 void CheckLitMapZero(const QXCvarRule *pRule, edict_t *pPlayer, const char *pszText, float flNumber)
 {
-    if (Queue().IsQueued(pPlayer) || !LitMapZeroViolates(g_QXPlugin.m_bMapLit, pszText, flNumber))
+    if (Queue().IsQueued(pPlayer) || !LitMapZeroViolates(g_QXPlugin.m_State.bMapLit, pszText, flNumber))
         return;
     CheatViolation(pRule, pPlayer, flNumber);
 }
@@ -950,7 +950,7 @@ void CheckLerp(edict_t *pPlayer)
 
     if (!pRecord->bChecksActive)
         pRecord->flLastLerp = flLerp;
-    if (!g_QXPlugin.m_bActive)
+    if (!g_QXPlugin.m_State.bActive)
     {
         pRecord->flLastLerp = flLerp;
         return;

@@ -216,7 +216,7 @@ bool QXCvarChecker::IsEngineModule(const void *pAddress)
 
 bool QXCvarChecker::IsRunning() const
 {
-    return g_QXPlugin.m_bActive && !CheatsOn();
+    return g_QXPlugin.m_State.bActive && !CheatsOn();
 }
 
 void QXCvarChecker::ClearPlayer(QXCheckerPlayer &player)

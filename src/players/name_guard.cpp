@@ -227,7 +227,7 @@ bool AuthenticationStep(const QXPendingAuth &entry)
 
 void ApplyIgnorerad(edict_t *pPlayer)
 {
-    if (!g_QXPlugin.m_bActive || IsWarMode())
+    if (!g_QXPlugin.m_State.bActive || IsWarMode())
         return;
     QXPlayerRecord *pRecord = g_QXPlugin.m_PlayerRegistry.GetRecord(pPlayer);
     if (!pRecord || pRecord->bIgnoreradDone)

@@ -112,7 +112,7 @@ void QXPlayerRegistry::OnClientActive(edict_t *pPlayer)
         V_strncpy(record.szConnectName, pszName ? pszName : "", sizeof(record.szConnectName));
     }
 
-    if (!IsConnectedHuman(pPlayer) || !g_QXPlugin.m_bActive)
+    if (!IsConnectedHuman(pPlayer) || !g_QXPlugin.m_State.bActive)
         return;
 
     float flDeadline = CurTime() + QX_AUTH_TIMEOUT;
@@ -156,7 +156,7 @@ void QXPlayerRegistry::OnPlayerTeam(IGameEvent *event)
     if (event->GetInt("oldteam", 0) == iTeam || (iTeam != 2 && iTeam != 3))
         return;
 
-    edict_t *pPlayer = g_QXPlugin.FindPlayerByUserID(iUserId);
+    edict_t *pPlayer = QXFindPlayerByUserID(iUserId);
     if (!pPlayer || pPlayer->IsFree() || !IsConnectedHuman(pPlayer))
         return;
 

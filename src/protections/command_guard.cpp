@@ -92,7 +92,7 @@ bool IsUnloadCommand(const ConCommandBase *pBase)
 // A command a client issued (command client 0 or more) while the plugin is active.
 bool IssuedByClientWhileActive()
 {
-    return g_QXPlugin.m_bActive && g_QXPlugin.m_iCommandClient >= 0;
+    return g_QXPlugin.m_State.bActive && g_QXPlugin.m_State.iCommandClient >= 0;
 }
 } // namespace
 
@@ -103,7 +103,7 @@ namespace
 {
 void CrashBlockChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
 {
-    if (!g_QXPlugin.m_bActive)
+    if (!g_QXPlugin.m_State.bActive)
         return;
     if (g_QXPlugin.m_CommandGuard.RefreshCrashBlock())
         Msg("qx_crashblock changed now \"%s\"\n", CvarText(&qx_crashblock));
@@ -229,7 +229,7 @@ void QXCommandGuard::OnUnregisterModule(CVarDLLIdentifier_t id)
 
 bool QXCommandGuard::RefreshCrashBlock()
 {
-    bool bWanted = g_QXPlugin.m_bActive && qx_crashblock.GetInt() != 0;
+    bool bWanted = g_QXPlugin.m_State.bActive && qx_crashblock.GetInt() != 0;
     return m_CrashBlock.Refresh(bWanted, [this](bool bAdd) { HookAllCommands(bAdd); });
 }
 
@@ -280,7 +280,7 @@ void QXCommandGuard::OnCommandDispatch(const CCommand &args)
     // Before the first frame the server is still executing its own start-up lines.
     if (!gpGlobals || gpGlobals->framecount == 0 || !g_pEngine)
         RETURN_META(MRES_IGNORED);
-    int iClient = g_QXPlugin.m_iCommandClient;
+    int iClient = g_QXPlugin.m_State.iCommandClient;
     if (iClient < 0)
         RETURN_META(MRES_IGNORED);
     edict_t *pEdict = g_pEngine->PEntityOfEntIndex(iClient + 1);

@@ -47,7 +47,7 @@ namespace
 {
 void DeadVoiceChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
 {
-    if (!g_QXPlugin.m_bActive)
+    if (!g_QXPlugin.m_State.bActive)
         return;
     g_QXPlugin.m_DeadVoice.RefreshHook();
     ChatToAll(qx_deadvoice.GetInt() != 0 ? "\x03Qorvex:\x04 Deadvoice Enabled\n" : "\x03Qorvex:\x04 Deadvoice Disabled\n");
@@ -84,7 +84,7 @@ void QXDeadVoice::SetHooked(bool bAdd)
 
 bool QXDeadVoice::RefreshHook()
 {
-    bool bWanted = g_QXPlugin.m_bActive && qx_deadvoice.GetInt() != 0;
+    bool bWanted = g_QXPlugin.m_State.bActive && qx_deadvoice.GetInt() != 0;
     return m_Hook.Refresh(bWanted, [this](bool bAdd) { SetHooked(bAdd); });
 }
 

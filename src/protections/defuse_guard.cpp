@@ -144,7 +144,7 @@ QXDefuseGuard::QXDefuseGuard() : m_Enabled(nullptr, nullptr), m_bTrain(false)
 
 bool QXDefuseGuard::RefreshHook()
 {
-    bool bWanted = g_QXPlugin.m_bActive && qx_illegaldefusefix.GetInt() != 0;
+    bool bWanted = g_QXPlugin.m_State.bActive && qx_illegaldefusefix.GetInt() != 0;
     return m_Enabled.Refresh(bWanted, [this](bool bOn) {
         if (bOn)
             HookAll();
@@ -251,7 +251,7 @@ void QXDefuseGuard::OnGameEvent(IGameEvent *pEvent)
     if (!IsEnabled() || !g_pEngine || !g_pGameEnts || !g_pPlayerInfoManager)
         return;
     int iUserId = pEvent->GetInt("userid", 0);
-    edict_t *pEdict = iUserId > 0 ? g_QXPlugin.FindPlayerByUserID(iUserId) : nullptr;
+    edict_t *pEdict = iUserId > 0 ? QXFindPlayerByUserID(iUserId) : nullptr;
     if (!pEdict || pEdict->IsFree())
         return;
     const char *pszName = pEvent->GetName();
@@ -309,7 +309,7 @@ CBaseEntity *QXDefuseGuard::OnFindUseEntity()
     edict_t *pFoundEdict = g_pGameEnts->BaseEntityToEdict(pFound);
     if (!pFoundEdict || pFoundEdict->IsFree() || strcmp(pFoundEdict->GetClassName(), BOMB_CLASS) != 0)
         RETURN_META_VALUE(MRES_IGNORED, nullptr);
-    if (g_QXPlugin.m_bRoundEnded)
+    if (g_QXPlugin.m_State.bRoundEnded)
         RETURN_META_VALUE(MRES_IGNORED, nullptr);
 
     CBaseEntity *pPlayer = META_IFACEPTR(CBaseEntity);

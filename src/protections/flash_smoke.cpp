@@ -103,7 +103,7 @@ void QXFlashSmokeGuard::SetHooked(bool bAdd)
 
 bool QXFlashSmokeGuard::RefreshHook()
 {
-    bool bWanted = g_QXPlugin.m_bActive && (qx_antiflash.GetInt() != 0 || qx_antismoke.GetInt() != 0);
+    bool bWanted = g_QXPlugin.m_State.bActive && (qx_antiflash.GetInt() != 0 || qx_antismoke.GetInt() != 0);
     return m_Hook.Refresh(bWanted, [this](bool bAdd) { SetHooked(bAdd); });
 }
 
@@ -186,7 +186,7 @@ void QXFlashSmokeGuard::OnGameEvent(IGameEvent *pEvent)
         return;
     }
     int iUserId = pEvent->GetInt("userid", -1);
-    edict_t *pEdict = iUserId >= 1 ? g_QXPlugin.FindPlayerByUserID(iUserId) : nullptr;
+    edict_t *pEdict = iUserId >= 1 ? QXFindPlayerByUserID(iUserId) : nullptr;
     if (!pEdict || pEdict->IsFree())
         return;
     if (strcmp(pszName, "player_spawn") == 0 || strcmp(pszName, "player_death") == 0)
@@ -238,7 +238,7 @@ void QXFlashSmokeGuard::ScanSmoke(float flNow)
 
 void QXFlashSmokeGuard::Tick()
 {
-    if (qx_antismoke.GetInt() == 0 || !g_QXPlugin.m_bActive || !gpGlobals || !g_pEngine || !g_pPlayerInfoManager)
+    if (qx_antismoke.GetInt() == 0 || !g_QXPlugin.m_State.bActive || !gpGlobals || !g_pEngine || !g_pPlayerInfoManager)
         return;
     float flNow = gpGlobals->curtime;
     if (flNow < m_flNextScan)

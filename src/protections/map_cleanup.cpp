@@ -204,7 +204,7 @@ void QXMapCleanup::ClearAll()
 
 bool QXMapCleanup::RefreshHook()
 {
-    bool bWanted = g_QXPlugin.m_bActive && qx_removals.GetInt() != 0;
+    bool bWanted = g_QXPlugin.m_State.bActive && qx_removals.GetInt() != 0;
     return m_Hook.Refresh(bWanted, [this](bool bAdd) {
         SetHooked(bAdd);
         if (!bAdd)

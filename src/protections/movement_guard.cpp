@@ -111,7 +111,7 @@ void QXMovementGuard::SetHooked(bool bAdd)
 
 bool QXMovementGuard::RefreshHook()
 {
-    return m_Hook.Refresh(g_QXPlugin.m_bActive, [this](bool bAdd) { SetHooked(bAdd); });
+    return m_Hook.Refresh(g_QXPlugin.m_State.bActive, [this](bool bAdd) { SetHooked(bAdd); });
 }
 
 void QXMovementGuard::RemoveHook()
@@ -149,7 +149,7 @@ void QXMovementGuard::OnPlayerSpawn(IGameEvent *pEvent)
 {
     int iUserId = pEvent->GetInt("userid", 0);
     if (iUserId > 0)
-        ResetSlot(g_QXPlugin.FindPlayerByUserID(iUserId));
+        ResetSlot(QXFindPlayerByUserID(iUserId));
 }
 
 void QXMovementGuard::CheckExploitSpot(Record &rec, edict_t *pEdict, CMoveData *pMove, float flNow)
@@ -181,7 +181,7 @@ bool QXMovementGuard::CheckSpeed(Record &rec, edict_t *pEdict, IPlayerInfo *pInf
     int iMode = qx_antispeedhack.GetInt();
     if (iMode == 0)
         return false;
-    float flTickRate = g_QXPlugin.m_flTickRate;
+    float flTickRate = g_QXPlugin.m_State.flTickRate;
     if (flNow >= rec.flWindowEnd)
     {
         rec.flWindowEnd = flNow + 1.0f;

@@ -122,7 +122,7 @@ void QXNetGuard::Tick()
 
 bool QXNetGuard::RefreshHook()
 {
-    if (g_QXPlugin.m_bActive)
+    if (g_QXPlugin.m_State.bActive)
     {
         s_bDropEmptyAndL = qx_dosprotect.GetInt() != 0;
         s_bDropPlayerQueries = qx_ignoreplayerqueries.GetInt() != 0;

@@ -168,9 +168,9 @@ bool QXCvarLock::ModeHolds(int iMode)
     case QX_LOCK_ALWAYS:
         return true;
     case QX_LOCK_ACTIVE:
-        return g_QXPlugin.m_bActive;
+        return g_QXPlugin.m_State.bActive;
     case QX_LOCK_WARMODE:
-        return g_QXPlugin.m_bActive && IsWarMode();
+        return g_QXPlugin.m_State.bActive && IsWarMode();
     default:
         return false;
     }

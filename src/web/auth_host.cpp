@@ -72,7 +72,7 @@ void PrintTo(edict_t *pTo, const char *pszText)
 
 bool AuthEnabled()
 {
-    return g_QXPlugin.m_bActive && IsWarMode();
+    return g_QXPlugin.m_State.bActive && IsWarMode();
 }
 } // namespace
 
@@ -183,8 +183,8 @@ void QXAuthHost::Ask(edict_t *pPlayer)
     m_pCurrent = pPlayer;
 
     const char *pszUid = PlayerShortId(pPlayer);
-    const char *pszIp = g_QXPlugin.m_pszServerIP ? g_QXPlugin.m_pszServerIP : "unknown";
-    const char *pszPort = g_QXPlugin.m_pszServerPort ? g_QXPlugin.m_pszServerPort : "unknown";
+    const char *pszIp = g_QXPlugin.m_State.pszServerIP ? g_QXPlugin.m_State.pszServerIP : "unknown";
+    const char *pszPort = g_QXPlugin.m_State.pszServerPort ? g_QXPlugin.m_State.pszServerPort : "unknown";
     const char *pszGame = "0";
     size_t uSize = strlen(pszUid) + strlen(pszGame) + strlen(pszIp) + strlen(pszPort) + 29;
     char *pszPost = (char *)malloc(uSize);
@@ -609,7 +609,7 @@ void QXAuthHostManager::QueuePlayer(edict_t *pPlayer)
 
 void QXAuthHostManager::PrintPlayers(edict_t *pTo) const
 {
-    if (!g_QXPlugin.m_bActive)
+    if (!g_QXPlugin.m_State.bActive)
         PrintTo(pTo, "[Qorvex] Players list unavailable whilst plugin is disabled\n");
     else if (!IsWarMode())
         PrintTo(pTo, "[Qorvex] Players list unavailable whilst qx_warmode is disabled\n");

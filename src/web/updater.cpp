@@ -718,7 +718,7 @@ void QXUpdater::OnClientDisconnect()
 
 void QXUpdater::UpdateCommand(edict_t *pRequester, bool bBeta)
 {
-    if (!g_QXPlugin.m_bActive)
+    if (!g_QXPlugin.m_State.bActive)
     {
         Msg("[Qorvex] This command is only available whilst the plugin is active!\n");
         return;
@@ -772,7 +772,7 @@ void AutoUpdateChangedCallback(IConVar *pVar, const char *pszOldValue, float flO
 
 void UpdateCommandCallback(const CCommand &args)
 {
-    int iClient = g_QXPlugin.m_iCommandClient;
+    int iClient = g_QXPlugin.m_State.iCommandClient;
     edict_t *pRequester = (iClient >= 0 && g_pEngine) ? g_pEngine->PEntityOfEntIndex(iClient + 1) : nullptr;
     bool bBeta = args.ArgC() == 2 && V_stricmp(args.Arg(1), "beta") == 0;
     g_QXPlugin.m_Updater.UpdateCommand(pRequester, bBeta);

@@ -146,13 +146,13 @@ TEST_P(LiveOnThreeRefusalTest, refused_commands_say_why_and_start_nothing)
     if (c.running)
         Run(c.running);
     qx_warmode.SetValue(c.warmode);
-    g_QXPlugin.m_bActive = c.active;
+    g_QXPlugin.m_State.bActive = c.active;
     engine.commands.clear();
     console.Clear();
     Run(c.command);
     EXPECT_EQ(console.Count(c.line), 1) << console.Text();
     EXPECT_EQ(console.Count("[Qorvex]"), 1) << console.Text();
-    g_QXPlugin.m_bActive = true;
+    g_QXPlugin.m_State.bActive = true;
     At(103.0f);
     EXPECT_EQ(Restarts().size(), c.running ? 1u : 0u);
 }

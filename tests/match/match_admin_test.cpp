@@ -154,8 +154,8 @@ TEST_P(PauseTest, in_war_mode_pause_is_ignored_while_a_round_is_played)
     const PauseCase &c = GetParam();
     qx_warmode.SetValue(c.warmode);
     pausable->SetValue(c.pausable);
-    g_QXPlugin.m_bFreezeTime = c.freezeTime;
-    g_QXPlugin.m_bRoundEnded = c.roundEnded;
+    g_QXPlugin.m_State.bFreezeTime = c.freezeTime;
+    g_QXPlugin.m_State.bRoundEnded = c.roundEnded;
     Hook();
     Pause();
     EXPECT_EQ(pause->runs.size(), c.runs ? 1u : 0u);
@@ -171,9 +171,9 @@ INSTANTIATE_TEST_SUITE_P(Match, PauseTest,
 
 TEST_F(MatchAdminTest, pause_runs_normally_once_the_plugin_is_inactive)
 {
-    g_QXPlugin.m_bFreezeTime = false;
+    g_QXPlugin.m_State.bFreezeTime = false;
     Hook();
-    g_QXPlugin.m_bActive = false;
+    g_QXPlugin.m_State.bActive = false;
     g_QXPlugin.m_MatchAdmin.UpdateHooks();
     EXPECT_EQ(console.Text(), "[Qorvex] Unhooked Server ConCommand \"tv_record\"\n"
                               "[Qorvex] Unhooked Server ConCommand \"pause\"\n");

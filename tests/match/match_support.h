@@ -90,12 +90,12 @@ protected:
         g_QXPlugin.m_Offsets.m_iRagdollHandle = (int)offsetof(FakeGameObject, ragdoll);
         g_QXPlugin.m_Offsets.m_iRagdollForce = (int)offsetof(FakeGameObject, force);
 
-        g_QXPlugin.m_bActive = true;
+        g_QXPlugin.m_State.bActive = true;
         qx_warmode.SetValue(1);
         engine.globals.framecount = 1;
         engine.globals.curtime = 100.0f;
-        g_QXPlugin.m_bFreezeTime = true;
-        g_QXPlugin.m_bRoundEnded = false;
+        g_QXPlugin.m_State.bFreezeTime = true;
+        g_QXPlugin.m_State.bRoundEnded = false;
         engine.commands.clear();
         console.Clear();
     }

@@ -100,9 +100,9 @@ TEST_P(RefusalTest, refusals_go_to_the_callers_console_only)
     edict_t *mate = Human("Mate", 2, 100);
     engine.Player(caller).dead = c.dead;
     qx_allowcashcalling.SetValue(c.allow);
-    g_QXPlugin.m_bActive = true;
+    g_QXPlugin.m_State.bActive = true;
     qx_warmode.SetValue(c.warmode);
-    g_QXPlugin.m_bFreezeTime = c.freezeTime;
+    g_QXPlugin.m_State.bFreezeTime = c.freezeTime;
     for (edict_t *e : {caller, mate})
     {
         Chat(e).clear();

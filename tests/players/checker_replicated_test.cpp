@@ -49,7 +49,7 @@ protected:
         cvars.Cvar().InstallGlobalChangeCallback(QXChangeDispatcher::GlobalChangeCallback);
         g_ServerCvars.sv_cheats = cvars.AddServerVar("sv_cheats", "0", FCVAR_NOTIFY | FCVAR_REPLICATED);
         gravity = cvars.AddServerVar("sv_gravity", "800", FCVAR_NOTIFY | FCVAR_REPLICATED);
-        g_QXPlugin.m_bActive = true;
+        g_QXPlugin.m_State.bActive = true;
         dan = engine.AddHuman("Dan", "STEAM_0:1:7");
         checker.Init(nullptr);
         ASSERT_TRUE(checker.AddReplicated(gravity));

@@ -28,7 +28,7 @@ protected:
         qx_maxnamechanges.SetValue(3);
         qx_namechangeperiod.SetValue(300);
         qx_kicknamethieves.SetValue(0);
-        g_QXPlugin.m_bActive = true;
+        g_QXPlugin.m_State.bActive = true;
         g_QXPlugin.m_BanQueue.Clear();
         // The rules reach the registry through the plugin object; start each test from a new one.
         registry = QXPlayerRegistry();

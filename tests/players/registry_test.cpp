@@ -138,7 +138,7 @@ TEST_F(RegistryTest, activation_resets_the_record_and_stores_the_connect_name)
 
 TEST_F(RegistryTest, inactive_plugin_creates_no_pending_entry_but_still_queues_settings_checks)
 {
-    g_QXPlugin.m_bActive = false;
+    g_QXPlugin.m_State.bActive = false;
     edict_t *alice = Join("Alice", "STEAM_ID_PENDING");
     EXPECT_EQ(registry.GetPendingCount(), 0);
     registry.Tick();

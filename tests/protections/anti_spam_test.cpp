@@ -210,7 +210,7 @@ TEST_F(ProtectionTest, limit_is_set_before_the_first_map_and_held_afterwards)
 
 TEST_F(ProtectionTest, inactive_plugin_still_refuses_game_command_spam_and_bots_get_no_line)
 {
-    g_QXPlugin.m_bActive = false;
+    g_QXPlugin.m_State.bActive = false;
     edict_t *bot = engine.AddBot("Bot");
     g_QXPlugin.ClientPutInServer(bot, "Bot");
     edict_t *alice = Enter("Alice");

@@ -24,7 +24,7 @@ TEST_P(AliasNames, protected_names_are_refused_from_the_console_whatever_the_act
     const AliasCase &c = GetParam();
     for (bool active : {true, false})
     {
-        g_QXPlugin.m_bActive = active;
+        g_QXPlugin.m_State.bActive = active;
         alias->runs.clear();
         console.Clear();
         cvars.Run((std::string("alias ") + c.name + " \"say hi\"").c_str());
@@ -62,7 +62,7 @@ TEST_F(ProtectionTest, ent_fire_runs_for_the_console_and_never_for_a_client_whil
     RunAs(alice, "ent_fire door open");
     EXPECT_EQ(entFire->runs, std::vector<std::string>{"ent_fire door open"});
 
-    g_QXPlugin.m_bActive = false;
+    g_QXPlugin.m_State.bActive = false;
     RunAs(alice, "ent_fire door close");
     EXPECT_EQ(entFire->runs.size(), 2u);
     EXPECT_TRUE(console.Text().empty()) << console.Text();
@@ -86,7 +86,7 @@ TEST_F(ProtectionTest, ent_create_drops_command_entities_from_clients_in_any_let
 // Before the engine first sets the command client it is 0: such commands count as slot 0's.
 TEST_F(ProtectionTest, command_client_zero_counts_as_a_client)
 {
-    g_QXPlugin.m_iCommandClient = 0;
+    g_QXPlugin.m_State.iCommandClient = 0;
     cvars.Run("ent_fire door open");
     EXPECT_TRUE(entFire->runs.empty());
 }
@@ -145,11 +145,11 @@ TEST_F(ProtectionTest, crashblock_variable_refreshes_and_reports_only_real_chang
     EXPECT_EQ(console.Text(), "");
 
     // While inactive a change waits for the next refresh.
-    g_QXPlugin.m_bActive = false;
+    g_QXPlugin.m_State.bActive = false;
     qx_crashblock.SetValue(1);
     EXPECT_EQ(console.Text(), "");
     EXPECT_FALSE(g_QXPlugin.m_CommandGuard.IsCrashBlockInstalled());
-    g_QXPlugin.m_bActive = true;
+    g_QXPlugin.m_State.bActive = true;
     EXPECT_TRUE(g_QXPlugin.m_CommandGuard.RefreshCrashBlock());
     EXPECT_EQ(console.Text(), "[Qorvex] Hooked ConCommands\n");
 }

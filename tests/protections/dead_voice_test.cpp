@@ -152,13 +152,13 @@ TEST_F(DeadVoiceTest, deadvoice_off_removes_the_hook_and_mutes_are_still_recorde
     EXPECT_FALSE(GameDecides(liveCt, deadCt));
 
     // Through the plugin's ClientCommand, inactive too: recorded, and the game gets it as well.
-    g_QXPlugin.m_bActive = false;
+    g_QXPlugin.m_State.bActive = false;
     CCommand args;
     args.Tokenize("vban 1");
     EXPECT_EQ(g_QXPlugin.ClientCommand(liveCt, args), PLUGIN_CONTINUE);
     EXPECT_TRUE(g_QXPlugin.m_DeadVoice.HasMuted(Index(liveCt) - 1, 0));
 
-    g_QXPlugin.m_bActive = true;
+    g_QXPlugin.m_State.bActive = true;
     console.Clear();
     qx_deadvoice.SetValue(1);
     EXPECT_EQ(console.Text(), "[Qorvex] Voice Hook Enabled\n");

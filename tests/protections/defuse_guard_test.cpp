@@ -113,7 +113,7 @@ protected:
         bomb = Entity(10, "planted_c4");
         Field<Vector>(10, kOriginOffset) = Vector(50.0f, 0.0f, 0.0f);
         g_Game.found = bomb;
-        g_QXPlugin.m_bRoundEnded = false;
+        g_QXPlugin.m_State.bRoundEnded = false;
     }
     void TearDown() override
     {
@@ -122,7 +122,7 @@ protected:
         g_VirtualIndexes.iFindUseEntity = QXVirtualIndexes().iFindUseEntity;
         g_QXPlugin.m_Offsets.m_iAbsOrigin = m_SavedOrigin;
         g_pEngineTrace = nullptr;
-        g_QXPlugin.m_bRoundEnded = false;
+        g_QXPlugin.m_State.bRoundEnded = false;
         engine.globals.mapname = MAKE_STRING("de_dust2");
         guard.CheckMap();
         ProtectionTest::TearDown();
@@ -342,9 +342,9 @@ TEST_F(DefuseGuardTest, the_game_result_stands_when_the_question_is_not_about_th
     g_Game.found = nullptr;
     EXPECT_EQ(Use(ct, 101.0f), nullptr);
     g_Game.found = bomb;
-    g_QXPlugin.m_bRoundEnded = true;
+    g_QXPlugin.m_State.bRoundEnded = true;
     EXPECT_EQ(Use(ct, 102.0f), bomb) << "after the round ended";
-    g_QXPlugin.m_bRoundEnded = false;
+    g_QXPlugin.m_State.bRoundEnded = false;
     engine.Player(ct).team = 2;
     EXPECT_EQ(Use(ct, 103.0f), bomb) << "a player no longer a counter-terrorist";
     engine.Player(ct).team = 3;
@@ -424,13 +424,13 @@ TEST_F(DefuseGuardTest, on_de_train_the_spot_refuses_whatever_the_traces_say)
 TEST_F(DefuseGuardTest, the_setting_hooks_and_announces_only_while_active)
 {
     edict_t *ct = Player("CT", 3);
-    g_QXPlugin.m_bActive = false;
+    g_QXPlugin.m_State.bActive = false;
     qx_illegaldefusefix.SetValue(1);
     EXPECT_EQ(Hooked(), "00000000");
     EXPECT_TRUE(engine.Player(ct).chat.empty());
     qx_illegaldefusefix.SetValue(0);
 
-    g_QXPlugin.m_bActive = true;
+    g_QXPlugin.m_State.bActive = true;
     qx_illegaldefusefix.SetValue(1);
     EXPECT_EQ(Hooked(), "10000000");
     qx_illegaldefusefix.SetValue(1);

@@ -166,7 +166,7 @@ TEST_F(HookLifecycleTest, unload_removes_every_hook_silently_and_restores_every_
     EXPECT_FALSE(g_QXPlugin.m_MovementGuard.IsHookInstalled());
     EXPECT_FALSE(g_QXPlugin.m_FlashSmoke.IsHookInstalled());
     EXPECT_FALSE(g_QXPlugin.m_MatchAdmin.IsHooked());
-    g_QXPlugin.m_bActive = true;
+    g_QXPlugin.m_State.bActive = true;
 }
 
 TEST_F(HookLifecycleTest, deadvoice_off_at_level_start_leaves_the_voice_server_alone)

@@ -27,9 +27,9 @@ protected:
     // Sets the variable without the plugin's own object taking notice.
     void SetQuietly(const char *line)
     {
-        g_QXPlugin.m_bActive = false;
+        g_QXPlugin.m_State.bActive = false;
         cvars.Run(line);
-        g_QXPlugin.m_bActive = true;
+        g_QXPlugin.m_State.bActive = true;
     }
     // What the game reads, through the engine's (possibly hooked) table.
     std::string GameReads() { return Opaque<IVEngineServer>(g_pEngine)->GetMapEntitiesString(); }
@@ -252,11 +252,11 @@ TEST_F(MapCleanupTest, changing_qx_removals_announces_and_refreshes_while_active
         EXPECT_EQ(g_QXPlugin.m_MapCleanup.IsHookInstalled(), c.line[12] != '0');
     }
 
-    g_QXPlugin.m_bActive = false;
+    g_QXPlugin.m_State.bActive = false;
     engine.Player(p).chat.clear();
     cvars.Run("qx_removals 2");
     EXPECT_TRUE(engine.Player(p).chat.empty());
     EXPECT_FALSE(g_QXPlugin.m_MapCleanup.IsHookInstalled());
-    g_QXPlugin.m_bActive = true;
+    g_QXPlugin.m_State.bActive = true;
 }
 } // namespace

@@ -17,7 +17,7 @@ protected:
         ProtectionTest::SetUp();
         m_SavedOffset = g_QXPlugin.m_Offsets.m_iMoveType;
         g_QXPlugin.m_Offsets.m_iMoveType = kMoveTypeOffset;
-        g_QXPlugin.m_flTickRate = 66.0f;
+        g_QXPlugin.m_State.flTickRate = 66.0f;
         ASSERT_TRUE(guard.RefreshHook());
     }
     void TearDown() override
@@ -257,12 +257,12 @@ TEST_F(MovementTest, dead_players_observers_and_other_move_types_are_not_looked_
 TEST_F(MovementTest, the_hook_follows_activity_alone_and_changes_are_announced)
 {
     edict_t *p = Walker("Viewer");
-    g_QXPlugin.m_bActive = false;
+    g_QXPlugin.m_State.bActive = false;
     EXPECT_TRUE(guard.RefreshHook());
     EXPECT_EQ(console.Count("[Qorvex] Movement Hook Disabled\n"), 1);
     cvars.Run("qx_crouchfix 1");
     EXPECT_TRUE(engine.Player(p).chat.empty()) << "inactive: nothing announced";
-    g_QXPlugin.m_bActive = true;
+    g_QXPlugin.m_State.bActive = true;
 
     struct
     {

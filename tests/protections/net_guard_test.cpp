@@ -173,13 +173,13 @@ TEST_F(NetGuardTest, both_variables_off_restores_the_entry_with_one_message)
 TEST_F(NetGuardTest, an_inactive_plugin_drops_nothing_whatever_the_variables)
 {
     g_QXPlugin.m_NetGuard.RefreshHook();
-    g_QXPlugin.m_bActive = false;
+    g_QXPlugin.m_State.bActive = false;
     console.Clear();
     qx_ignoreplayerqueries.SetValue(1);
     EXPECT_EQ(console.Text(), "[Qorvex] Net Hook Disabled\n");
     EXPECT_TRUE(VCRUnchanged());
     EXPECT_FALSE(g_QXPlugin.m_NetGuard.RefreshHook());
-    g_QXPlugin.m_bActive = true;
+    g_QXPlugin.m_State.bActive = true;
 }
 
 // The wrapper saves whatever was in the entry, even another module's function, and puts that back.

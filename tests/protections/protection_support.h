@@ -51,8 +51,8 @@ protected:
         say = cvars.AddEngineCommand("say");
         use = cvars.AddEngineCommand("use");
         esTell = cvars.AddEngineCommand("es_tell");
-        g_QXPlugin.m_bActive = true;
-        g_QXPlugin.m_iCommandClient = -1;
+        g_QXPlugin.m_State.bActive = true;
+        g_QXPlugin.m_State.iCommandClient = -1;
         engine.globals.framecount = 1;
         engine.globals.curtime = 100.0f;
         Plat_SetFloatTime(100.0);
@@ -71,7 +71,7 @@ protected:
         g_QXPlugin.m_EventFilter.Remove();
         g_QXPlugin.m_MatchAdmin.RemoveHooks();
         g_QXPlugin.m_CommandGuard.ResetPlayers();
-        g_QXPlugin.m_iCommandClient = 0;
+        g_QXPlugin.m_State.iCommandClient = 0;
         EXPECT_EQ(g_SHPtr->HookCount(-1), 0) << "a hook outlived its test";
         EXPECT_TRUE(VCRUnchanged()) << "the engine's VCR table was left changed";
         Plat_SetFloatTime(-1.0);

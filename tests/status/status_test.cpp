@@ -167,14 +167,14 @@ protected:
     {
         tags = env.AddServerVar("sv_tags", "");
         ASSERT_TRUE(holder.Init());
-        g_QXPlugin.m_bActive = true;
-        g_QXPlugin.m_iPureLevel = 2;
+        g_QXPlugin.m_State.bActive = true;
+        g_QXPlugin.m_State.iPureLevel = 2;
         qx_warmode.SetValue(0);
     }
     void TearDown() override
     {
-        g_QXPlugin.m_bActive = true;
-        g_QXPlugin.m_iPureLevel = 0;
+        g_QXPlugin.m_State.bActive = true;
+        g_QXPlugin.m_State.iPureLevel = 0;
         qx_warmode.SetValue(0);
     }
 
@@ -192,7 +192,7 @@ TEST_F(ServerTagsTest, UpdateFollowsActivityWarModeAndPureLevel)
     holder.UpdateServerTags();
     EXPECT_STREQ(tags->GetString(), "qorvex,sv_pure2,qx_warmode");
 
-    g_QXPlugin.m_bActive = false;
+    g_QXPlugin.m_State.bActive = false;
     holder.UpdateServerTags();
     EXPECT_STREQ(tags->GetString(), "");
 }
@@ -200,7 +200,7 @@ TEST_F(ServerTagsTest, UpdateFollowsActivityWarModeAndPureLevel)
 TEST_F(ServerTagsTest, AdministratorTagsSurvive)
 {
     tags->SetValue("competitive,QORVEX,fast");
-    g_QXPlugin.m_bActive = false;
+    g_QXPlugin.m_State.bActive = false;
     holder.UpdateServerTags();
     EXPECT_STREQ(tags->GetString(), "competitive,fast");
 }
@@ -246,13 +246,13 @@ protected:
     void SetUp() override
     {
         engine.Install();
-        g_QXPlugin.m_bActive = true;
-        g_QXPlugin.m_iPureLevel = 2;
+        g_QXPlugin.m_State.bActive = true;
+        g_QXPlugin.m_State.iPureLevel = 2;
     }
     void TearDown() override
     {
         FakeEngine::Uninstall();
-        g_QXPlugin.m_iPureLevel = 0;
+        g_QXPlugin.m_State.iPureLevel = 0;
     }
     FakeEngine engine;
     CvarEnv env;
@@ -284,7 +284,7 @@ TEST_F(ReportsTest, BannerOnlyForActiveConnectedHumans)
     ShowConnectBanner(pBot);
     EXPECT_TRUE(engine.Player(pBot).console.empty());
 
-    g_QXPlugin.m_bActive = false;
+    g_QXPlugin.m_State.bActive = false;
     ShowConnectBanner(pAlice);
     EXPECT_TRUE(engine.Player(pAlice).console.empty());
     EXPECT_TRUE(engine.Player(pAlice).chat.empty());
@@ -299,8 +299,8 @@ protected:
     {
         ReportsTest::SetUp();
         saved = g_ServerCvars;
-        savedTickRate = g_QXPlugin.m_iTickRate;
-        g_QXPlugin.m_iTickRate = 66;
+        savedTickRate = g_QXPlugin.m_State.iTickRate;
+        g_QXPlugin.m_State.iTickRate = 66;
         g_ServerCvars.sv_cheats = env.AddServerVar("sv_cheats", "0");
         g_ServerCvars.sv_lan = env.AddServerVar("sv_lan", "0");
         g_ServerCvars.tv_delay = env.AddServerVar("tv_delay", "90");
@@ -313,7 +313,7 @@ protected:
         qx_warmode.SetValue(0);
         g_iQXStatus = 1;
         g_ServerCvars = saved;
-        g_QXPlugin.m_iTickRate = savedTickRate;
+        g_QXPlugin.m_State.iTickRate = savedTickRate;
         ReportsTest::TearDown();
     }
     // The switch announces itself in chat; only what the banner sends is of interest.
@@ -343,7 +343,7 @@ protected:
 TEST_F(BannerTest, WarModeWithCriticalIssue)
 {
     WarModeOn();
-    g_QXPlugin.m_iPureLevel = 1;
+    g_QXPlugin.m_State.iPureLevel = 1;
     ShowConnectBanner(alice);
 
     const FakePlayer &a = engine.Player(alice);
@@ -371,7 +371,7 @@ TEST_F(BannerTest, WarModeWithCriticalIssue)
 
 TEST_F(BannerTest, OutsideWarModeOnlyStatusEightWarns)
 {
-    g_QXPlugin.m_iPureLevel = 1; // a notice, but outside war mode only status 8 is shown
+    g_QXPlugin.m_State.iPureLevel = 1; // a notice, but outside war mode only status 8 is shown
     ShowConnectBanner(alice);
     EXPECT_TRUE(engine.Player(alice).chat.empty());
     EXPECT_TRUE(engine.Player(alice).menu.empty());

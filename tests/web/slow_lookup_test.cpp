@@ -156,17 +156,17 @@ protected:
     {
         SlowLookup::SetUp();
         engine.Install();
-        g_QXPlugin.m_bActive = false;
+        g_QXPlugin.m_State.bActive = false;
         qx_warmode.SetValue(1);
-        g_QXPlugin.m_bActive = true;
+        g_QXPlugin.m_State.bActive = true;
         CommandLine()->CreateCmdLine("srcds -qx_http_timeout 5");
     }
     void TearDown() override
     {
         SlowLookup::TearDown();
-        g_QXPlugin.m_bActive = false;
+        g_QXPlugin.m_State.bActive = false;
         qx_warmode.SetValue(0);
-        g_QXPlugin.m_bActive = true;
+        g_QXPlugin.m_State.bActive = true;
         CommandLine()->CreateCmdLine("test");
         FakeEngine::Uninstall();
     }

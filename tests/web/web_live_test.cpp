@@ -62,9 +62,9 @@ protected:
     void SetUp() override
     {
         engine.Install();
-        g_QXPlugin.m_bActive = false;
+        g_QXPlugin.m_State.bActive = false;
         qx_warmode.SetValue(1);
-        g_QXPlugin.m_bActive = true;
+        g_QXPlugin.m_State.bActive = true;
         ASSERT_TRUE(server.Start());
         server.RunInBackground(true);
         SetCommandLine("");
@@ -72,9 +72,9 @@ protected:
     void TearDown() override
     {
         server.Stop();
-        g_QXPlugin.m_bActive = false;
+        g_QXPlugin.m_State.bActive = false;
         qx_warmode.SetValue(0);
-        g_QXPlugin.m_bActive = true;
+        g_QXPlugin.m_State.bActive = true;
         g_QXPlugin.m_BanQueue.Clear();
         CommandLine()->CreateCmdLine("test");
         Plat_SetClockOverride(0);

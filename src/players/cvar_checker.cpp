@@ -17,6 +17,9 @@
 #include "icvar.h"
 #include "inetchannelinfo.h"
 #include "logs/log_file.h"
+#include "players/default_rules.h"
+#include "players/rule_enforcement.h"
+#include "players/rules_file.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"
 

@@ -33,7 +33,7 @@
 #include "protections/movement_guard.h"
 #include "protections/net_guard.h"
 #include "serverlock/cvar_lock.h"
-#include "web/auth_host.h"
+#include "web/auth_host_manager.h"
 #include "web/updater.h"
 
 

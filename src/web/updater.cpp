@@ -18,7 +18,6 @@
 #include "tier0/icommandline.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"
-#include "web/auth_host.h"
 #include "web/web_clock.h"
 
 namespace

@@ -16,7 +16,7 @@
 #include "http_server.h"
 #include "slow_resolver.h"
 #include "tier0/icommandline.h"
-#include "web/auth_host.h"
+#include "web/auth_host_manager.h"
 #include "web/http_transfer.h"
 
 namespace

@@ -21,7 +21,7 @@
 #include "tier0/icommandline.h"
 #include "tier0/platform.h"
 #include "tier1/convar.h"
-#include "web/auth_host.h"
+#include "web/auth_host_manager.h"
 #include "web/updater.h"
 
 namespace

@@ -18,6 +18,7 @@
 #include "tier0/icommandline.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"
+#include "web/update_offer.h"
 #include "web/web_clock.h"
 
 namespace
@@ -232,42 +233,10 @@ void QXUpdater::ParseCheckAnswer(const char *pszBody, size_t uLen)
         break;
     }
 
-    if (!answer.bIdFits || !answer.bVersionSafe || !answer.bMD5Valid)
-    {
-        RefuseOffer("the offered download id, version text or MD5 is unusable");
-        return;
-    }
-    if (!answer.bHasManifest || !answer.bHasSignature)
-    {
-        RefuseOffer("the answer carries no signed manifest");
-        return;
-    }
-    // Without a key nothing can be verified: the offer is only reported, never downloaded.
-    if (m_bHasKey && !QXVerifyEd25519(m_Key, answer.signature, answer.manifest, answer.uManifestLen))
-    {
-        RefuseOffer("the manifest's signature does not verify");
-        return;
-    }
     QXUpdateManifest manifest;
-    if (!QXParseUpdateManifest(answer.manifest, answer.uManifestLen, &manifest))
+    char szWhy[128];
+    if (!QXCheckUpdateOffer(answer, m_bHasKey ? m_Key : nullptr, &manifest, szWhy, sizeof(szWhy)))
     {
-        RefuseOffer("the manifest is malformed");
-        return;
-    }
-    // Everything below reads the signed manifest; the answer's own version text must agree.
-    if (strcmp(manifest.szVersion, answer.szVersion) != 0)
-    {
-        char szWhy[128];
-        V_snprintf(szWhy, sizeof(szWhy), "the answer names version %s, its manifest %s", answer.szVersion,
-                   manifest.szVersion);
-        RefuseOffer(szWhy);
-        return;
-    }
-    if (strcmp(manifest.szArch, QX_UPDATE_ARCH) != 0)
-    {
-        char szWhy[128];
-        V_snprintf(szWhy, sizeof(szWhy), "the offered module is built for %s, this server runs %s", manifest.szArch,
-                   QX_UPDATE_ARCH);
         RefuseOffer(szWhy);
         return;
     }

@@ -63,7 +63,9 @@ int QXReadPureLevel()
     return pCmd->ParmValue("-sv_pure", 1);
 }
 
-QXPlugin::QXPlugin() : m_bGlobalCallbackInstalled(false)
+QXPlugin::QXPlugin()
+    : m_PlayerRegistry(m_State, m_BanQueue, m_Offsets),
+      m_CvarChecker(m_State, m_BanQueue, m_PlayerRegistry, m_ChangeDispatcher), m_bGlobalCallbackInstalled(false)
 {
 }
 
@@ -814,7 +816,7 @@ void QXPlugin::FireGameEvent(IGameEvent *event)
         int iUserId = event->GetInt("userid", 0);
         edict_t *pEdict = (m_State.bActive && iUserId > 0) ? QXFindPlayerByUserID(iUserId) : nullptr;
         if (pEdict && !pEdict->IsFree())
-            OnNameChanged(pEdict);
+            OnNameChanged(m_BanQueue, pEdict, m_PlayerRegistry.GetRecord(pEdict));
     }
     else if (strcmp(pszName, "round_freeze_end") == 0)
     {

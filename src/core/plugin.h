@@ -83,21 +83,24 @@ public:
     bool CheckMapLit();
 
 public:
-    // Members, in construction order.
+    // Members, in construction order: the shared state and the services come before the
+    // features they are handed to.
+    // Shared state read by every subsystem; written only here.
+    QXServerState m_State;
     QXModuleInfo m_ModuleInfo;
-    QXPlayerRegistry m_PlayerRegistry;
     QXBanQueue m_BanQueue;
+    QXOffsets m_Offsets;
+    QXChangeDispatcher m_ChangeDispatcher;
+    QXPlayerRegistry m_PlayerRegistry;
     QXDeadVoice m_DeadVoice;
     QXMovementGuard m_MovementGuard;
     QXServerTags m_ServerTags;
     QXCvarLock m_CvarLock;
     QXCommandGuard m_CommandGuard;
-    QXOffsets m_Offsets;
     QXNetGuard m_NetGuard;
     QXAuthHostManager m_AuthHosts;
     QXUpdater m_Updater;
     QXCvarChecker m_CvarChecker;
-    QXChangeDispatcher m_ChangeDispatcher;
     QXEventFilter m_EventFilter;
     QXMapCleanup m_MapCleanup;
     QXDefuseGuard m_DefuseGuard;
@@ -107,9 +110,6 @@ public:
     QXTeamCash m_TeamCash;
     QXMatchAdmin m_MatchAdmin;
     QXFadeToBlack m_FadeToBlack;
-
-    // Shared state read by every subsystem; written only here.
-    QXServerState m_State;
 
 private:
     void ComputeTickRate();

@@ -6,9 +6,14 @@
 // judgements and their enforcement each have a file of their own beside this one.
 
 struct edict_t;
+struct QXPlayerRecord;
+struct QXRuleContext;
 class QXCvarRule;
 
-typedef void (*QXCvarCheckFn)(const QXCvarRule *pRule, edict_t *pPlayer, const char *pszText, float flNumber);
+// A rule's own routine: the services of its caller, the rule, the player with his record
+// (null when the player has no slot) and the answer.
+typedef void (*QXCvarCheckFn)(const QXRuleContext &ctx, const QXCvarRule *pRule, edict_t *pPlayer,
+                              QXPlayerRecord *pRecord, const char *pszText, float flNumber);
 
 // What breaking a rule leads to. The administrator may set it per rule in the rules file;
 // QX_ACTION_DEFAULT keeps the rule kind's own outcome (cheats by qx_bancheaters, the rest kicked).

@@ -5,19 +5,22 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "core/change_dispatcher.h"
 #include "core/interfaces.h"
 #include "core/module_files.h"
-#include "core/plugin.h"
 #include "core/switches.h"
 #include "edict.h"
 #include "eiface.h"
 #include "engine/messaging.h"
+#include "engine/server_state.h"
 #include "filesystem.h"
 #include "game/server/iplayerinfo.h"
 #include "icvar.h"
 #include "inetchannelinfo.h"
+#include "logs/ban_queue.h"
 #include "logs/log_file.h"
 #include "players/default_rules.h"
+#include "players/player_registry.h"
 #include "players/rule_enforcement.h"
 #include "players/rules_file.h"
 #include "tier1/convar.h"
@@ -25,6 +28,10 @@
 
 namespace
 {
+// The checker whose replicated variables the change dispatcher reports: the first one made
+// (the plugin's), not one a test makes beside it.
+QXCvarChecker *s_pOwner = nullptr;
+
 void LogRulesNote(const char *pszNote, void *)
 {
     LogMessage(true, "%s", pszNote);
@@ -99,14 +106,20 @@ const char *QXCvarQuery::GetName() const
     return "";
 }
 
-QXCvarChecker::QXCvarChecker()
-    : m_flNextSend(0.0f), m_flNextTimeout(0.0f), m_ppReplicated(nullptr), m_iReplicated(0), m_iReplicatedCapacity(0)
+QXCvarChecker::QXCvarChecker(const QXServerState &state, QXBanQueue &banQueue, QXPlayerRegistry &registry,
+                             QXChangeDispatcher &changeDispatcher)
+    : m_flNextSend(0.0f), m_flNextTimeout(0.0f), m_ppReplicated(nullptr), m_iReplicated(0), m_iReplicatedCapacity(0),
+      m_State(state), m_BanQueue(banQueue), m_PlayerRegistry(registry), m_ChangeDispatcher(changeDispatcher)
 {
     memset(m_Players, 0, sizeof(m_Players));
+    if (!s_pOwner)
+        s_pOwner = this;
 }
 
 QXCvarChecker::~QXCvarChecker()
 {
+    if (s_pOwner == this)
+        s_pOwner = nullptr;
     free(m_ppReplicated);
 }
 
@@ -154,7 +167,7 @@ bool QXCvarChecker::AddReplicated(ConVar *pVar)
         m_iReplicatedCapacity = iNew;
     }
     // Without its change watch an administrator's change would kick every honest player.
-    if (!g_QXPlugin.m_ChangeDispatcher.AddCallback(pVar, OnReplicatedChanged))
+    if (!m_ChangeDispatcher.AddCallback(pVar, OnReplicatedChanged))
         return false;
     m_ppReplicated[m_iReplicated++] = pVar;
     return true;
@@ -219,7 +232,7 @@ bool QXCvarChecker::IsEngineModule(const void *pAddress)
 
 bool QXCvarChecker::IsRunning() const
 {
-    return g_QXPlugin.m_State.bActive && !CheatsOn();
+    return m_State.bActive && !CheatsOn();
 }
 
 void QXCvarChecker::ClearPlayer(QXCheckerPlayer &player)
@@ -271,7 +284,9 @@ void QXCvarChecker::CancelQueriesFor(const ConVar *pVar)
 
 void QXCvarChecker::OnReplicatedChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
 {
-    QXCvarChecker &checker = g_QXPlugin.m_CvarChecker;
+    if (!s_pOwner)
+        return;
+    QXCvarChecker &checker = *s_pOwner;
     if (!checker.IsRunning())
         return;
     // The dispatcher only calls us for variables of the replicated list, all ConVars.
@@ -348,7 +363,7 @@ void QXCvarChecker::TimeoutPass(float flNow)
             }
             else
             {
-                g_QXPlugin.m_BanQueue.Kick(query.pPlayer, "[Qorvex] Not responding to cvar queries");
+                m_BanQueue.Kick(query.pPlayer, "[Qorvex] Not responding to cvar queries");
                 RemoveAt(player, i);
             }
         }
@@ -423,12 +438,12 @@ void QXCvarChecker::CompareReplicated(const QXCvarQuery &query, edict_t *pPlayer
     // "!(a == b)": a NaN on either side is a difference.
     if ((flNumber == flServer) || strcmp(pszValue, pszServer) == 0)
         return;
-    if (g_QXPlugin.m_BanQueue.IsQueued(pPlayer))
+    if (m_BanQueue.IsQueued(pPlayer))
         return;
     char szReason[200];
     V_snprintf(szReason, sizeof(szReason), "[Qorvex] Cvar value does not match server \"%s %.2f\" (%s)",
                query.pVar->GetName(), (double)flNumber, pszServer);
-    g_QXPlugin.m_BanQueue.Kick(pPlayer, szReason);
+    m_BanQueue.Kick(pPlayer, szReason);
 
     const char *pszName = g_pEngine->GetClientConVarValue(g_pEngine->IndexOfEdict(pPlayer), "name");
     char szChat[256];
@@ -463,7 +478,7 @@ void QXCvarChecker::OnQueryCvarValueFinished(QueryCvarCookie_t iCookie, edict_t 
         pszName = "";
     if (!pszValue)
         pszValue = "";
-    QXBanQueue &queue = g_QXPlugin.m_BanQueue;
+    QXBanQueue &queue = m_BanQueue;
 
     if (strcmp(query.GetName(), pszName) != 0)
     {
@@ -514,7 +529,10 @@ void QXCvarChecker::OnQueryCvarValueFinished(QueryCvarCookie_t iCookie, edict_t 
     {
         float flNumber = (float)atof(pszValue);
         if (query.pRule)
-            Evaluate(query.pRule, pPlayer, pszValue, flNumber);
+        {
+            QXRuleContext ctx = {m_State, m_BanQueue};
+            Evaluate(ctx, query.pRule, pPlayer, m_PlayerRegistry.GetRecord(pPlayer), pszValue, flNumber);
+        }
         else
             CompareReplicated(query, pPlayer, pszValue, flNumber);
         break;

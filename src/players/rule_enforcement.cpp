@@ -1,12 +1,13 @@
 #include "players/rule_enforcement.h"
 
 #include "core/interfaces.h"
-#include "core/plugin.h"
 #include "core/switches.h"
 #include "eiface.h"
 #include "engine/game_data.h"
 #include "engine/messaging.h"
+#include "engine/server_state.h"
 #include "game/server/iplayerinfo.h"
+#include "logs/ban_queue.h"
 #include "logs/log_file.h"
 #include "logs/server_log.h"
 #include "players/client_rules.h"
@@ -23,11 +24,6 @@ const char *PlayerName(edict_t *pPlayer)
 {
     const char *pszName = g_pEngine ? g_pEngine->GetClientConVarValue(g_pEngine->IndexOfEdict(pPlayer), "name") : nullptr;
     return pszName ? pszName : "";
-}
-
-QXBanQueue &Queue()
-{
-    return g_QXPlugin.m_BanQueue;
 }
 
 QXRuleAction ActionFor(const QXCvarRule *pRule, bool bCheat)
@@ -51,11 +47,11 @@ const char *ActionWord(QXRuleAction eAction)
 }
 
 // True when the rule's action leaves the player on the server (after the log line for "log").
-bool KeepsPlayer(const QXCvarRule *pRule, edict_t *pPlayer, QXRuleAction eAction, float flNumber)
+bool KeepsPlayer(const QXRuleContext &ctx, const QXCvarRule *pRule, edict_t *pPlayer, QXRuleAction eAction, float flNumber)
 {
     if (eAction == QX_ACTION_OFF)
         return true;
-    if (!Queue().IsQueued(pPlayer))
+    if (!ctx.banQueue.IsQueued(pPlayer))
     {
         char szValue[32];
         V_snprintf(szValue, sizeof(szValue), "%.2f", (double)flNumber);
@@ -76,14 +72,14 @@ const char *RemovalWord(QXRuleAction eAction)
 }
 
 // A ban is written to the ban log and forwarded; a kick for a cheat goes to the main log.
-void Remove(edict_t *pPlayer, QXRuleAction eAction, const char *pszReason, bool bLogKick)
+void Remove(const QXRuleContext &ctx, edict_t *pPlayer, QXRuleAction eAction, const char *pszReason, bool bLogKick)
 {
     if (eAction == QX_ACTION_BAN)
-        Queue().Ban(pPlayer, true, pszReason, pszReason);
+        ctx.banQueue.Ban(pPlayer, true, pszReason, pszReason);
     else if (bLogKick)
-        Queue().KickWithLog(pPlayer, pszReason, pszReason);
+        ctx.banQueue.KickWithLog(pPlayer, pszReason, pszReason);
     else
-        Queue().Kick(pPlayer, pszReason);
+        ctx.banQueue.Kick(pPlayer, pszReason);
 }
 
 void AnnounceRemoval(edict_t *pPlayer, const char *pszWord, const char *pszRule, float flNumber)
@@ -94,25 +90,25 @@ void AnnounceRemoval(edict_t *pPlayer, const char *pszWord, const char *pszRule,
     ChatToAll(szChat);
 }
 
-void CheatViolation(const QXCvarRule *pRule, edict_t *pPlayer, float flNumber)
+void CheatViolation(const QXRuleContext &ctx, const QXCvarRule *pRule, edict_t *pPlayer, float flNumber)
 {
     QXRuleAction eAction = ActionFor(pRule, true);
-    if (KeepsPlayer(pRule, pPlayer, eAction, flNumber))
+    if (KeepsPlayer(ctx, pRule, pPlayer, eAction, flNumber))
         return;
     const char *pszWord = RemovalWord(eAction);
     char szReason[200];
     V_snprintf(szReason, sizeof(szReason), "[Qorvex] %s for cvar violation \"%s %.2f\"", pszWord, pRule->m_szName,
                (double)flNumber);
-    Remove(pPlayer, eAction, szReason, true);
+    Remove(ctx, pPlayer, eAction, szReason, true);
     AnnounceRemoval(pPlayer, pszWord, pRule->m_szName, flNumber);
 }
 
-void ConfigurationViolation(const QXCvarRule *pRule, edict_t *pPlayer, QXRuleViolation eCode, float flNumber)
+void ConfigurationViolation(const QXRuleContext &ctx, const QXCvarRule *pRule, edict_t *pPlayer, QXRuleViolation eCode, float flNumber)
 {
-    if (Queue().IsQueued(pPlayer))
+    if (ctx.banQueue.IsQueued(pPlayer))
         return;
     QXRuleAction eAction = ActionFor(pRule, false);
-    if (KeepsPlayer(pRule, pPlayer, eAction, flNumber))
+    if (KeepsPlayer(ctx, pRule, pPlayer, eAction, flNumber))
         return;
     char szMessage[150];
     const char *pszName = pRule->m_szName;
@@ -141,15 +137,15 @@ void ConfigurationViolation(const QXCvarRule *pRule, edict_t *pPlayer, QXRuleVio
                    "Qorvex - \"%s\" value \"%.2f\" below acceptable limit: to play on this server set the value to "
                    "at least \"%.2f\"",
                    pszName, dValue, (double)pRule->m_flMin);
-    Remove(pPlayer, eAction, szMessage, false);
+    Remove(ctx, pPlayer, eAction, szMessage, false);
     AnnounceRemoval(pPlayer, RemovalWord(eAction), pszName, flNumber);
 }
 
 // The player's current m_fLerpTime; false while its place in the entity is unknown.
-bool ReadLerpTime(edict_t *pPlayer, float *pflLerp)
+bool ReadLerpTime(QXOffsets &offsets, edict_t *pPlayer, float *pflLerp)
 {
     CBaseEntity *pEntity = EntityOfEdict(pPlayer);
-    float *pflField = pEntity ? g_QXPlugin.m_Offsets.LerpTime(pEntity) : nullptr;
+    float *pflField = pEntity ? offsets.LerpTime(pEntity) : nullptr;
     if (!pflField)
         return false;
     *pflLerp = *pflField;
@@ -170,54 +166,57 @@ void LogRuleViolation(const QXCvarRule *pRule, edict_t *pPlayer, const char *psz
                pszId ? pszId : "", pRule->m_szName, pszWhat);
 }
 
-void Evaluate(const QXCvarRule *pRule, edict_t *pPlayer, const char *pszText, float flNumber)
+void Evaluate(const QXRuleContext &ctx, const QXCvarRule *pRule, edict_t *pPlayer, QXPlayerRecord *pRecord,
+              const char *pszText, float flNumber)
 {
     if (pRule->m_bHasCheck)
     {
         if (pRule->m_pfnCheck)
-            pRule->m_pfnCheck(pRule, pPlayer, pszText, flNumber);
+            pRule->m_pfnCheck(ctx, pRule, pPlayer, pRecord, pszText, flNumber);
         return;
     }
     QXRuleViolation eCode = RuleViolation(*pRule, pszText, flNumber);
     if (eCode == QX_RULE_OK)
         return;
     if (pRule->m_bCheat)
-        CheatViolation(pRule, pPlayer, flNumber);
+        CheatViolation(ctx, pRule, pPlayer, flNumber);
     else
-        ConfigurationViolation(pRule, pPlayer, eCode, flNumber);
+        ConfigurationViolation(ctx, pRule, pPlayer, eCode, flNumber);
 }
 
-void CheckFpsMax(const QXCvarRule *pRule, edict_t *pPlayer, const char *pszText, float flNumber)
+void CheckFpsMax(const QXRuleContext &ctx, const QXCvarRule *pRule, edict_t *pPlayer, QXPlayerRecord *pRecord,
+                 const char *pszText, float flNumber)
 {
-    if (Queue().IsQueued(pPlayer) || !FpsMaxViolates(flNumber))
+    if (ctx.banQueue.IsQueued(pPlayer) || !FpsMaxViolates(flNumber))
         return;
     QXRuleAction eAction = ActionFor(pRule, false);
-    if (KeepsPlayer(pRule, pPlayer, eAction, flNumber))
+    if (KeepsPlayer(ctx, pRule, pPlayer, eAction, flNumber))
         return;
     AnnounceRemoval(pPlayer, RemovalWord(eAction), pRule->m_szName, flNumber);
     char szReason[128];
     V_snprintf(szReason, sizeof(szReason), "[Qorvex] fps_max (%.1f) must be set to at least \"66\"\n",
                (double)flNumber);
-    Remove(pPlayer, eAction, szReason, false);
+    Remove(ctx, pPlayer, eAction, szReason, false);
 }
 
-void CheckNetGraph(const QXCvarRule *pRule, edict_t *pPlayer, const char *pszText, float flNumber)
+void CheckNetGraph(const QXRuleContext &ctx, const QXCvarRule *pRule, edict_t *pPlayer, QXPlayerRecord *pRecord,
+                   const char *pszText, float flNumber)
 {
-    if (Queue().IsQueued(pPlayer) || !NetGraphViolates(flNumber, IsWarMode()))
+    if (ctx.banQueue.IsQueued(pPlayer) || !NetGraphViolates(flNumber, IsWarMode()))
         return;
     QXRuleAction eAction = ActionFor(pRule, false);
-    if (KeepsPlayer(pRule, pPlayer, eAction, flNumber))
+    if (KeepsPlayer(ctx, pRule, pPlayer, eAction, flNumber))
         return;
     AnnounceRemoval(pPlayer, RemovalWord(eAction), pRule->m_szName, flNumber);
-    Remove(pPlayer, eAction, "[Qorvex] net_graph must be set to \"0\" or \"1\" in Warmode", false);
+    Remove(ctx, pPlayer, eAction, "[Qorvex] net_graph must be set to \"0\" or \"1\" in Warmode", false);
 }
 
-void CheckDirectXLevel(const QXCvarRule *pRule, edict_t *pPlayer, const char *pszText, float flNumber)
+void CheckDirectXLevel(const QXRuleContext &ctx, const QXCvarRule *pRule, edict_t *pPlayer, QXPlayerRecord *pRecord,
+                       const char *pszText, float flNumber)
 {
-    if (Queue().IsQueued(pPlayer))
+    if (ctx.banQueue.IsQueued(pPlayer))
         return;
     int iLevel = DirectXLevelOf(flNumber);
-    QXPlayerRecord *pRecord = g_QXPlugin.m_PlayerRegistry.GetRecord(pPlayer);
     if (pRecord && iLevel != 0)
         pRecord->iDXClass = DirectXClassOf(iLevel);
 
@@ -225,35 +224,35 @@ void CheckDirectXLevel(const QXCvarRule *pRule, edict_t *pPlayer, const char *ps
     if (!DirectXViolates(iLevel, iForceDx, IsWarMode()))
         return;
     QXRuleAction eAction = ActionFor(pRule, false);
-    if (KeepsPlayer(pRule, pPlayer, eAction, flNumber))
+    if (KeepsPlayer(ctx, pRule, pPlayer, eAction, flNumber))
         return;
     char szChat[256];
     V_snprintf(szChat, sizeof(szChat), "\x03[Qorvex]\x04 %s - %s due to illegal DirectX level value\n",
                PlayerName(pPlayer), RemovalWord(eAction));
     ChatToAll(szChat);
-    Remove(pPlayer, eAction,
+    Remove(ctx, pPlayer, eAction,
            iForceDx == 1 ? "[Qorvex] This server requires players use a DirectX level of 9"
                          : "[Qorvex] This server requires players use a DirectX level of 8",
            false);
 }
 
-void CheckLitMapZero(const QXCvarRule *pRule, edict_t *pPlayer, const char *pszText, float flNumber)
+void CheckLitMapZero(const QXRuleContext &ctx, const QXCvarRule *pRule, edict_t *pPlayer, QXPlayerRecord *pRecord,
+                     const char *pszText, float flNumber)
 {
-    if (Queue().IsQueued(pPlayer) || !LitMapZeroViolates(g_QXPlugin.m_State.bMapLit, pszText, flNumber))
+    if (ctx.banQueue.IsQueued(pPlayer) || !LitMapZeroViolates(ctx.state.bMapLit, pszText, flNumber))
         return;
-    CheatViolation(pRule, pPlayer, flNumber);
+    CheatViolation(ctx, pRule, pPlayer, flNumber);
 }
 
-void CheckLerp(edict_t *pPlayer)
+void CheckLerp(const QXRuleContext &ctx, QXOffsets &offsets, edict_t *pPlayer, QXPlayerRecord *pRecord)
 {
-    QXPlayerRecord *pRecord = g_QXPlugin.m_PlayerRegistry.GetRecord(pPlayer);
     float flLerp = 0.0f;
-    if (!pRecord || !ReadLerpTime(pPlayer, &flLerp))
+    if (!pRecord || !ReadLerpTime(offsets, pPlayer, &flLerp))
         return;
 
     if (!pRecord->bChecksActive)
         pRecord->flLastLerp = flLerp;
-    if (!g_QXPlugin.m_State.bActive)
+    if (!ctx.state.bActive)
     {
         pRecord->flLastLerp = flLerp;
         return;
@@ -264,13 +263,13 @@ void CheckLerp(edict_t *pPlayer)
     switch (JudgeLerp(flLerp, pRecord->flLastLerp, pRecord->bChecksActive, IsAlive(pPlayer), flMinRatio))
     {
     case QX_LERP_RISING:
-        Queue().Kick(pPlayer, "[Qorvex] Increasing cl_interp whilst playing is forbidden");
+        ctx.banQueue.Kick(pPlayer, "[Qorvex] Increasing cl_interp whilst playing is forbidden");
         return;
     case QX_LERP_TOO_LOW:
-        Queue().Kick(pPlayer, "[Qorvex] Invalid interpolation value");
+        ctx.banQueue.Kick(pPlayer, "[Qorvex] Invalid interpolation value");
         return;
     case QX_LERP_TOO_HIGH:
-        Queue().Kick(pPlayer, "[Qorvex] Please lower your \"cl_interp\" value to play on this server (0.1 max)");
+        ctx.banQueue.Kick(pPlayer, "[Qorvex] Please lower your \"cl_interp\" value to play on this server (0.1 max)");
         return;
     case QX_LERP_ACCEPTED:
         pRecord->flLastLerp = flLerp;
@@ -278,7 +277,7 @@ void CheckLerp(edict_t *pPlayer)
     }
 }
 
-void CheckIllegalCharacters(edict_t *pPlayer)
+void CheckIllegalCharacters(const QXRuleContext &ctx, edict_t *pPlayer)
 {
     static const char *const s_Vars[] = {"cl_cmdrate", "cl_updaterate", "rate", "cl_interp", "cl_interp_ratio",
                                          "net_maxroutable"};
@@ -294,6 +293,6 @@ void CheckIllegalCharacters(edict_t *pPlayer)
             continue;
         char szReason[100];
         V_snprintf(szReason, sizeof(szReason), "[Qorvex] Illegal character in %s cvar", pszVar);
-        Queue().Kick(pPlayer, szReason);
+        ctx.banQueue.Kick(pPlayer, szReason);
     }
 }

@@ -64,7 +64,7 @@ int QXReadPureLevel()
 }
 
 QXPlugin::QXPlugin()
-    : m_PlayerRegistry(m_State, m_BanQueue, m_Offsets),
+    : m_PlayerRegistry(m_State, m_BanQueue, m_Offsets), m_AuthHosts(m_State, m_BanQueue), m_Updater(m_State),
       m_CvarChecker(m_State, m_BanQueue, m_PlayerRegistry, m_ChangeDispatcher), m_bGlobalCallbackInstalled(false)
 {
 }

@@ -6,13 +6,14 @@
 
 #include "core/heap_text.h"
 #include "core/interfaces.h"
-#include "core/plugin.h"
 #include "core/version.h"
 #include "edict.h"
 #include "eiface.h"
 #include "engine/chat_pieces.h"
 #include "engine/messaging.h"
 #include "engine/player_util.h"
+#include "engine/server_state.h"
+#include "logs/ban_queue.h"
 #include "logs/log_file.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
@@ -43,8 +44,8 @@ void QXAuthPrintTo(edict_t *pTo, const char *pszText)
         Msg("%s", pszText);
 }
 
-QXAuthHost::QXAuthHost()
-    : m_bKnown(false), m_Transfer("QXAuthHost"), m_flNextPoll(0.0f), m_iQueued(0), m_pCurrent(nullptr), m_iAnswers(0)
+QXAuthHost::QXAuthHost(const QXServerState &state, QXBanQueue &banQueue)
+    : m_State(state), m_BanQueue(banQueue), m_bKnown(false), m_Transfer("QXAuthHost"), m_flNextPoll(0.0f), m_iQueued(0), m_pCurrent(nullptr), m_iAnswers(0)
 {
     m_szUrl[0] = '\0';
     m_szAlias[0] = '\0';
@@ -150,8 +151,8 @@ void QXAuthHost::Ask(edict_t *pPlayer)
     m_pCurrent = pPlayer;
 
     const char *pszUid = PlayerShortId(pPlayer);
-    const char *pszIp = g_QXPlugin.m_State.pszServerIP ? g_QXPlugin.m_State.pszServerIP : "unknown";
-    const char *pszPort = g_QXPlugin.m_State.pszServerPort ? g_QXPlugin.m_State.pszServerPort : "unknown";
+    const char *pszIp = m_State.pszServerIP ? m_State.pszServerIP : "unknown";
+    const char *pszPort = m_State.pszServerPort ? m_State.pszServerPort : "unknown";
     const char *pszGame = "0";
     size_t uSize = strlen(pszUid) + strlen(pszGame) + strlen(pszIp) + strlen(pszPort) + 29;
     char *pszPost = (char *)malloc(uSize);
@@ -214,7 +215,7 @@ void QXAuthHost::OnCompleted(bool bSucceeded)
         char szLine[128];
         V_snprintf(szLine, sizeof(szLine), "qx_authhost \"%s\"\n", DisplayName());
         ConsoleToPlayer(pPlayer, szLine);
-        g_QXPlugin.m_BanQueue.Kick(pPlayer, "Qorvex - Kick requested by Auth-Host");
+        m_BanQueue.Kick(pPlayer, "Qorvex - Kick requested by Auth-Host");
         break;
     }
     case QX_AUTH_ACCEPTED:

@@ -11,6 +11,8 @@
 #include "web/http_transfer.h"
 
 struct edict_t;
+class QXBanQueue;
+struct QXServerState;
 
 #define QX_AUTH_KNOWN_HOSTS 6
 #define QX_AUTH_URL_SIZE 512
@@ -27,7 +29,7 @@ struct QXAuthRecord
 class QXAuthHost
 {
 public:
-    QXAuthHost();
+    QXAuthHost(const QXServerState &state, QXBanQueue &banQueue);
     ~QXAuthHost();
 
     // Empty alias: a host typed as a URL.
@@ -63,6 +65,8 @@ private:
     void ClearAnswers();
     void RemoveAnswerAt(int i);
 
+    const QXServerState &m_State;
+    QXBanQueue &m_BanQueue;
     char m_szUrl[QX_AUTH_URL_SIZE];
     char m_szAlias[QX_AUTH_ALIAS_SIZE];
     bool m_bKnown;

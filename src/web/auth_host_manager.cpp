@@ -5,13 +5,13 @@
 #include <string.h>
 
 #include "core/interfaces.h"
-#include "core/plugin.h"
 #include "core/switches.h"
 #include "edict.h"
 #include "eiface.h"
 #include "engine/chat_pieces.h"
 #include "engine/messaging.h"
 #include "engine/player_util.h"
+#include "engine/server_state.h"
 #include "logs/log_file.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
@@ -21,26 +21,40 @@ namespace
 {
 const char s_szKnownHostsFile[] = "qx_authhosts.txt";
 
-void AuthHostCommand(const CCommand &args);
-void PlayersCommand(const CCommand &args);
+// The manager the console reaches: the first one made (the plugin's), not one a test makes
+// beside it.
+QXAuthHostManager *s_pOwner = nullptr;
 } // namespace
 
-ConCommand qx_authhost("qx_authhost", AuthHostCommand,
+ConCommand qx_authhost("qx_authhost", QXAuthHostManager::AuthHostCommand,
                        "Sets the hostname/url or alias from which Qorvex should authenticate players (set to 'none' to "
                        "remove)",
                        0);
-ConCommand qx_players("qx_players", PlayersCommand,
+ConCommand qx_players("qx_players", QXAuthHostManager::PlayersCommand,
                       "Displays player information on all connected players (requires authhost)", 0);
 
-namespace
-{
-bool AuthEnabled()
-{
-    return g_QXPlugin.m_State.bActive && IsWarMode();
-}
-} // namespace
+// One row per known host: the array has no default to fall back on.
+static_assert(QX_AUTH_KNOWN_HOSTS == 6, "one initialiser per known host");
 
-QXAuthHostManager::QXAuthHostManager() : m_iKnown(0), m_pCurrent(nullptr) {}
+QXAuthHostManager::QXAuthHostManager(const QXServerState &state, QXBanQueue &banQueue)
+    : m_State(state), m_Known{{state, banQueue}, {state, banQueue}, {state, banQueue},
+                              {state, banQueue}, {state, banQueue}, {state, banQueue}},
+      m_iKnown(0), m_Typed(state, banQueue), m_pCurrent(nullptr)
+{
+    if (!s_pOwner)
+        s_pOwner = this;
+}
+
+QXAuthHostManager::~QXAuthHostManager()
+{
+    if (s_pOwner == this)
+        s_pOwner = nullptr;
+}
+
+bool QXAuthHostManager::AuthEnabled() const
+{
+    return m_State.bActive && IsWarMode();
+}
 
 namespace
 {
@@ -252,7 +266,7 @@ void QXAuthHostManager::QueuePlayer(edict_t *pPlayer)
 
 void QXAuthHostManager::PrintPlayers(edict_t *pTo) const
 {
-    if (!g_QXPlugin.m_State.bActive)
+    if (!m_State.bActive)
         QXAuthPrintTo(pTo, "[Qorvex] Players list unavailable whilst plugin is disabled\n");
     else if (!IsWarMode())
         QXAuthPrintTo(pTo, "[Qorvex] Players list unavailable whilst qx_warmode is disabled\n");
@@ -262,11 +276,11 @@ void QXAuthHostManager::PrintPlayers(edict_t *pTo) const
         m_pCurrent->PrintPlayers(pTo);
 }
 
-namespace
+void QXAuthHostManager::AuthHostCommand(const CCommand &args)
 {
-void AuthHostCommand(const CCommand &args)
-{
-    QXAuthHostManager &manager = g_QXPlugin.m_AuthHosts;
+    if (!s_pOwner)
+        return;
+    QXAuthHostManager &manager = *s_pOwner;
     if (args.ArgC() <= 0)
     {
         Msg("[Qorvex] Error with qx_authhost format, example: qx_authhost \"alias/url\"\n");
@@ -304,8 +318,8 @@ void AuthHostCommand(const CCommand &args)
     manager.SetHostFromText(szText);
 }
 
-void PlayersCommand(const CCommand &args)
+void QXAuthHostManager::PlayersCommand(const CCommand &args)
 {
-    g_QXPlugin.m_AuthHosts.PrintPlayers(nullptr);
+    if (s_pOwner)
+        s_pOwner->PrintPlayers(nullptr);
 }
-} // namespace

@@ -7,10 +7,13 @@
 
 #include "web/auth_host.h"
 
+class CCommand;
+
 class QXAuthHostManager
 {
 public:
-    QXAuthHostManager();
+    QXAuthHostManager(const QXServerState &state, QXBanQueue &banQueue);
+    ~QXAuthHostManager();
 
     // Reads "qx_authhosts.txt" from the module directory: "alias url" per line, "//" comments,
     // at most six rows. A missing file leaves the table empty.
@@ -30,7 +33,15 @@ public:
     void QueuePlayer(edict_t *pPlayer);
     void PrintPlayers(edict_t *pTo) const;
 
+    // The engine's callbacks for qx_authhost and qx_players.
+    static void AuthHostCommand(const CCommand &args);
+    static void PlayersCommand(const CCommand &args);
+
 private:
+    // The plugin is active and in war mode.
+    bool AuthEnabled() const;
+
+    const QXServerState &m_State;
     QXAuthHost m_Known[QX_AUTH_KNOWN_HOSTS];
     int m_iKnown;
     // A host made from a typed URL; it lives until another host replaces it.

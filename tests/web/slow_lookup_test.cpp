@@ -193,7 +193,7 @@ TEST_F(SlowAuthLookup, leaving_level_change_host_change_and_unload_do_not_wait)
     for (const Case &c : cases)
     {
         console.Clear();
-        QXAuthHostManager hosts;
+        QXAuthHostManager hosts(g_QXPlugin.m_State, g_QXPlugin.m_BanQueue);
         // A new host asks about every connected human at once: that starts Alice's exchange.
         StartLookup([&] { hosts.SetHostFromText(SlowUrl().c_str()); });
         ASSERT_TRUE(hosts.CurrentHost()->IsAsking()) << c.name;

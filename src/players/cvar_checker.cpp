@@ -12,6 +12,7 @@
 #include "edict.h"
 #include "eiface.h"
 #include "engine/messaging.h"
+#include "engine/player_util.h"
 #include "engine/server_state.h"
 #include "filesystem.h"
 #include "game/server/iplayerinfo.h"
@@ -41,21 +42,6 @@ bool CheatsOn()
 {
     ConVar *pCheats = g_ServerCvars.sv_cheats;
     return pCheats && pCheats->GetInt() != 0;
-}
-
-int SlotOfEdict(edict_t *pPlayer)
-{
-    if (!g_pEngine || !pPlayer)
-        return -1;
-    int iSlot = g_pEngine->IndexOfEdict(pPlayer) - 1;
-    return (iSlot >= 0 && iSlot < 64) ? iSlot : -1;
-}
-
-int MaxClients()
-{
-    if (!gpGlobals)
-        return 0;
-    return gpGlobals->maxClients > 64 ? 64 : gpGlobals->maxClients;
 }
 
 // One search path of the file system, "a;b;c", grown until it fits; null when memory ran out.
@@ -245,7 +231,7 @@ void QXCvarChecker::ClearPlayer(QXCheckerPlayer &player)
 
 void QXCvarChecker::ForgetPlayer(edict_t *pPlayer)
 {
-    int iSlot = SlotOfEdict(pPlayer);
+    int iSlot = QXPlayerRegistry::SlotOf(pPlayer);
     if (iSlot >= 0)
         ClearPlayer(m_Players[iSlot]);
 }
@@ -267,7 +253,7 @@ void QXCvarChecker::RemoveAt(QXCheckerPlayer &player, int i)
 
 void QXCvarChecker::CancelQueriesFor(const ConVar *pVar)
 {
-    int iMax = MaxClients();
+    int iMax = QXMaxClients();
     for (int k = 1; k <= iMax; k++)
     {
         QXCheckerPlayer &player = m_Players[k - 1];
@@ -334,7 +320,7 @@ void QXCvarChecker::Tick()
 
 void QXCvarChecker::TimeoutPass(float flNow)
 {
-    int iMax = MaxClients();
+    int iMax = QXMaxClients();
     for (int k = 1; k <= iMax; k++)
     {
         QXCheckerPlayer &player = m_Players[k - 1];
@@ -372,7 +358,7 @@ void QXCvarChecker::TimeoutPass(float flNow)
 
 void QXCvarChecker::SendPass(float flNow)
 {
-    int iMax = MaxClients();
+    int iMax = QXMaxClients();
     for (int k = 1; k <= iMax; k++)
     {
         edict_t *pPlayer = g_pEngine->PEntityOfEntIndex(k);
@@ -456,7 +442,7 @@ void QXCvarChecker::OnQueryCvarValueFinished(QueryCvarCookie_t iCookie, edict_t 
                                              EQueryCvarValueStatus eStatus, const char *pszName,
                                              const char *pszValue)
 {
-    int iSlot = SlotOfEdict(pPlayer);
+    int iSlot = QXPlayerRegistry::SlotOf(pPlayer);
     if (iSlot < 0)
         return;
     QXCheckerPlayer &player = m_Players[iSlot];

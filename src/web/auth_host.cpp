@@ -342,16 +342,12 @@ void QXAuthHost::PrintPlayers(edict_t *pTo) const
     }
 
     bool bHeader = false;
-    for (int i = 1; gpGlobals && i <= gpGlobals->maxClients; i++)
-    {
-        edict_t *pEdict = g_pEngine->PEntityOfEntIndex(i);
-        if (!IsConnectedHuman(pEdict))
-            continue;
+    QXForEachConnectedHuman([&](edict_t *pEdict) {
         bool bAnswered = false;
         for (int j = 0; j < m_iAnswers && !bAnswered; j++)
             bAnswered = m_Answers[j].pPlayer == pEdict;
         if (bAnswered)
-            continue;
+            return;
         if (!bHeader)
         {
             V_snprintf(szLine, sizeof(szLine), "Qorvex (Auth-Host) Unauthed Players:\n%-4s | %-20s | %-14s\n", "UID",
@@ -362,5 +358,5 @@ void QXAuthHost::PrintPlayers(edict_t *pTo) const
         V_snprintf(szLine, sizeof(szLine), "#%-3i | %-20s | %-14s\n", g_pEngine->GetPlayerUserId(pEdict),
                    PlayerName(pEdict), PlayerShortId(pEdict));
         QXAuthPrintTo(pTo, szLine);
-    }
+    });
 }

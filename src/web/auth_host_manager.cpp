@@ -192,12 +192,7 @@ void QXAuthHostManager::SetHost(QXAuthHost *pHost)
         V_snprintf(szText, sizeof(szText), "\x03Qorvex:\x04 Auth-Host changed to:\x01 %s%s\n", pHost->DisplayName(),
                    pHost->IsKnown() ? "\x03 (Known)" : "");
         ChatToAllInPieces(szText);
-        for (int i = 1; gpGlobals && i <= gpGlobals->maxClients; i++)
-        {
-            edict_t *pEdict = g_pEngine->PEntityOfEntIndex(i);
-            if (IsConnectedHuman(pEdict))
-                pHost->QueuePlayer(pEdict);
-        }
+        QXForEachConnectedHuman([pHost](edict_t *pEdict) { pHost->QueuePlayer(pEdict); });
     }
     else
     {

@@ -47,7 +47,8 @@ const char *ActionWord(QXRuleAction eAction)
 }
 
 // True when the rule's action leaves the player on the server (after the log line for "log").
-bool KeepsPlayer(const QXRuleContext &ctx, const QXCvarRule *pRule, edict_t *pPlayer, QXRuleAction eAction, float flNumber)
+bool KeepsPlayer(const QXRuleContext &ctx, const QXCvarRule *pRule, edict_t *pPlayer, QXRuleAction eAction,
+                 float flNumber)
 {
     if (eAction == QX_ACTION_OFF)
         return true;
@@ -103,7 +104,8 @@ void CheatViolation(const QXRuleContext &ctx, const QXCvarRule *pRule, edict_t *
     AnnounceRemoval(pPlayer, pszWord, pRule->m_szName, flNumber);
 }
 
-void ConfigurationViolation(const QXRuleContext &ctx, const QXCvarRule *pRule, edict_t *pPlayer, QXRuleViolation eCode, float flNumber)
+void ConfigurationViolation(const QXRuleContext &ctx, const QXCvarRule *pRule, edict_t *pPlayer,
+                            QXRuleViolation eCode, float flNumber)
 {
     if (ctx.banQueue.IsQueued(pPlayer))
         return;

@@ -45,7 +45,8 @@ void QXAuthPrintTo(edict_t *pTo, const char *pszText)
 }
 
 QXAuthHost::QXAuthHost(const QXServerState &state, QXBanQueue &banQueue)
-    : m_State(state), m_BanQueue(banQueue), m_bKnown(false), m_Transfer("QXAuthHost"), m_flNextPoll(0.0f), m_iQueued(0), m_pCurrent(nullptr), m_iAnswers(0)
+    : m_State(state), m_BanQueue(banQueue), m_bKnown(false), m_Transfer("QXAuthHost"), m_flNextPoll(0.0f), m_iQueued(0),
+      m_pCurrent(nullptr), m_iAnswers(0)
 {
     m_szUrl[0] = '\0';
     m_szAlias[0] = '\0';

@@ -202,7 +202,8 @@ TEST_F(RegistryTest, the_auth_timeout_shows_and_logs_a_name_full_of_directives_v
     edict_t *bob = Join("Bob", "STEAM_0:1:2");
     edict_t *odd = Join(name, "STEAM_ID_PENDING");
     engine.globals.curtime = 120.0f;
-    EXPECT_TRUE(AuthenticationStep(g_QXPlugin.m_BanQueue, *registry.GetPending(1))) << "the deadline itself still waits";
+    EXPECT_TRUE(AuthenticationStep(g_QXPlugin.m_BanQueue, *registry.GetPending(1)))
+        << "the deadline itself still waits";
     engine.globals.curtime = 120.01f;
     EXPECT_FALSE(AuthenticationStep(g_QXPlugin.m_BanQueue, *registry.GetPending(1)));
 

@@ -232,20 +232,23 @@ void QXFlashSmokeGuard::ScanSmoke(float flNow)
     {
         edict_t *pEdict = nullptr;
         IPlayerInfo *pInfo = PlayerAt(i, &pEdict);
-        if (!pInfo || !pInfo->IsConnected() || pInfo->IsHLTV() || pInfo->IsObserver() || pInfo->IsDead() ||
-            pInfo->GetTeamIndex() < 2)
+        if (!pInfo)
             continue;
+        // Where he stands first: most players are in no cloud, and for them the five questions
+        // about his state would change nothing.
         Vector origin = pInfo->GetAbsOrigin();
-        for (int c = 0; c < m_iClouds; c++)
+        bool bInCloud = false;
+        for (int c = 0; c < m_iClouds && !bInCloud; c++)
         {
             const QXSmokeCloud &cloud = m_Clouds[c];
-            if (flNow > cloud.flActiveFrom && DistanceSq(origin, Vector(cloud.x, cloud.y, cloud.z)) < SMOKE_RADIUS_SQ)
-            {
-                SetInSmoke(i - 1, true);
-                m_bAnyInSmoke = true;
-                break;
-            }
+            bInCloud = flNow > cloud.flActiveFrom &&
+                       DistanceSq(origin, Vector(cloud.x, cloud.y, cloud.z)) < SMOKE_RADIUS_SQ;
         }
+        if (!bInCloud || !pInfo->IsConnected() || pInfo->IsHLTV() || pInfo->IsObserver() || pInfo->IsDead() ||
+            pInfo->GetTeamIndex() < 2)
+            continue;
+        SetInSmoke(i - 1, true);
+        m_bAnyInSmoke = true;
     }
 }
 

@@ -272,12 +272,28 @@ void QXFlashSmokeGuard::Tick()
     ScanSmoke(flNow);
 }
 
-void QXFlashSmokeGuard::Hide(CCheckTransmitInfo *pInfo, int iIndex, edict_t *pEdict)
+namespace
+{
+// An entity's handle field: once its offset is located, read without a call (a snapshot of a
+// blinded client reads two for each player it withholds); until then located through the offsets.
+inline const CBaseHandle *HandleField(CBaseEntity *pEntity, int iOffset,
+                                      CBaseHandle *(QXOffsets::*pfnLocate)(CBaseEntity *))
+{
+    if (iOffset)
+        return reinterpret_cast<const CBaseHandle *>(reinterpret_cast<const char *>(pEntity) + iOffset);
+    return (g_QXPlugin.m_Offsets.*pfnLocate)(pEntity);
+}
+} // namespace
+
+// Inlined in the snapshot's walk, its only caller: called, it cost a fifth of a withheld player.
+inline __attribute__((always_inline)) void QXFlashSmokeGuard::Hide(CCheckTransmitInfo *pInfo, int iIndex,
+                                                                   edict_t *pEdict)
 {
     CBitVec<MAX_EDICTS> *pBits = pInfo->m_pTransmitEdict;
     IServerGameEnts *pEnts = g_pGameEnts;
     CBaseEntity *pEntity = pEnts ? pEnts->EdictToBaseEntity(pEdict) : nullptr;
-    const CBaseHandle *pChild = pEntity ? g_QXPlugin.m_Offsets.MoveChild(pEntity) : nullptr;
+    const QXOffsets &offsets = g_QXPlugin.m_Offsets;
+    const CBaseHandle *pChild = pEntity ? HandleField(pEntity, offsets.m_iMoveChild, &QXOffsets::MoveChild) : nullptr;
     if (pChild)
     {
         // Weapons and anything else attached ride on the player's child chain.
@@ -292,7 +308,8 @@ void QXFlashSmokeGuard::Hide(CCheckTransmitInfo *pInfo, int iIndex, edict_t *pEd
             if (!pChildEdict || pChildEdict->IsFree())
                 break;
             CBaseEntity *pChildEntity = pEnts->EdictToBaseEntity(pChildEdict);
-            const CBaseHandle *pPeer = pChildEntity ? g_QXPlugin.m_Offsets.MovePeer(pChildEntity) : nullptr;
+            const CBaseHandle *pPeer =
+                pChildEntity ? HandleField(pChildEntity, offsets.m_iMovePeer, &QXOffsets::MovePeer) : nullptr;
             if (!pPeer)
                 break;
             handle = *pPeer;

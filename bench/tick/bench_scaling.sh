@@ -9,8 +9,10 @@
 # against the players, one line per hot path and their total (handlers and the engine functions
 # they call), and the plugin's own code alone (inside qorvex.so), with 1% of the 15.15 ms tick
 # marked. Instructions become time at the rate this machine runs simds at: the 64-player match
-# is also run natively (processor time, median of three) and its instruction count divided by
-# that. Needs valgrind, python3 and gnuplot (Debian: apt-get install gnuplot-nox).
+# is also run natively (user time of the whole scenario run, median of three) and the server's
+# instruction count divided by that. The run's set-up and the scenario runner's own processes
+# are in that time and not in the count, so the rate is low and the shares are upper bounds.
+# Needs valgrind, python3 and gnuplot (Debian: apt-get install gnuplot-nox).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/x86_64}
@@ -64,9 +66,9 @@ done
 
 echo "timing the 64-player match natively (three runs)..." >&2
 for rep in 1 2 3; do
-    /usr/bin/time -f "%U %S" -o "$work/time" bash tests/scenarios/run_scenario.sh "$simds" "$plugin" \
+    /usr/bin/time -f "%U" -o "$work/time" bash tests/scenarios/run_scenario.sh "$simds" "$plugin" \
         "$work/n64-2.scn" >/dev/null 2>&1 || true
-    awk '{ print $1 + $2 }' "$work/time"
+    cat "$work/time"
 done | sort -g | sed -n 2p >"$work/n64.time"
 
 python3 - "$work" "$out" "$frames" "${sizes[*]}" "${paths[@]}" <<'PY'
@@ -97,7 +99,7 @@ one_percent = rate * tick_ms / 100
 
 print(f"The plugin's own instructions per frame (inside `qorvex.so`; {frames} frames differenced), and by hot")
 print("path (the handler and the engine functions it calls):\n")
-head = ("| players | plugin's own | share of the tick | hot paths together | share of the tick |"
+head = ("| players | plugin's own | share of the tick (at most) | hot paths together | share of the tick (at most) |"
         + "".join(f" {l} |" for l, _ in paths))
 print(head)
 print("|---:" * (5 + len(paths)) + "|")
@@ -118,7 +120,7 @@ for n in sizes:
     print(f"| {n} |" + "".join(cells))
 print()
 print(f"1% of the tick is {one_percent:,.0f} instructions at this machine's rate for simds "
-      f"({rate / 1000:,.0f} per microsecond).")
+      f"({rate / 1000:,.0f} per microsecond of user time, set-up included: the shares are upper bounds).")
 
 with open(f"{out}/scaling.dat", "w") as f:
     f.write("# players plugin_own hot_paths " + " ".join(l.replace(" ", "_") for l, _ in paths) + "\n")
@@ -134,8 +136,9 @@ one_percent=$(cat "$work/one_percent")
 plot_lines="'$out/scaling.dat' using 1:3 with linespoints lw 3 pt 7 lc rgb 'black' title 'hot paths together'"
 plot_lines+=", '' using 1:2 with linespoints lw 2 dt 3 pt 6 lc rgb 'gray40' title \"plugin's own code only\""
 col=4
+colours=(009e73 56b4e9 e69f00 cc79a7 d55e00 0072b2 9400d3)
 for p in "${paths[@]}"; do
-    plot_lines+=", '' using 1:$col with linespoints lw 2 pt $((col + 2)) title '${p%%|*}'"
+    plot_lines+=", '' using 1:$col with linespoints lw 2 pt $((col + 2)) lc rgb '#${colours[col - 4]}' title '${p%%|*}'"
     col=$((col + 1))
 done
 gnuplot <<GP

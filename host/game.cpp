@@ -444,7 +444,7 @@ CGlobalVars *CSimPlayerInfoManager::GetGlobalVars()
 
 void CSimGameMovement::ProcessMovement(CBasePlayer *pPlayer, CMoveData *pMove)
 {
-    SimPlayerMove(reinterpret_cast<SimGameObject *>(pPlayer), pMove);
+    SimPlayerMove(*g_Sim, reinterpret_cast<SimGameObject *>(pPlayer), pMove);
 }
 
 // ---- entities and transmission -----------------------------------------------------
@@ -466,6 +466,6 @@ CBaseEntity *CSimGameEnts::EdictToBaseEntity(edict_t *pEdict)
 
 void CSimGameEnts::CheckTransmit(CCheckTransmitInfo *pInfo, const unsigned short *pEdictIndices, int nEdicts)
 {
-    SimGameCheckTransmit(pInfo, pEdictIndices, nEdicts);
+    SimGameCheckTransmit(*g_Sim, pInfo, pEdictIndices, nEdicts);
 }
 

@@ -17,15 +17,17 @@
 
 #include <string>
 
+class CSimServer;
 struct SimGameObject;
 class CMoveData;
 
 // The game's movement of one command (IGameMovement::ProcessMovement past its hooks).
-void SimPlayerMove(SimGameObject *player, CMoveData *mv);
+void SimPlayerMove(const CSimServer &sim, SimGameObject *player, CMoveData *mv);
 
 class CSimUserCommands
 {
 public:
+    explicit CSimUserCommands(CSimServer &sim) : m_Sim(sim) {}
     enum
     {
         IN_DUCK = 1 << 2,
@@ -55,6 +57,7 @@ public:
     long Discarded(int slot) const { return m_Discarded[slot]; }
 
 private:
+    CSimServer &m_Sim;
     long m_Ran[65] = {};
     long m_Sent[65] = {};
     long m_Discarded[65] = {};

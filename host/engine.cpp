@@ -340,7 +340,7 @@ bool CSimVoiceServer::SetClientListening(int iReceiver, int iSender, bool bListe
 
 void CSimEngineTrace::TraceRay(const Ray_t &ray, unsigned int fMask, ITraceFilter *pTraceFilter, trace_t *pTrace)
 {
-    CSimBombSite::TraceRay(ray, fMask, pTraceFilter, pTrace);
+    g_Sim->m_BombSite.TraceRay(ray, fMask, pTraceFilter, pTrace);
 }
 
 // ---- game events -------------------------------------------------------------------

@@ -711,14 +711,7 @@ void CSimServer::ScnBomb(SimArgs &a)
         m_BombSite.m_UseCone = (float)atof(opts["cone"].c_str());
     if (opts.count("defusetime"))
         m_BombSite.m_DefuseTime = (float)atof(opts["defusetime"].c_str());
-    edict_t *b = AllocEntity("planted_c4");
-    if (!b)
-        return;
-    m_Bomb = m_Ents[m_Engine.IndexOfEdict(b)].get();
-    m_Bomb->m_Game.m_vecAbsOrigin.Init((float)atof(w[1].c_str()), (float)atof(w[2].c_str()), (float)atof(w[3].c_str()));
-    IGameEvent *ev = NewEvent("bomb_planted");
-    if (ev)
-        FireEvent(ev);
+    m_BombSite.Plant(Vector((float)atof(w[1].c_str()), (float)atof(w[2].c_str()), (float)atof(w[3].c_str())));
 }
 
 namespace

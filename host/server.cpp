@@ -109,7 +109,7 @@ void CRecords::Append(const std::string &channel, const std::string &text)
 }
 
 CSimServer::CSimServer()
-    : m_UserCmds(*this), m_VoiceGame(*this), m_Rounds(*this), m_Transmit(*this), m_pEngine(&m_Engine),
+    : m_UserCmds(*this), m_VoiceGame(*this), m_Rounds(*this), m_Transmit(*this), m_BombSite(*this), m_pEngine(&m_Engine),
       m_pEvents(&m_Events), m_pGameEnts(&m_GameEnts), m_pMovement(&m_Movement), m_pVoice(&m_Voice)
 {
     g_Sim = this;
@@ -253,7 +253,7 @@ void CSimServer::ShutdownLevel()
     m_Timers.clear();
     m_FreezeEndAt = -1;
     m_Rounds.Reset();
-    m_Bomb = 0;
+    m_BombSite.LevelShutdown();
     m_SourceTV.LevelShutdown(*this);
 }
 
@@ -362,10 +362,7 @@ void CSimServer::StartRound(bool restart)
     std::string fault = m_MapEnts.Spawn(m_EntitiesSeen);
     if (!fault.empty())
         HostError(fault);
-    m_Bomb = 0;
-    for (int i = m_MaxPlayers + 1; i < MAX_EDICTS; i++)
-        if (m_Ents[i] && m_Ents[i]->m_ClassName == "planted_c4")
-            FreeEntity(i);
+    m_BombSite.RoundStarted();
     IGameEvent *ev = NewEvent("round_start");
     if (ev)
     {
@@ -600,8 +597,7 @@ void CSimServer::FreeEntity(int index)
     edict_t &e = m_Edicts[index];
     const edict_t *pe = &e;
     m_PluginHost.ForEachPluginFrom(SIM_CALLBACKS_003, [&](IServerPluginCallbacks *p) { p->OnEdictFreed(pe); });
-    if (m_Bomb == m_Ents[index].get())
-        m_Bomb = 0;
+    m_BombSite.EntityFreed(m_Ents[index].get());
     e.m_fStateFlags = FL_EDICT_FREE;
     e.m_pNetworkable = 0;
     e.m_pUnk = 0;

@@ -342,9 +342,6 @@ public:
     std::string m_EntitiesSeen;
     CSimMapEntities m_MapEnts;
     bool m_Quit = false;
-    SimEntity *m_Bomb = 0;
-    std::vector<SimBox> m_Walls;
-    CSimBombSite m_BombSite;
     int m_Frames = 0;
 
     // The frame's components, in the order RunFrame runs them.
@@ -352,6 +349,7 @@ public:
     CSimVoiceGame m_VoiceGame;
     CSimRounds m_Rounds; // restart countdown, buy window and buying, run by the game's frame
     CSimTransmit m_Transmit;
+    CSimBombSite m_BombSite; // the planted bomb, the use search, the solid boxes
     CSimSourceTV m_SourceTV;
     CSimDeaths m_Deaths;
     // The virtual tables served to plugins, as they were before any plugin loaded.

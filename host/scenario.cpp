@@ -631,16 +631,7 @@ void CSimServer::ScnSet(SimArgs &a)
         {
             float d = 0, a = 0;
             if (sscanf(v.c_str(), "%f,%f", &d, &a) == 2)
-            {
-                e->m_Game.m_flFlashDuration = d;
-                e->m_Game.m_flFlashMaxAlpha = a;
-                IGameEvent *ev = NewEvent("player_blind");
-                if (ev)
-                {
-                    ev->SetInt("userid", c->userid);
-                    FireEvent(ev);
-                }
-            }
+                m_Grenades.Blind(*c, d, a);
         }
         else
             ScenarioError("sim_set: unknown setting " + k);
@@ -652,17 +643,7 @@ void CSimServer::ScnSmoke(SimArgs &a)
     const std::vector<std::string> &w = a.w;
     if (a.need(5))
         if (SimClient *c = a.client(1))
-        {
-            IGameEvent *ev = NewEvent("smokegrenade_detonate");
-            if (ev)
-            {
-                ev->SetInt("userid", c->userid);
-                ev->SetString("x", w[2].c_str());
-                ev->SetString("y", w[3].c_str());
-                ev->SetString("z", w[4].c_str());
-                FireEvent(ev);
-            }
-        }
+            m_Grenades.Smoke(*c, w[2], w[3], w[4]);
 }
 
 void CSimServer::ScnSnapshot(SimArgs &a)

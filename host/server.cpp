@@ -109,7 +109,7 @@ void CRecords::Append(const std::string &channel, const std::string &text)
 }
 
 CSimServer::CSimServer()
-    : m_UserCmds(*this), m_VoiceGame(*this), m_Rounds(*this), m_Transmit(*this), m_BombSite(*this), m_pEngine(&m_Engine),
+    : m_UserCmds(*this), m_VoiceGame(*this), m_Rounds(*this), m_Transmit(*this), m_BombSite(*this), m_Grenades(*this), m_pEngine(&m_Engine),
       m_pEvents(&m_Events), m_pGameEnts(&m_GameEnts), m_pMovement(&m_Movement), m_pVoice(&m_Voice)
 {
     g_Sim = this;

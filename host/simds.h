@@ -13,6 +13,7 @@
 //   sim_rounds.h       restart countdown, buy window and buying
 //   sim_bomb.h         the planted bomb, use search, traces against boxes
 //   sim_deaths.h       ragdolls and life state at death
+//   sim_grenades.h     smoke bursts and blinding
 //   sim_sourcetv.h     SourceTV demo files
 // and the frame's steps: net_socket.h and query_server.h (network), sim_usercmd.h (user
 // commands), sim_voice.h (the game's voice manager), sim_transmit.h (snapshots), with
@@ -38,6 +39,7 @@
 #include "sim_bomb.h"
 #include "sim_console.h"
 #include "sim_deaths.h"
+#include "sim_grenades.h"
 #include "sim_interfaces.h"
 #include "sim_mapents.h"
 #include "sim_plugin_host.h"
@@ -350,6 +352,7 @@ public:
     CSimRounds m_Rounds; // restart countdown, buy window and buying, run by the game's frame
     CSimTransmit m_Transmit;
     CSimBombSite m_BombSite; // the planted bomb, the use search, the solid boxes
+    CSimGrenades m_Grenades; // smoke bursts and blinding
     CSimSourceTV m_SourceTV;
     CSimDeaths m_Deaths;
     // The virtual tables served to plugins, as they were before any plugin loaded.

@@ -735,23 +735,22 @@ void CSimServer::ScnUse(SimArgs &a)
     if (opts.count("hold"))
     {
         // His commands hold +use for that long; the next one lets go.
-        c->useHeldUntil = m_Globals.curtime + atof(opts["hold"].c_str());
+        m_UserCmds.HoldUse(c, atof(opts["hold"].c_str()));
         AdvanceSeconds(c->useHeldUntil - m_Globals.curtime);
         long atEnd = m_UserCmds.Ran(slot);
         RunFramesUntil(1.0, [&] { return m_UserCmds.Ran(slot) > atEnd; });
         if (ClientAt(slot) != c)
             return;
-        c->useHeldUntil = -1;
+        m_UserCmds.ReleaseUse(c);
         if (m_UserCmds.Ran(slot) == before)
             m_Records.Append("use " + c->recName, "nothing\n");
         return;
     }
-    // His client presses +use in its next user command that can press it (one holding +use
-    // from an earlier press lets go first); the game answers it.
-    c->usePresses++;
-    if (!RunFramesUntil(1.0, [&] { return ClientAt(slot) != c || c->usePresses == 0; }))
+    // The game answers the press in the frame that sends it.
+    m_UserCmds.PressUse(c);
+    if (!RunFramesUntil(1.0, [&] { return ClientAt(slot) != c || !m_UserCmds.UsePressPending(c); }))
     {
-        c->usePresses = 0;
+        m_UserCmds.CancelUsePresses(c);
         m_Records.Append("use " + c->recName, "nothing\n");
     }
 }

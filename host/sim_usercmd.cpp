@@ -57,6 +57,11 @@ bool CSimUserCommands::ParseMoveType(const std::string &text, unsigned char &out
     return true;
 }
 
+void CSimUserCommands::HoldUse(SimClient *c, double seconds)
+{
+    c->useHeldUntil = m_Sim.m_Globals.curtime + seconds;
+}
+
 void CSimUserCommands::ResetClient(int slot)
 {
     m_Credit[slot] = 0;

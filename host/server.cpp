@@ -109,15 +109,15 @@ void CRecords::Append(const std::string &channel, const std::string &text)
 }
 
 CSimServer::CSimServer()
-    : m_UserCmds(*this), m_VoiceGame(*this), m_Rounds(*this), m_Transmit(*this), m_BombSite(*this), m_Grenades(*this), m_pEngine(&m_Engine),
-      m_pEvents(&m_Events), m_pGameEnts(&m_GameEnts), m_pMovement(&m_Movement), m_pVoice(&m_Voice)
+    : m_UserCmds(*this), m_VoiceGame(*this), m_Rounds(*this), m_Transmit(*this), m_BombSite(*this), m_Grenades(*this),
+      m_Engine(*this), m_Helpers(*this), m_Trace(*this), m_GameDLL(*this), m_PlayerInfo(*this), m_Movement(*this),
+      m_GameEnts(*this), m_Events(*this), m_pEngine(&m_Engine), m_pEvents(&m_Events), m_pGameEnts(&m_GameEnts),
+      m_pMovement(&m_Movement), m_pVoice(&m_Voice)
 {
     g_Sim = this;
     m_Globals.maxClients = m_MaxPlayers;
     m_Globals.interval_per_tick = 1.0f / 66.0f;
     m_Globals.mapname = MAKE_STRING("");
-    for (int i = 0; i <= 64; i++)
-        m_PlayerInfo.m_Infos[i].m_Index = i;
     m_Cvar = new CSimCvar();
 }
 

@@ -297,7 +297,7 @@ void CSimServer::Disconnect(SimClient *c, const std::string &reason, bool kicked
     edict_t *e = EdictOfClient(c);
     if (kicked)
         m_Records.Append("kicked " + c->recName, reason + "\n");
-    m_SourceTV.ClientLeft(*this, *c);
+    m_SourceTV.ClientLeft(*c);
     m_Deaths.LeftLife(slot);
     ConPrintf("Dropped %s from server (%s)\n", c->name.c_str(), reason.c_str());
     ForEachPlugin([&](IServerPluginCallbacks *p) { p->ClientDisconnect(e); });
@@ -379,7 +379,7 @@ void CSimServer::SetTeam(SimClient *c, int team)
 
 void CSimServer::Spawn(SimClient *c)
 {
-    m_Deaths.Respawned(*this, *c);
+    m_Deaths.Respawned(*c);
     c->alive = true;
     c->lastButtons = 0;
     c->lastRatio = 1.0f;
@@ -401,7 +401,7 @@ void CSimServer::Kill(SimClient *c, SimClient *attacker, bool headshot, const Ve
     // His primary weapon falls to the ground; he comes back without it.
     c->hasPrimary = false;
     int slot = IndexOfClient(c);
-    m_Deaths.Killed(*this, *c, force ? *force : CSimDeaths::ShotForce(attacker));
+    m_Deaths.Killed(*c, force ? *force : CSimDeaths::ShotForce(attacker));
     IGameEvent *ev = NewEvent("player_death");
     if (ev)
     {
@@ -412,7 +412,7 @@ void CSimServer::Kill(SimClient *c, SimClient *attacker, bool headshot, const Ve
         FireEvent(ev);
     }
     if (ClientAt(slot) == c)
-        m_Deaths.DeathHandled(*this, *c);
+        m_Deaths.DeathHandled(*c);
 }
 
 // A console command line typed by a client: his console cuts it into commands, each sent to
@@ -506,7 +506,7 @@ void CSimServer::ClientSay(SimClient *c, const std::string &text, bool team)
         if (o && !o->bot && (!team || o->team == c->team))
         {
             m_Records.Append("chat " + o->recName, line);
-            m_SourceTV.Received(*this, *o, "chat", line);
+            m_SourceTV.Received(*o, "chat", line);
         }
     }
     IGameEvent *ev = NewEvent("player_say");

@@ -109,8 +109,8 @@ void CRecords::Append(const std::string &channel, const std::string &text)
 }
 
 CSimServer::CSimServer()
-    : m_UserCmds(*this), m_VoiceGame(*this), m_Rounds(*this), m_Transmit(*this), m_BombSite(*this), m_Grenades(*this),
-      m_Engine(*this), m_Helpers(*this), m_Trace(*this), m_GameDLL(*this), m_PlayerInfo(*this), m_Movement(*this),
+    : m_PluginHost(*this), m_Console(*this), m_UserCmds(*this), m_VoiceGame(*this), m_Rounds(*this), m_Transmit(*this), m_BombSite(*this), m_Grenades(*this),
+      m_SourceTV(*this), m_Deaths(*this), m_Engine(*this), m_Helpers(*this), m_Trace(*this), m_GameDLL(*this), m_PlayerInfo(*this), m_Movement(*this),
       m_GameEnts(*this), m_Events(*this), m_pEngine(&m_Engine), m_pEvents(&m_Events), m_pGameEnts(&m_GameEnts),
       m_pMovement(&m_Movement), m_pVoice(&m_Voice)
 {
@@ -254,7 +254,7 @@ void CSimServer::ShutdownLevel()
     m_FreezeEndAt = -1;
     m_Rounds.Reset();
     m_BombSite.LevelShutdown();
-    m_SourceTV.LevelShutdown(*this);
+    m_SourceTV.LevelShutdown();
 }
 
 void CSimServer::StartLevel(const std::string &map)
@@ -321,7 +321,7 @@ void CSimServer::StartLevel(const std::string &map)
 
     StartRound(false);
 
-    m_SourceTV.LevelStarted(*this);
+    m_SourceTV.LevelStarted();
     for (int i : keep)
     {
         SimClient *c = &m_Clients[i];
@@ -660,7 +660,7 @@ void CSimServer::DeliverUserMessage(int type, const std::vector<int> &recipients
         seen.insert(idx);
         m_Records.Append(channel + " " + c->recName, text);
         m_Records.Append("usermessages " + c->recName, msg.fields);
-        m_SourceTV.Received(*this, *c, channel.c_str(), text);
+        m_SourceTV.Received(*c, channel.c_str(), text);
         if (!msg.error.empty())
             ClientError(*c, msg.name + ": " + msg.error);
     }
@@ -674,7 +674,7 @@ void CSimServer::ChatToAll(const std::string &text, int sender)
         if (c && !c->bot)
         {
             m_Records.Append("chat " + c->recName, text);
-            m_SourceTV.Received(*this, *c, "chat", text);
+            m_SourceTV.Received(*c, "chat", text);
         }
     }
 }

@@ -133,20 +133,34 @@ CSimServer::~CSimServer()
 
 namespace
 {
+// The interfaces the factories serve: name without its version, the version served unless
+// -ifaceversion says otherwise, which factory, and the object.
 struct IfaceDef
 {
     const char *base;
     int version;
     bool engineSide;
+    void *(*object)(CSimServer &sim);
 };
 const IfaceDef kIfaces[] = {
-    {"VEngineCvar", 4, true},          {"VFileSystem", 22, true},     {"VEngineServer", 23, true},
-    {"ISERVERPLUGINHELPERS", 1, true}, {"GAMEEVENTSMANAGER", 2, true}, {"EngineTraceServer", 3, true},
-    {"VoiceServer", 2, true},          {"ServerGameDLL", 12, false},  {"PlayerInfoManager", 2, false},
-    {"GameMovement", 1, false},        {"ServerGameEnts", 1, false},
+    {"VEngineCvar", 4, true, [](CSimServer &s) -> void * { return static_cast<ICvar *>(s.m_Cvar); }},
+    {"VFileSystem", 22, true, [](CSimServer &s) -> void * { return static_cast<IFileSystem *>(&s.m_FileSystem); }},
+    {"VEngineServer", 23, true, [](CSimServer &s) -> void * { return static_cast<IVEngineServer *>(&s.m_Engine); }},
+    {"ISERVERPLUGINHELPERS", 1, true,
+     [](CSimServer &s) -> void * { return static_cast<IServerPluginHelpers *>(&s.m_Helpers); }},
+    {"GAMEEVENTSMANAGER", 2, true, [](CSimServer &s) -> void * { return static_cast<IGameEventManager2 *>(&s.m_Events); }},
+    {"EngineTraceServer", 3, true, [](CSimServer &s) -> void * { return static_cast<IEngineTrace *>(&s.m_Trace); }},
+    {"VoiceServer", 2, true, [](CSimServer &s) -> void * { return static_cast<IVoiceServer *>(&s.m_Voice); }},
+    {"ServerGameDLL", 12, false, [](CSimServer &s) -> void * { return static_cast<IServerGameDLL *>(&s.m_GameDLL); }},
+    {"PlayerInfoManager", 2, false,
+     [](CSimServer &s) -> void * { return static_cast<IPlayerInfoManager *>(&s.m_PlayerInfo); }},
+    {"GameMovement", 1, false, [](CSimServer &s) -> void * { return static_cast<IGameMovement *>(&s.m_Movement); }},
+    {"ServerGameEnts", 1, false, [](CSimServer &s) -> void * { return static_cast<IServerGameEnts *>(&s.m_GameEnts); }},
 };
 } // namespace
 
+// The plugin's loader calls the factories with nothing but a name: they serve the process's
+// one server.
 void *CSimServer::EngineFactory(const char *name, int *rc)
 {
     return g_Sim->ServeInterface(name, rc, true);
@@ -178,29 +192,7 @@ void *CSimServer::ServeInterface(const char *name, int *rc, bool engineSide)
         int served = ov != m_IfaceVersions.end() ? ov->second : d.version;
         if (version != served)
             return 0;
-        void *obj = 0;
-        if (base == "VEngineCvar")
-            obj = static_cast<ICvar *>(m_Cvar);
-        else if (base == "VFileSystem")
-            obj = static_cast<IFileSystem *>(&m_FileSystem);
-        else if (base == "VEngineServer")
-            obj = static_cast<IVEngineServer *>(&m_Engine);
-        else if (base == "ISERVERPLUGINHELPERS")
-            obj = static_cast<IServerPluginHelpers *>(&m_Helpers);
-        else if (base == "GAMEEVENTSMANAGER")
-            obj = static_cast<IGameEventManager2 *>(&m_Events);
-        else if (base == "EngineTraceServer")
-            obj = static_cast<IEngineTrace *>(&m_Trace);
-        else if (base == "VoiceServer")
-            obj = static_cast<IVoiceServer *>(&m_Voice);
-        else if (base == "ServerGameDLL")
-            obj = static_cast<IServerGameDLL *>(&m_GameDLL);
-        else if (base == "PlayerInfoManager")
-            obj = static_cast<IPlayerInfoManager *>(&m_PlayerInfo);
-        else if (base == "GameMovement")
-            obj = static_cast<IGameMovement *>(&m_Movement);
-        else if (base == "ServerGameEnts")
-            obj = static_cast<IServerGameEnts *>(&m_GameEnts);
+        void *obj = d.object(*this);
         if (obj && rc)
             *rc = IFACE_OK;
         return obj;

@@ -405,32 +405,104 @@ void CSimServer::UpdateClock()
         Plat_SetClockOverride((time_t)(m_ClockBase + (long long)floor(m_Globals.curtime - m_ClockBaseTime)));
 }
 
+// ---- the frame ---------------------------------------------------------------------
+
+namespace
+{
+
+// When a step of the frame runs. The engine's clock, the network and the console run in
+// every frame, with or without a level; the rest only while a level runs: the paused steps
+// while it is paused, the ticking ones while it is not, and the steady ones besides only when
+// no level change is pending once the game's turn comes.
+enum class FrameGate
+{
+    Always,
+    Paused,
+    Ticking,
+    Steady,
+};
+
+struct FrameStep
+{
+    const char *what;
+    FrameGate gate;
+    void (*run)(CSimServer &sim);
+};
+
 // One server frame, in the engine's order:
 //   1. the network: every waiting datagram is read (also while no level runs, so queries are
-//      answered), and the clients' messages are handled;
+//      answered), the console buffer runs, a pending level change happens, and the clients'
+//      messages and Steam's answers are handled;
 //   2. each living player's user commands at his command rate (ProcessMovement, +use);
 //   3. the plugins' GameFrame;
 //   4. the game's frame: round timing, then the voice manager (every 0.3 s);
 //   5. snapshots: CheckTransmit for each client whose update time has come;
 //   6. the simulator's timers (scheduled engine and game actions).
+const FrameStep kFrameSteps[] = {
+    {"engine clock", FrameGate::Always, [](CSimServer &s) { s.AdvanceEngineClock(); }},
+    {"network", FrameGate::Always, [](CSimServer &s) { s.RunNetworkStep(); }},
+    {"web pages", FrameGate::Always, [](CSimServer &s) { SimHttpPoll(s.m_Records); }},
+    {"console", FrameGate::Always, [](CSimServer &s) { s.ExecuteBuffer(); }},
+    {"level change", FrameGate::Always, [](CSimServer &s) { s.ProcessPendingLevel(); }},
+    {"paused plugins' frame", FrameGate::Paused,
+     [](CSimServer &s) { s.ForEachPlugin([](IServerPluginCallbacks *p) { p->GameFrame(false); }); }},
+    {"paused level change", FrameGate::Paused, [](CSimServer &s) { s.ProcessPendingLevel(); }},
+    {"tick", FrameGate::Ticking, [](CSimServer &s) { s.AdvanceTick(); }},
+    {"client messages", FrameGate::Ticking, [](CSimServer &s) { s.DeliverClientMessages(); }},
+    {"Steam validations", FrameGate::Ticking, [](CSimServer &s) { s.DeliverDueValidations(); }},
+    {"user commands", FrameGate::Ticking, [](CSimServer &s) { s.m_UserCmds.RunAll(); }},
+    {"plugins' frame", FrameGate::Ticking,
+     [](CSimServer &s) { s.ForEachPlugin([](IServerPluginCallbacks *p) { p->GameFrame(true); }); }},
+    {"game frame", FrameGate::Steady, [](CSimServer &s) { s.RunGameFrame(); }},
+    {"snapshots", FrameGate::Steady, [](CSimServer &s) { s.m_Transmit.SendSnapshots(); }},
+    {"timers", FrameGate::Ticking, [](CSimServer &s) { s.RunTimers(); }},
+    {"final level change", FrameGate::Ticking, [](CSimServer &s) { s.ProcessPendingLevel(); }},
+};
+
+} // namespace
+
 void CSimServer::RunFrame()
+{
+    // What kind of frame this is, decided once the always-run steps are done; whether the
+    // game's turn is steady, decided when it comes (a change the game asks for itself waits
+    // for the next frame, its snapshots still go out).
+    enum
+    {
+        UNDECIDED,
+        NO_LEVEL,
+        PAUSED,
+        TICKING
+    } kind = UNDECIDED;
+    int steady = -1;
+    for (const FrameStep &step : kFrameSteps)
+    {
+        if (step.gate != FrameGate::Always && kind == UNDECIDED)
+            kind = !m_LevelRunning || m_Quit ? NO_LEVEL : m_Paused ? PAUSED : TICKING;
+        if (step.gate == FrameGate::Paused && kind != PAUSED)
+            continue;
+        if ((step.gate == FrameGate::Ticking || step.gate == FrameGate::Steady) && kind != TICKING)
+            continue;
+        if (step.gate == FrameGate::Steady)
+        {
+            if (steady < 0)
+                steady = m_LevelRunning && !m_PendingChange;
+            if (!steady)
+                continue;
+        }
+        step.run(*this);
+    }
+}
+
+void CSimServer::AdvanceEngineClock()
 {
     // The engine's own clock (tier0's Plat_FloatTime) runs with every frame, with or without a
     // level and while paused, when game time stands still.
     m_EngineSeconds += m_Globals.interval_per_tick;
     Plat_SetFloatTime(m_EngineSeconds);
-    RunNetworkStep();
-    SimHttpPoll(m_Records);
-    ExecuteBuffer();
-    ProcessPendingLevel();
-    if (!m_LevelRunning || m_Quit)
-        return;
-    if (m_Paused)
-    {
-        ForEachPlugin([](IServerPluginCallbacks *p) { p->GameFrame(false); });
-        ProcessPendingLevel();
-        return;
-    }
+}
+
+void CSimServer::AdvanceTick()
+{
     m_Ticks++;
     m_Frames++;
     m_Globals.tickcount = (int)m_Ticks;
@@ -440,8 +512,10 @@ void CSimServer::RunFrame()
     m_Globals.frametime = m_Globals.interval_per_tick;
     m_Globals.absoluteframetime = m_Globals.interval_per_tick;
     UpdateClock();
+}
 
-    DeliverClientMessages();
+void CSimServer::DeliverDueValidations()
+{
     // Steam's answers reach the engine between packets.
     for (int i = 1; i <= m_MaxPlayers; i++)
     {
@@ -449,15 +523,6 @@ void CSimServer::RunFrame()
         if (c && !c->bot && !c->hltv && !c->validated && c->authAt >= 0 && m_Globals.curtime >= c->authAt)
             ValidateClient(c);
     }
-    m_UserCmds.RunAll();
-    ForEachPlugin([](IServerPluginCallbacks *p) { p->GameFrame(true); });
-    if (m_LevelRunning && !m_PendingChange)
-    {
-        RunGameFrame();
-        m_Transmit.SendSnapshots();
-    }
-    RunTimers();
-    ProcessPendingLevel();
 }
 
 void CSimServer::RunGameFrame()

@@ -110,8 +110,12 @@ public:
     void ProcessPendingLevel();
     void StartLevel(const std::string &map);
     void ShutdownLevel();
-    // One server frame, in the engine's order (see RunFrame in server.cpp).
+    // One server frame: the steps of the frame's table (kFrameSteps in server.cpp), in the
+    // engine's order.
     void RunFrame();
+    void AdvanceEngineClock(); // tier0's Plat_FloatTime, in every frame
+    void AdvanceTick();        // game time, in every frame that is not paused
+    void DeliverDueValidations();
     // The game's own part of a frame: round timing, the voice manager.
     void RunGameFrame();
     // Runs frames until done() holds, at most `seconds` of game time; false if it never held.

@@ -583,57 +583,140 @@ void CSimServer::ScnLifestate(SimArgs &a)
     m_Deaths.SetDyingKept(a.w[1] == "dying");
 }
 
+namespace
+{
+
+// One key of sim_set: what it changes. An apply that returns false leaves the key unknown to
+// the player as he stands (an entity setting while he has no entity, a vector that does not
+// parse).
+struct SetKey
+{
+    const char *key;
+    bool prefix; // the key starts with this text, the rest names the thing set
+    bool (*apply)(CSimServer &sim, SimClient &c, SimEntity *e, const std::string &key, const std::string &v);
+};
+
+bool SetVector(Vector &out, const std::string &v)
+{
+    float vec[3];
+    if (!ParseVector(v, vec))
+        return false;
+    out.Init(vec[0], vec[1], vec[2]);
+    return true;
+}
+
+const SetKey kSetKeys[] = {
+    {"origin", false,
+     [](CSimServer &, SimClient &, SimEntity *e, const std::string &, const std::string &v) {
+         return e && SetVector(e->m_Game.m_vecAbsOrigin, v);
+     }},
+    {"angles", false,
+     [](CSimServer &, SimClient &c, SimEntity *, const std::string &, const std::string &v) {
+         float vec[3];
+         if (!ParseVector(v, vec))
+             return false;
+         c.angles.Init(vec[0], vec[1], vec[2]);
+         return true;
+     }},
+    {"velocity", false,
+     [](CSimServer &, SimClient &c, SimEntity *, const std::string &, const std::string &v) {
+         return SetVector(c.velocity, v);
+     }},
+    {"buttons", false,
+     [](CSimServer &, SimClient &c, SimEntity *, const std::string &, const std::string &v) {
+         c.buttons = atoi(v.c_str());
+         return true;
+     }},
+    {"cmdrate", false,
+     [](CSimServer &, SimClient &c, SimEntity *, const std::string &, const std::string &v) {
+         c.cmdRate = (float)atof(v.c_str());
+         return true;
+     }},
+    {"movetype", false,
+     [](CSimServer &sim, SimClient &, SimEntity *e, const std::string &, const std::string &v) {
+         if (!e)
+             return false;
+         if (!CSimUserCommands::ParseMoveType(v, e->m_Game.movetype))
+             sim.ScenarioError("sim_set: unknown move type " + v);
+         return true;
+     }},
+    {"cash", false,
+     [](CSimServer &, SimClient &, SimEntity *e, const std::string &, const std::string &v) {
+         if (e)
+             e->m_Game.m_iAccount = atoi(v.c_str());
+         return e != nullptr;
+     }},
+    {"lerp", false,
+     [](CSimServer &, SimClient &, SimEntity *e, const std::string &, const std::string &v) {
+         if (e)
+             e->m_Game.m_fLerpTime = (float)atof(v.c_str());
+         return e != nullptr;
+     }},
+    {"primary", false,
+     [](CSimServer &, SimClient &c, SimEntity *, const std::string &, const std::string &v) {
+         c.hasPrimary = atoi(v.c_str()) != 0;
+         return true;
+     }},
+    {"latency", false,
+     [](CSimServer &, SimClient &c, SimEntity *, const std::string &, const std::string &v) {
+         c.latency = (float)atof(v.c_str());
+         return true;
+     }},
+    {"silence", false,
+     [](CSimServer &, SimClient &c, SimEntity *, const std::string &, const std::string &v) {
+         c.sinceReceived = (float)atof(v.c_str());
+         return true;
+     }},
+    {"queries", false,
+     [](CSimServer &, SimClient &c, SimEntity *, const std::string &, const std::string &v) {
+         c.queryMode = v;
+         return true;
+     }},
+    {"query.", true,
+     [](CSimServer &, SimClient &c, SimEntity *, const std::string &k, const std::string &v) {
+         c.queryStatus[k.substr(6)] = v;
+         return true;
+     }},
+    {"voice", false,
+     [](CSimServer &, SimClient &c, SimEntity *, const std::string &, const std::string &v) {
+         c.voiceEnabled = atoi(v.c_str()) != 0;
+         return true;
+     }},
+    {"validate", false,
+     [](CSimServer &sim, SimClient &c, SimEntity *, const std::string &, const std::string &) {
+         sim.ValidateClient(&c);
+         return true;
+     }},
+    {"flash", false,
+     [](CSimServer &sim, SimClient &c, SimEntity *e, const std::string &, const std::string &v) {
+         if (!e)
+             return false;
+         float d = 0, a = 0;
+         if (sscanf(v.c_str(), "%f,%f", &d, &a) == 2)
+             sim.m_Grenades.Blind(c, d, a);
+         return true;
+     }},
+};
+
+} // namespace
+
 void CSimServer::ScnSet(SimArgs &a)
 {
-    const std::vector<std::string> &w = a.w;
     SimClient *c = a.client(1);
     if (!c)
         return;
     SimEntity *e = EntityAt(IndexOfClient(c));
-    for (auto &kv : KeyValuesOf(w, 2))
+    for (auto &kv : KeyValuesOf(a.w, 2))
     {
-        const std::string &k = kv.first, &v = kv.second;
-        float vec[3];
-        if (k == "origin" && e && ParseVector(v, vec))
-            e->m_Game.m_vecAbsOrigin.Init(vec[0], vec[1], vec[2]);
-        else if (k == "angles" && ParseVector(v, vec))
-            c->angles.Init(vec[0], vec[1], vec[2]);
-        else if (k == "velocity" && ParseVector(v, vec))
-            c->velocity.Init(vec[0], vec[1], vec[2]);
-        else if (k == "buttons")
-            c->buttons = atoi(v.c_str());
-        else if (k == "cmdrate")
-            c->cmdRate = (float)atof(v.c_str());
-        else if (k == "movetype" && e)
-        {
-            if (!CSimUserCommands::ParseMoveType(v, e->m_Game.movetype))
-                ScenarioError("sim_set: unknown move type " + v);
-        }
-        else if (k == "cash" && e)
-            e->m_Game.m_iAccount = atoi(v.c_str());
-        else if (k == "lerp" && e)
-            e->m_Game.m_fLerpTime = (float)atof(v.c_str());
-        else if (k == "primary")
-            c->hasPrimary = atoi(v.c_str()) != 0;
-        else if (k == "latency")
-            c->latency = (float)atof(v.c_str());
-        else if (k == "silence")
-            c->sinceReceived = (float)atof(v.c_str());
-        else if (k == "queries")
-            c->queryMode = v;
-        else if (k.compare(0, 6, "query.") == 0)
-            c->queryStatus[k.substr(6)] = v;
-        else if (k == "voice")
-            c->voiceEnabled = atoi(v.c_str()) != 0;
-        else if (k == "validate")
-            ValidateClient(c);
-        else if (k == "flash" && e)
-        {
-            float d = 0, a = 0;
-            if (sscanf(v.c_str(), "%f,%f", &d, &a) == 2)
-                m_Grenades.Blind(*c, d, a);
-        }
-        else
+        const std::string &k = kv.first;
+        const SetKey *found = nullptr;
+        for (const SetKey &row : kSetKeys)
+            if (row.prefix ? k.compare(0, strlen(row.key), row.key) == 0 : k == row.key)
+            {
+                found = &row;
+                break;
+            }
+        if (!found || !found->apply(*this, *c, e, k, kv.second))
             ScenarioError("sim_set: unknown setting " + k);
     }
 }

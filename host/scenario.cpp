@@ -218,11 +218,34 @@ SimClient *CSimServer::SimArgs::client(size_t i)
 
 void CSimServer::ScnHttp(SimArgs &a)
 {
-    const std::vector<std::string> &w = a.w;
-    const std::string &raw = a.raw;
     std::string error;
-    if (!SimHttpCommand(this, w, error))
-        ScenarioError(error + ": " + raw);
+    if (!SimHttpCommand(this, a.w, error))
+        ScenarioError(error + ": " + a.raw);
+}
+
+void CSimServer::ScnHttpFile(SimArgs &a)
+{
+    std::string error;
+    if (!SimHttpFileCommand(this, a.w, error))
+        ScenarioError(error + ": " + a.raw);
+}
+
+void CSimServer::ScnWaitReal(SimArgs &a)
+{
+    if (a.w.size() < 2)
+    {
+        ScenarioError("too few arguments: " + a.raw);
+        return;
+    }
+    // Frames paced at the tick rate in wall-clock time, for peers whose time-outs are real.
+    double seconds = atof(a.w[1].c_str());
+    double tick = m_Globals.interval_per_tick > 0 ? m_Globals.interval_per_tick : 1.0 / 66;
+    for (double spent = 0; spent < seconds && !m_Quit; spent += tick)
+    {
+        RunFrame();
+        struct timespec ts = {0, (long)(tick * 1e9)};
+        nanosleep(&ts, 0);
+    }
 }
 
 void CSimServer::ScnConnect(SimArgs &a)
@@ -295,15 +318,24 @@ void CSimServer::ScnTeam(SimArgs &a)
             SetTeam(c, atoi(w[2].c_str()));
 }
 
+namespace
+{
+// The client's chat line: "say" or "say_team" with the rest of the line, as his client sends it.
+void Say(CSimServer &sim, SimArgs &a, const char *command)
+{
+    if (SimClient *c = a.client(1))
+        sim.ClientCommandLine(c, std::string(command) + " \"" + RestAfter(a.raw, 2) + "\"", false);
+}
+} // namespace
+
 void CSimServer::ScnSay(SimArgs &a)
 {
-    const std::string &raw = a.raw;
-    const std::string &cmd = a.cmd;
-    if (SimClient *c = a.client(1))
-    {
-        std::string text = RestAfter(raw, 2);
-        ClientCommandLine(c, (cmd == "sim_say" ? "say \"" : "say_team \"") + text + "\"", false);
-    }
+    Say(*this, a, "say");
+}
+
+void CSimServer::ScnSayTeam(SimArgs &a)
+{
+    Say(*this, a, "say_team");
 }
 
 void CSimServer::ScnClient(SimArgs &a)
@@ -438,19 +470,26 @@ void CSimServer::ScnExpectCount(SimArgs &a)
     Expect(w, false, 0, raw);
 }
 
-void CSimServer::ScnExpectFileExists(SimArgs &a)
+void CSimServer::ExpectFile(SimArgs &a, bool wanted)
 {
-    const std::vector<std::string> &w = a.w;
-    const std::string &raw = a.raw;
-    const std::string &cmd = a.cmd;
     m_Expectations++;
     if (a.need(2))
     {
         struct stat st;
-        bool exists = stat(GamePath(w[1]).c_str(), &st) == 0;
-        if (exists != (cmd == "sim_expect_file_exists"))
-            ScenarioFailure(raw, "file " + w[1], exists ? "(file exists)" : "(no such file)");
+        bool exists = stat(GamePath(a.w[1]).c_str(), &st) == 0;
+        if (exists != wanted)
+            ScenarioFailure(a.raw, "file " + a.w[1], exists ? "(file exists)" : "(no such file)");
     }
+}
+
+void CSimServer::ScnExpectFileExists(SimArgs &a)
+{
+    ExpectFile(a, true);
+}
+
+void CSimServer::ScnExpectNoFile(SimArgs &a)
+{
+    ExpectFile(a, false);
 }
 
 void CSimServer::ScnExpectGlob(SimArgs &a)
@@ -898,10 +937,10 @@ const CSimServer::SimCommandDef kSimCommands[] = {
      &CSimServer::ScnHttp},
     {"sim_http_file", "PATH FILE",
      "the page answers the bytes of FILE (under the game directory)",
-     &CSimServer::ScnHttp},
+     &CSimServer::ScnHttpFile},
     {"sim_wait_real", "SECONDS",
      "run frames paced in wall-clock time, for peers whose time-outs are real (libcurl's)",
-     &CSimServer::ScnHttp},
+     &CSimServer::ScnWaitReal},
     {"sim_connect", "NAME [steamid=ID] [ip=A.B.C.D] [auth=SECONDS|never|connect] [queries=MODE] [latency=S] [CVAR=VALUE…]",
      "a human connects: ID default STEAM_0:1:<n>, address 10.0.0.<n>, Steam validation after 1 s "
      "(STEAM_ID_PENDING until then, STEAM_ID_LAN with sv_lan 1), or with auth=connect while he is still "
@@ -929,7 +968,7 @@ const CSimServer::SimCommandDef kSimCommands[] = {
      &CSimServer::ScnSay},
     {"sim_say_team", "NAME text…",
      "the client's say_team: plugins' ClientCommand first, then chat to his team and player_say",
-     &CSimServer::ScnSay},
+     &CSimServer::ScnSayTeam},
     {"sim_client", "NAME command line",
      "a client console command: game commands (ent_fire…) run as the client's; others go to the plugins' "
      "ClientCommand, then to the game (gamecmd NAME channel)",
@@ -977,7 +1016,7 @@ const CSimServer::SimCommandDef kSimCommands[] = {
      &CSimServer::ScnExpectFileExists},
     {"sim_expect_no_file", "PATH",
      "no file PATH exists under the game directory",
-     &CSimServer::ScnExpectFileExists},
+     &CSimServer::ScnExpectNoFile},
     {"sim_expect_glob", "DIR PATTERN N",
      "N files in DIR match the shell pattern",
      &CSimServer::ScnExpectGlob},
@@ -1099,10 +1138,10 @@ const CSimServer::SimCommandDef kSimCommands[] = {
      &CSimServer::ScnLifestate},
     {"sim_if_connected", "NAME LINE…",
      "run the rest of the line (a scenario or console line) only while the client NAME is connected",
-     &CSimServer::ScnIfClient},
+     &CSimServer::ScnIfConnected},
     {"sim_if_absent", "NAME LINE…",
      "run the rest of the line (a scenario or console line) only while the client NAME is not connected",
-     &CSimServer::ScnIfClient},
+     &CSimServer::ScnIfAbsent},
     {"sim_if_arch", "i386|x86_64 LINE…",
      "runs the scenario or console line only in a simds built for that architecture (each engine loads its own module)",
      &CSimServer::ScnIfArch},

@@ -185,6 +185,8 @@ public:
     using SimCommandDef = ::SimCommandDef;
     static const std::vector<SimCommandDef> &SimCommandTable();
     void ScnHttp(SimArgs &a);
+    void ScnHttpFile(SimArgs &a);
+    void ScnWaitReal(SimArgs &a);
     void ScnConnect(SimArgs &a);
     void ScnBot(SimArgs &a);
     void ScnSourcebans(SimArgs &a);
@@ -194,6 +196,7 @@ public:
     void ScnDrop(SimArgs &a);
     void ScnTeam(SimArgs &a);
     void ScnSay(SimArgs &a);
+    void ScnSayTeam(SimArgs &a);
     void ScnClient(SimArgs &a);
     void ScnSetinfo(SimArgs &a);
     void ScnWait(SimArgs &a);
@@ -208,6 +211,8 @@ public:
     void ScnExpectNot(SimArgs &a);
     void ScnExpectCount(SimArgs &a);
     void ScnExpectFileExists(SimArgs &a);
+    void ScnExpectNoFile(SimArgs &a);
+    void ExpectFile(SimArgs &a, bool wanted);
     void ScnExpectGlob(SimArgs &a);
     void ScnClear(SimArgs &a);
     void ScnQuerykeep(SimArgs &a);
@@ -236,7 +241,8 @@ public:
     void ScnHelp(SimArgs &a);
     void ScnInventory(SimArgs &a);
     void ScnLifestate(SimArgs &a);
-    void ScnIfClient(SimArgs &a); // sim_soak.cpp
+    void ScnIfConnected(SimArgs &a); // sim_soak.cpp
+    void ScnIfAbsent(SimArgs &a);    // sim_soak.cpp
     void ScnIfArch(SimArgs &a);   // sim_soak.cpp
     void ScnHeap(SimArgs &a);     // sim_soak.cpp
     bool SimCommand(const std::vector<std::string> &words, const std::string &raw);
@@ -398,6 +404,7 @@ void SimHttpPoll(CRecords &records);
 std::string SimHttpExpand(const std::string &line);
 void SimHttpBlockingCall(bool starting);
 bool SimHttpCommand(CSimServer *sim, const std::vector<std::string> &words, std::string &error);
+bool SimHttpFileCommand(CSimServer *sim, const std::vector<std::string> &words, std::string &error);
 
 // Map headers written by -prepare and sim_mkmap.
 // An empty entity text writes a lone worldspawn.

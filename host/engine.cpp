@@ -255,7 +255,7 @@ QueryCvarCookie_t CSimPluginHelpers::StartQueryCvarValue(edict_t *pEntity, const
         return InvalidQueryCvarCookie;
     }
     totals.asked++;
-    int cookie = m_Sim.m_NextCookie++;
+    int cookie = m_Sim.TakeQueryCookie();
     m_Sim.m_Records.Append("query " + c->recName, StrFormat("%d %s\n", cookie, pName));
     if (mode == "never")
         return cookie;

@@ -58,10 +58,10 @@ void CSimRounds::Frame()
     CSimServer &sim = m_Sim;
     double now = sim.m_Globals.curtime;
     // The buy window is counted from the end of freeze time.
-    if (sim.m_FreezeEndAt >= 0)
+    if (sim.FreezeEndAt() >= 0)
     {
         ConVar *bt = sim.m_Cvar->FindVar("mp_buytime");
-        m_BuyEndsAt = sim.m_FreezeEndAt + (bt ? bt->GetFloat() : 1.5f) * 60.0;
+        m_BuyEndsAt = sim.FreezeEndAt() + (bt ? bt->GetFloat() : 1.5f) * 60.0;
     }
     ConVar *cv = sim.m_Cvar->FindVar("mp_restartgame");
     int delay = cv ? cv->GetInt() : 0;
@@ -118,7 +118,7 @@ void CSimRounds::Buy(SimClient *c, const std::string &item)
         sim.m_Records.Append(channel, "refused " + item + ": not sold to this team\n");
         return;
     }
-    if (sim.m_FreezeEndAt < 0 && sim.m_Globals.curtime > m_BuyEndsAt)
+    if (sim.FreezeEndAt() < 0 && sim.m_Globals.curtime > m_BuyEndsAt)
     {
         sim.m_Records.Append("center " + c->recName, "#Cant_buy\n");
         sim.m_Records.Append(channel, "refused " + item + ": buy time over\n");

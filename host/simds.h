@@ -252,22 +252,8 @@ public:
     bool RunScript(const std::string &file);
     void ScenarioError(const std::string &text);
     std::string m_ScriptFile;
-    int m_ScriptLine = 0;
-    bool m_ScriptExit = false;
     int m_Failures = 0;
-    int m_Expectations = 0;
-    // Host and client errors of this run: a scenario that provokes one on purpose names it with a
-    // held sim_expect/sim_expect_count on its channel (hosterror, clienterror NAME); any other
-    // fails the run at its end.
-    struct HostErrorSeen
-    {
-        std::string text;
-        bool expected;
-        std::string channel = "hosterror";
-    };
-    std::vector<HostErrorSeen> m_HostErrors;
     void FailUnexpectedHostErrors();
-    long m_NetstatsSeen[65][4] = {}; // per slot, the counts the last sim_netstats reported
 
     // ---- network (query_server.cpp): one UDP socket read only through g_pVCR
     bool OpenNetwork();
@@ -298,14 +284,11 @@ public:
     CGlobalVars m_Globals;
     edict_t m_Edicts[MAX_EDICTS];
     std::unique_ptr<SimEntity> m_Ents[MAX_EDICTS];
-    int m_Serials[MAX_EDICTS] = {};
     SimClient m_Clients[65]; // index = entity index; 0 unused
 
     std::string m_GameDir; // absolute, ends with '/'
     std::string m_BinDir;  // absolute, ends with '/'
     std::string m_Map;     // current level, "" before the first
-    std::string m_PendingMap;
-    bool m_PendingChange = false;
     bool m_LevelRunning = false;
     bool m_Paused = false;
     bool m_Logging = false; // "log on": LogPrint lines are kept (channel log)
@@ -334,27 +317,10 @@ public:
     std::set<std::string> m_RemovedCvars;
     std::vector<std::string> m_PlusCommands;
     std::string m_Script;
-    int m_NextUserId = 2;
-    int m_ConnectionCounter = 0;
-    int m_NextCookie = 1;
     std::vector<SimBan> m_IdBans, m_IpBans;
-    struct Timer
-    {
-        double at;
-        long long seq;
-        std::function<void()> fn;
-    };
-    std::vector<Timer> m_Timers;
-    long long m_TimerSeq = 0;
-    bool m_ClockSet = false;
-    long long m_ClockBase = 0;
-    double m_ClockBaseTime = 0;
-    double m_FreezeEndAt = -1;
     std::string m_MapEntities;
-    std::string m_EntitiesSeen;
     CSimMapEntities m_MapEnts;
     bool m_Quit = false;
-    int m_Frames = 0;
 
     // The frame's components, in the order RunFrame runs them.
     CSimUserCommands m_UserCmds;
@@ -389,6 +355,50 @@ public:
     IServerGameEnts *m_pGameEnts;
     IGameMovement *m_pMovement;
     IVoiceServer *m_pVoice;
+
+    // Server time the current round's freeze time ends; < 0 once it has ended.
+    double FreezeEndAt() const { return m_FreezeEndAt; }
+    // A new cookie for a client variable question.
+    int TakeQueryCookie() { return m_NextCookie++; }
+
+private:
+    // ---- the server's own bookkeeping: the level change waiting for the callbacks to
+    // return, scheduled actions, the clock sim_clock set, ids handed out, the scenario's
+    // position and tallies
+    std::string m_PendingMap;
+    bool m_PendingChange = false;
+    struct Timer
+    {
+        double at;
+        long long seq;
+        std::function<void()> fn;
+    };
+    std::vector<Timer> m_Timers;
+    long long m_TimerSeq = 0;
+    bool m_ClockSet = false;
+    long long m_ClockBase = 0;
+    double m_ClockBaseTime = 0;
+    double m_FreezeEndAt = -1;
+    int m_Frames = 0;
+    int m_Serials[MAX_EDICTS] = {};
+    int m_NextUserId = 2;
+    int m_ConnectionCounter = 0;
+    int m_NextCookie = 1;
+    std::string m_EntitiesSeen; // the entity text the last round start spawned from
+    int m_ScriptLine = 0;
+    bool m_ScriptExit = false;
+    int m_Expectations = 0;
+    long m_NetstatsSeen[65][4] = {}; // per slot, the counts the last sim_netstats reported
+    // Host and client errors of this run: a scenario that provokes one on purpose names it with a
+    // held sim_expect/sim_expect_count on its channel (hosterror, clienterror NAME); any other
+    // fails the run at its end.
+    struct HostErrorSeen
+    {
+        std::string text;
+        bool expected;
+        std::string channel = "hosterror";
+    };
+    std::vector<HostErrorSeen> m_HostErrors;
 };
 
 extern CSimServer *g_Sim;

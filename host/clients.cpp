@@ -114,6 +114,38 @@ void CSimServer::ValidateClient(SimClient *c)
     ForEachPlugin([&](IServerPluginCallbacks *p) { p->NetworkIDValidated(name.c_str(), id.c_str()); });
 }
 
+namespace
+{
+
+// When Steam validates a connecting human: after delay seconds (< 0: never), or while he is
+// still connecting.
+struct ConnectAuth
+{
+    double delay = 1.0;
+    bool atConnect = false;
+};
+
+// The options of a connection that are not his client's variables.
+struct ConnectOption
+{
+    const char *key;
+    void (*apply)(SimClient &c, ConnectAuth &auth, const std::string &value);
+};
+
+const ConnectOption kConnectOptions[] = {
+    {"steamid", [](SimClient &c, ConnectAuth &, const std::string &v) { c.steamId = v; }},
+    {"ip", [](SimClient &c, ConnectAuth &, const std::string &v) { c.ip = v; }},
+    {"auth",
+     [](SimClient &, ConnectAuth &auth, const std::string &v) {
+         auth.atConnect = v == "connect";
+         auth.delay = v == "never" ? -1.0 : auth.atConnect ? 0.0 : atof(v.c_str());
+     }},
+    {"queries", [](SimClient &c, ConnectAuth &, const std::string &v) { c.queryMode = v; }},
+    {"latency", [](SimClient &c, ConnectAuth &, const std::string &v) { c.latency = (float)atof(v.c_str()); }},
+};
+
+} // namespace
+
 SimClient *CSimServer::Connect(const std::string &recName, const std::string &name,
                                const std::map<std::string, std::string> &opts, bool bot, bool tv)
 {
@@ -144,25 +176,17 @@ SimClient *CSimServer::Connect(const std::string &recName, const std::string &na
     fresh.hltv = tv;
     fresh.steamId = StrFormat("STEAM_0:1:%d", m_ConnectionCounter);
     fresh.ip = StrFormat("10.0.0.%d", m_ConnectionCounter % 250 + 1);
-    double auth = 1.0;
-    bool authAtConnect = false;
+    ConnectAuth auth;
     if (!bot && !tv)
         SetStockClientVars(&fresh);
     for (auto &kv : opts)
     {
-        if (kv.first == "steamid")
-            fresh.steamId = kv.second;
-        else if (kv.first == "ip")
-            fresh.ip = kv.second;
-        else if (kv.first == "auth")
-        {
-            authAtConnect = kv.second == "connect";
-            auth = kv.second == "never" ? -1.0 : authAtConnect ? 0.0 : atof(kv.second.c_str());
-        }
-        else if (kv.first == "queries")
-            fresh.queryMode = kv.second;
-        else if (kv.first == "latency")
-            fresh.latency = (float)atof(kv.second.c_str());
+        const ConnectOption *row = nullptr;
+        for (const ConnectOption &o : kConnectOptions)
+            if (kv.first == o.key)
+                row = &o;
+        if (row)
+            row->apply(fresh, auth, kv.second);
         else
             fresh.SetVar(kv.first, kv.second);
     }
@@ -179,8 +203,8 @@ SimClient *CSimServer::Connect(const std::string &recName, const std::string &na
     c.inUse = true;
     c.userid = m_NextUserId++;
     c.connectTime = m_Globals.curtime;
-    c.authAt = bot || tv ? -1 : (auth < 0 ? -1 : m_Globals.curtime + auth);
-    c.authAtConnect = authAtConnect && !bot && !tv;
+    c.authAt = bot || tv ? -1 : (auth.delay < 0 ? -1 : m_Globals.curtime + auth.delay);
+    c.authAtConnect = auth.atConnect && !bot && !tv;
     c.validated = false;
     if (!EnterLevel(&c, true))
         return 0;
@@ -297,7 +321,7 @@ void CSimServer::Disconnect(SimClient *c, const std::string &reason, bool kicked
     edict_t *e = EdictOfClient(c);
     if (kicked)
         m_Records.Append("kicked " + c->recName, reason + "\n");
-    m_SourceTV.ClientLeft(*this, *c);
+    m_SourceTV.ClientLeft(*c);
     m_Deaths.LeftLife(slot);
     ConPrintf("Dropped %s from server (%s)\n", c->name.c_str(), reason.c_str());
     ForEachPlugin([&](IServerPluginCallbacks *p) { p->ClientDisconnect(e); });
@@ -379,7 +403,7 @@ void CSimServer::SetTeam(SimClient *c, int team)
 
 void CSimServer::Spawn(SimClient *c)
 {
-    m_Deaths.Respawned(*this, *c);
+    m_Deaths.Respawned(*c);
     c->alive = true;
     c->lastButtons = 0;
     c->lastRatio = 1.0f;
@@ -401,7 +425,7 @@ void CSimServer::Kill(SimClient *c, SimClient *attacker, bool headshot, const Ve
     // His primary weapon falls to the ground; he comes back without it.
     c->hasPrimary = false;
     int slot = IndexOfClient(c);
-    m_Deaths.Killed(*this, *c, force ? *force : CSimDeaths::ShotForce(attacker));
+    m_Deaths.Killed(*c, force ? *force : CSimDeaths::ShotForce(attacker));
     IGameEvent *ev = NewEvent("player_death");
     if (ev)
     {
@@ -412,7 +436,7 @@ void CSimServer::Kill(SimClient *c, SimClient *attacker, bool headshot, const Ve
         FireEvent(ev);
     }
     if (ClientAt(slot) == c)
-        m_Deaths.DeathHandled(*this, *c);
+        m_Deaths.DeathHandled(*c);
 }
 
 // A console command line typed by a client: his console cuts it into commands, each sent to
@@ -506,7 +530,7 @@ void CSimServer::ClientSay(SimClient *c, const std::string &text, bool team)
         if (o && !o->bot && (!team || o->team == c->team))
         {
             m_Records.Append("chat " + o->recName, line);
-            m_SourceTV.Received(*this, *o, "chat", line);
+            m_SourceTV.Received(*o, "chat", line);
         }
     }
     IGameEvent *ev = NewEvent("player_say");

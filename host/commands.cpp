@@ -359,12 +359,12 @@ void Cmd_Status(const CCommand &)
 
 void Cmd_TvRecord(const CCommand &args)
 {
-    S().m_SourceTV.RecordCommand(S(), args);
+    S().m_SourceTV.RecordCommand(args);
 }
 
 void Cmd_TvStopRecord(const CCommand &)
 {
-    S().m_SourceTV.StopRecordCommand(S());
+    S().m_SourceTV.StopRecordCommand();
 }
 
 void Cmd_Pause(const CCommand &)

@@ -18,19 +18,19 @@
 void CSimEngineServer::ChangeLevel(const char *s1, const char *s2)
 {
     if (s1)
-        g_Sim->RequestLevel(s1, true);
+        m_Sim.RequestLevel(s1, true);
 }
 
 int CSimEngineServer::IsMapValid(const char *filename)
 {
-    return filename && g_Sim->MapExists(filename) ? 1 : 0;
+    return filename && m_Sim.MapExists(filename) ? 1 : 0;
 }
 
 int CSimEngineServer::GetEntityCount()
 {
     int n = 0;
     for (int i = 0; i < MAX_EDICTS; i++)
-        if (g_Sim->m_Ents[i])
+        if (m_Sim.m_Ents[i])
             n++;
     return n;
 }
@@ -39,7 +39,7 @@ int CSimEngineServer::IndexOfEdict(const edict_t *pEdict)
 {
     if (!pEdict)
         return 0;
-    ptrdiff_t i = pEdict - g_Sim->m_Edicts;
+    ptrdiff_t i = pEdict - m_Sim.m_Edicts;
     if (i < 0 || i >= MAX_EDICTS)
         return 0;
     return (int)i;
@@ -49,34 +49,34 @@ edict_t *CSimEngineServer::PEntityOfEntIndex(int iEntIndex)
 {
     if (iEntIndex < 0 || iEntIndex >= MAX_EDICTS)
         return 0;
-    edict_t *e = &g_Sim->m_Edicts[iEntIndex];
+    edict_t *e = &m_Sim.m_Edicts[iEntIndex];
     // The engine answers for player slots even while they are free; other indexes only
     // while an entity uses them.
-    if (iEntIndex <= g_Sim->m_MaxPlayers || !e->IsFree())
+    if (iEntIndex <= m_Sim.m_MaxPlayers || !e->IsFree())
         return e;
     return 0;
 }
 
 int CSimEngineServer::GetPlayerUserId(const edict_t *e)
 {
-    SimClient *c = g_Sim->ClientOfEdict(e);
+    SimClient *c = m_Sim.ClientOfEdict(e);
     return c ? c->userid : -1;
 }
 
 const char *CSimEngineServer::GetPlayerNetworkIDString(const edict_t *e)
 {
-    SimClient *c = g_Sim->ClientOfEdict(e);
-    return c ? g_Sim->NetworkId(c) : 0;
+    SimClient *c = m_Sim.ClientOfEdict(e);
+    return c ? m_Sim.NetworkId(c) : 0;
 }
 
 INetChannelInfo *CSimEngineServer::GetPlayerNetInfo(int playerIndex)
 {
-    SimClient *c = g_Sim->ClientAt(playerIndex);
+    SimClient *c = m_Sim.ClientAt(playerIndex);
     if (!c || c->bot || c->hltv)
         return 0;
     static CSimNetChannel *s_Channels[65];
     if (!s_Channels[playerIndex])
-        s_Channels[playerIndex] = new CSimNetChannel(&g_Sim->m_Clients[playerIndex]);
+        s_Channels[playerIndex] = new CSimNetChannel(m_Sim, &m_Sim.m_Clients[playerIndex]);
     return s_Channels[playerIndex];
 }
 
@@ -88,29 +88,29 @@ const char *CSimNetChannel::GetAddress() const
 
 float CSimNetChannel::GetTime() const
 {
-    return (float)g_Sim->m_Globals.realtime;
+    return (float)m_Sim.m_Globals.realtime;
 }
 
 float CSimNetChannel::GetTimeConnected() const
 {
-    return g_Sim->m_Globals.curtime - m_Client->connectTime;
+    return m_Sim.m_Globals.curtime - m_Client->connectTime;
 }
 
 void CSimEngineServer::ServerCommand(const char *str)
 {
     if (!str)
         return;
-    g_Sim->AddCommandText(str, false);
+    m_Sim.AddCommandText(str, false);
 }
 
 void CSimEngineServer::ServerExecute()
 {
-    g_Sim->ExecuteBuffer();
+    m_Sim.ExecuteBuffer();
 }
 
 void CSimEngineServer::ClientCommand(edict_t *pEdict, const char *szFmt, ...)
 {
-    SimClient *c = g_Sim->ClientOfEdict(pEdict);
+    SimClient *c = m_Sim.ClientOfEdict(pEdict);
     if (!c || !szFmt)
         return;
     char buf[1024];
@@ -120,22 +120,22 @@ void CSimEngineServer::ClientCommand(edict_t *pEdict, const char *szFmt, ...)
     va_end(ap);
     if (c->bot || c->hltv)
         return;
-    g_Sim->m_Records.Append("clientcmd " + c->recName, std::string("cmd: ") + buf + (strchr(buf, '\n') ? "" : "\n"));
+    m_Sim.m_Records.Append("clientcmd " + c->recName, std::string("cmd: ") + buf + (strchr(buf, '\n') ? "" : "\n"));
 }
 
 void CSimEngineServer::ClientPrintf(edict_t *pEdict, const char *szMsg)
 {
-    SimClient *c = g_Sim->ClientOfEdict(pEdict);
+    SimClient *c = m_Sim.ClientOfEdict(pEdict);
     if (!c || !szMsg || c->bot)
         return;
-    g_Sim->m_Records.Append("pconsole " + c->recName, szMsg);
+    m_Sim.m_Records.Append("pconsole " + c->recName, szMsg);
 }
 
 bf_write *CSimEngineServer::UserMessageBegin(IRecipientFilter *filter, int msg_type)
 {
     if (m_InMessage)
     {
-        g_Sim->HostError(StrFormat("UserMessageBegin: new message %d started before the end of message %d", msg_type,
+        m_Sim.HostError(StrFormat("UserMessageBegin: new message %d started before the end of message %d", msg_type,
                                    m_MsgType));
     }
     m_InMessage = true;
@@ -153,23 +153,23 @@ void CSimEngineServer::MessageEnd()
 {
     if (!m_InMessage)
     {
-        g_Sim->HostError("MessageEnd called with no message begun");
+        m_Sim.HostError("MessageEnd called with no message begun");
         return;
     }
     m_InMessage = false;
     if (m_MsgBuf.IsOverflowed() || m_MsgBuf.GetNumBytesWritten() > 255)
     {
         ConPrintf("simds: user message %d exceeds 255 bytes and was dropped\n", m_MsgType);
-        g_Sim->m_Records.Append("usermsg", StrFormat("overflow %d\n", m_MsgType));
+        m_Sim.m_Records.Append("usermsg", StrFormat("overflow %d\n", m_MsgType));
         return;
     }
-    g_Sim->DeliverUserMessage(m_MsgType, m_MsgRecipients, m_MsgData, m_MsgBuf.GetNumBytesWritten());
+    m_Sim.DeliverUserMessage(m_MsgType, m_MsgRecipients, m_MsgData, m_MsgBuf.GetNumBytesWritten());
 }
 
 // Only user info reaches the server; anything else would take a query.
 const char *CSimEngineServer::GetClientConVarValue(int clientIndex, const char *name)
 {
-    SimClient *c = g_Sim->ClientAt(clientIndex);
+    SimClient *c = m_Sim.ClientAt(clientIndex);
     if (!c || !name || !c->IsUserInfo(name))
         return "";
     const std::string *value = c->Var(name);
@@ -178,22 +178,22 @@ const char *CSimEngineServer::GetClientConVarValue(int clientIndex, const char *
 
 const char *CSimEngineServer::GetMapEntitiesString()
 {
-    return g_Sim->m_MapEntities.c_str();
+    return m_Sim.m_MapEntities.c_str();
 }
 
 void CSimEngineServer::FadeClientVolume(const edict_t *pEdict, float fadePercent, float fadeOutSeconds,
                                         float holdTime, float fadeInSeconds)
 {
-    SimClient *c = g_Sim->ClientOfEdict(pEdict);
+    SimClient *c = m_Sim.ClientOfEdict(pEdict);
     if (!c || c->bot)
         return;
-    g_Sim->m_Records.Append("fade " + c->recName, StrFormat("volume %.0f%% out %.2f hold %.2f in %.2f\n", fadePercent,
+    m_Sim.m_Records.Append("fade " + c->recName, StrFormat("volume %.0f%% out %.2f hold %.2f in %.2f\n", fadePercent,
                                                            fadeOutSeconds, holdTime, fadeInSeconds));
 }
 
 void CSimEngineServer::LogPrint(const char *msg)
 {
-    if (!msg || !g_Sim->m_Logging)
+    if (!msg || !m_Sim.m_Logging)
         return;
     // The engine stamps every line with the wall-clock date and time, as log readers expect.
     time_t now = time(nullptr);
@@ -201,14 +201,14 @@ void CSimEngineServer::LogPrint(const char *msg)
     char stamp[32] = "L 01/01/1970 - 00:00:00: ";
     if (localtime_r(&now, &local))
         strftime(stamp, sizeof(stamp), "L %m/%d/%Y - %H:%M:%S: ", &local);
-    g_Sim->m_Records.Append("log", std::string(stamp) + msg);
+    m_Sim.m_Records.Append("log", std::string(stamp) + msg);
 }
 
 void CSimEngineServer::GetGameDir(char *szGetGameDir, int maxlength)
 {
     if (!szGetGameDir || maxlength <= 0)
         return;
-    std::string d = g_Sim->m_GameDir;
+    std::string d = m_Sim.m_GameDir;
     if (!d.empty() && d.back() == '/')
         d.pop_back();
     snprintf(szGetGameDir, (size_t)maxlength, "%s", d.c_str());
@@ -216,47 +216,47 @@ void CSimEngineServer::GetGameDir(char *szGetGameDir, int maxlength)
 
 float CSimEngineServer::Time()
 {
-    return (float)g_Sim->m_Globals.realtime;
+    return (float)m_Sim.m_Globals.realtime;
 }
 
 bool CSimEngineServer::IsPaused()
 {
-    return g_Sim->m_Paused;
+    return m_Sim.m_Paused;
 }
 
 // ---- plugin helpers ----------------------------------------------------------------
 
 void CSimPluginHelpers::CreateMessage(edict_t *pEntity, DIALOG_TYPE type, KeyValues *data, void *plugin)
 {
-    SimClient *c = g_Sim->ClientOfEdict(pEntity);
+    SimClient *c = m_Sim.ClientOfEdict(pEntity);
     if (c && !c->bot)
-        g_Sim->m_Records.Append("dialog " + c->recName, StrFormat("dialog %d\n", (int)type));
+        m_Sim.m_Records.Append("dialog " + c->recName, StrFormat("dialog %d\n", (int)type));
 }
 
 void CSimPluginHelpers::ClientCommand(edict_t *pEntity, const char *cmd)
 {
-    SimClient *c = g_Sim->ClientOfEdict(pEntity);
+    SimClient *c = m_Sim.ClientOfEdict(pEntity);
     if (!c || !cmd || c->bot || c->hltv)
         return;
-    g_Sim->m_Records.Append("clientcmd " + c->recName, std::string("cmd: ") + cmd + (strchr(cmd, '\n') ? "" : "\n"));
+    m_Sim.m_Records.Append("clientcmd " + c->recName, std::string("cmd: ") + cmd + (strchr(cmd, '\n') ? "" : "\n"));
 }
 
 QueryCvarCookie_t CSimPluginHelpers::StartQueryCvarValue(edict_t *pEntity, const char *pName)
 {
-    SimClient *c = g_Sim->ClientOfEdict(pEntity);
+    SimClient *c = m_Sim.ClientOfEdict(pEntity);
     if (!c || !pName || c->bot || c->hltv)
         return InvalidQueryCvarCookie;
     std::string mode = c->QueryModeFor(pName);
-    CRecords::QueryTotals &totals = g_Sim->m_Records.m_QueryTotals[c->recName];
+    CRecords::QueryTotals &totals = m_Sim.m_Records.m_QueryTotals[c->recName];
     if (mode == "fail")
     {
         totals.refused++;
-        g_Sim->m_Records.Append("query " + c->recName, StrFormat("%d %s\n", (int)InvalidQueryCvarCookie, pName));
+        m_Sim.m_Records.Append("query " + c->recName, StrFormat("%d %s\n", (int)InvalidQueryCvarCookie, pName));
         return InvalidQueryCvarCookie;
     }
     totals.asked++;
-    int cookie = g_Sim->m_NextCookie++;
-    g_Sim->m_Records.Append("query " + c->recName, StrFormat("%d %s\n", cookie, pName));
+    int cookie = m_Sim.TakeQueryCookie();
+    m_Sim.m_Records.Append("query " + c->recName, StrFormat("%d %s\n", cookie, pName));
     if (mode == "never")
         return cookie;
     int userid = c->userid;
@@ -265,15 +265,16 @@ QueryCvarCookie_t CSimPluginHelpers::StartQueryCvarValue(edict_t *pEntity, const
     // left, so a server change while the answer travels shows as a stale value, as it would.
     bool held = false;
     std::string heldValue;
-    ConVar *server = g_Sim->m_Cvar->FindVar(pName);
+    ConVar *server = m_Sim.m_Cvar->FindVar(pName);
     if (!c->Var(name) && server && server->IsFlagSet(FCVAR_REPLICATED))
     {
         held = true;
         heldValue = server->GetString();
     }
     // The answer comes back after a round trip.
-    g_Sim->Schedule(std::max(2 * c->latency, 0.001f), [cookie, userid, name, held, heldValue]() {
-        g_Sim->AnswerQuery(cookie, userid, name, held ? &heldValue : nullptr);
+    CSimServer &sim = m_Sim;
+    sim.Schedule(std::max(2 * c->latency, 0.001f), [&sim, cookie, userid, name, held, heldValue]() {
+        sim.AnswerQuery(cookie, userid, name, held ? &heldValue : nullptr);
     });
     return cookie;
 }
@@ -340,7 +341,7 @@ bool CSimVoiceServer::SetClientListening(int iReceiver, int iSender, bool bListe
 
 void CSimEngineTrace::TraceRay(const Ray_t &ray, unsigned int fMask, ITraceFilter *pTraceFilter, trace_t *pTrace)
 {
-    CSimBombSite::TraceRay(ray, fMask, pTraceFilter, pTrace);
+    m_Sim.m_BombSite.TraceRay(ray, fMask, pTraceFilter, pTrace);
 }
 
 // ---- game events -------------------------------------------------------------------
@@ -477,36 +478,36 @@ bool CSimGameEvents::FireEvent(IGameEvent *event, bool bDontBroadcast)
     if (!event)
         return false;
     CSimGameEvent *ev = static_cast<CSimGameEvent *>(event);
-    g_Sim->m_Records.Append("events", ev->Describe());
+    m_Sim.m_Records.Append("events", ev->Describe());
     // Listeners may remove themselves (or others) while the event is delivered.
     std::vector<std::pair<IGameEventListener2 *, std::string>> snapshot = m_Listeners;
     for (auto &l : snapshot)
     {
         if (l.second != ev->m_Name || !FindListener(l.first, l.second.c_str()))
             continue;
-        g_Sim->m_Records.Append("heard", ev->m_Name + "\n");
-        g_Sim->m_CallbackDepth++;
+        m_Sim.m_Records.Append("heard", ev->m_Name + "\n");
+        m_Sim.m_CallbackDepth++;
         l.first->FireGameEvent(ev);
-        g_Sim->m_CallbackDepth--;
+        m_Sim.m_CallbackDepth--;
     }
     if (!bDontBroadcast)
     {
         // Sent on to every human client; each records what reached him, and the chat and
         // connect lines his client prints from them.
-        g_Sim->m_Records.Append("broadcast", ev->Describe());
-        for (int i = 1; i <= g_Sim->m_MaxPlayers; i++)
+        m_Sim.m_Records.Append("broadcast", ev->Describe());
+        for (int i = 1; i <= m_Sim.m_MaxPlayers; i++)
         {
-            SimClient *c = g_Sim->ClientAt(i);
+            SimClient *c = m_Sim.ClientAt(i);
             if (!c || c->bot)
                 continue;
-            g_Sim->m_Records.Append("broadcast " + c->recName, ev->Describe());
+            m_Sim.m_Records.Append("broadcast " + c->recName, ev->Describe());
             if (ev->m_Name == "player_connect")
-                g_Sim->m_Records.Append("eventchat " + c->recName,
+                m_Sim.m_Records.Append("eventchat " + c->recName,
                                         std::string(ev->GetString("name")) + " has joined the game\n");
             else if (ev->m_Name == "player_say" || ev->m_Name == "player_chat")
             {
-                SimClient *from = g_Sim->ClientByUserId(ev->GetInt("userid"));
-                g_Sim->m_Records.Append("eventchat " + c->recName, std::string(from ? from->name.c_str() : "?") +
+                SimClient *from = m_Sim.ClientByUserId(ev->GetInt("userid"));
+                m_Sim.m_Records.Append("eventchat " + c->recName, std::string(from ? from->name.c_str() : "?") +
                                                                        ": " + ev->GetString("text") + "\n");
             }
         }
@@ -519,7 +520,7 @@ bool CSimGameEvents::FireEventClientSide(IGameEvent *event)
 {
     if (!event)
         return false;
-    g_Sim->m_Records.Append("broadcast", static_cast<CSimGameEvent *>(event)->Describe());
+    m_Sim.m_Records.Append("broadcast", static_cast<CSimGameEvent *>(event)->Describe());
     delete static_cast<CSimGameEvent *>(event);
     return true;
 }

@@ -323,17 +323,17 @@ ServerClass *CSimGameDLL::GetAllServerClasses()
 
 float CSimGameDLL::GetTickInterval() const
 {
-    return 1.0f / (float)g_Sim->m_TickRate;
+    return 1.0f / (float)m_Sim.m_TickRate;
 }
 
 const char *CSimGameDLL::GetGameDescription()
 {
-    return g_Sim->m_GameDesc.c_str();
+    return m_Sim.m_GameDesc.c_str();
 }
 
 bool CSimGameDLL::GetUserMessageInfo(int msg_type, char *name, int maxnamelength, int &size)
 {
-    const SimUserMessageType *type = g_Sim->m_UserMessages.At(msg_type);
+    const SimUserMessageType *type = m_Sim.m_UserMessages.At(msg_type);
     if (!type)
         return false;
     if (name && maxnamelength > 0)
@@ -344,107 +344,112 @@ bool CSimGameDLL::GetUserMessageInfo(int msg_type, char *name, int maxnamelength
 
 // ---- IPlayerInfo -------------------------------------------------------------------
 
-static SimClient *InfoClient(int index)
-{
-    return g_Sim->ClientAt(index);
-}
 
 const char *CSimPlayerInfo::GetName()
 {
-    SimClient *c = InfoClient(m_Index);
+    SimClient *c = m_Sim->ClientAt(m_Index);
     return c ? c->name.c_str() : "";
 }
 
 int CSimPlayerInfo::GetUserID()
 {
-    SimClient *c = InfoClient(m_Index);
+    SimClient *c = m_Sim->ClientAt(m_Index);
     return c ? c->userid : -1;
 }
 
 const char *CSimPlayerInfo::GetNetworkIDString()
 {
-    SimClient *c = InfoClient(m_Index);
-    return c ? g_Sim->NetworkId(c) : "";
+    SimClient *c = m_Sim->ClientAt(m_Index);
+    return c ? m_Sim->NetworkId(c) : "";
 }
 
 int CSimPlayerInfo::GetTeamIndex()
 {
-    SimClient *c = InfoClient(m_Index);
+    SimClient *c = m_Sim->ClientAt(m_Index);
     return c ? c->team : 0;
 }
 
 void CSimPlayerInfo::ChangeTeam(int team)
 {
-    SimClient *c = InfoClient(m_Index);
+    SimClient *c = m_Sim->ClientAt(m_Index);
     if (c)
-        g_Sim->SetTeam(c, team);
+        m_Sim->SetTeam(c, team);
 }
 
 bool CSimPlayerInfo::IsConnected()
 {
-    return InfoClient(m_Index) != 0;
+    return m_Sim->ClientAt(m_Index) != 0;
 }
 
 bool CSimPlayerInfo::IsHLTV()
 {
-    SimClient *c = InfoClient(m_Index);
+    SimClient *c = m_Sim->ClientAt(m_Index);
     return c && c->hltv;
 }
 
 bool CSimPlayerInfo::IsFakeClient()
 {
-    SimClient *c = InfoClient(m_Index);
+    SimClient *c = m_Sim->ClientAt(m_Index);
     return c && (c->bot || c->hltv);
 }
 
 bool CSimPlayerInfo::IsDead()
 {
-    SimClient *c = InfoClient(m_Index);
-    return !c || (!c->alive && g_Sim->m_Deaths.DeadFlag(m_Index));
+    SimClient *c = m_Sim->ClientAt(m_Index);
+    return !c || (!c->alive && m_Sim->m_Deaths.DeadFlag(m_Index));
 }
 
 bool CSimPlayerInfo::IsObserver()
 {
-    SimClient *c = InfoClient(m_Index);
+    SimClient *c = m_Sim->ClientAt(m_Index);
     return !c || c->team == 1 || !c->alive;
 }
 
 const Vector CSimPlayerInfo::GetAbsOrigin()
 {
-    SimEntity *e = g_Sim->EntityAt(m_Index);
+    SimEntity *e = m_Sim->EntityAt(m_Index);
     return e ? e->m_Game.m_vecAbsOrigin : Vector();
 }
 
 const QAngle CSimPlayerInfo::GetAbsAngles()
 {
-    SimClient *c = InfoClient(m_Index);
+    SimClient *c = m_Sim->ClientAt(m_Index);
     return c ? c->angles : QAngle();
 }
 
 int CSimPlayerInfo::GetHealth()
 {
-    SimClient *c = InfoClient(m_Index);
+    SimClient *c = m_Sim->ClientAt(m_Index);
     return c && c->alive ? 100 : 0;
+}
+
+CSimPlayerInfoManager::CSimPlayerInfoManager(CSimServer &sim) : m_Sim(sim)
+{
+    for (int i = 0; i <= 64; i++)
+    {
+        m_Infos[i].m_Index = i;
+        m_Infos[i].m_Sim = &sim;
+    }
 }
 
 IPlayerInfo *CSimPlayerInfoManager::GetPlayerInfo(edict_t *pEdict)
 {
-    int index = g_Sim->m_Engine.IndexOfEdict(pEdict);
-    if (index < 1 || index > g_Sim->m_MaxPlayers || !g_Sim->ClientAt(index))
+    int index = m_Sim.m_Engine.IndexOfEdict(pEdict);
+    if (index < 1 || index > m_Sim.m_MaxPlayers || !m_Sim.ClientAt(index))
         return 0;
     return &m_Infos[index];
 }
 
 CGlobalVars *CSimPlayerInfoManager::GetGlobalVars()
 {
-    return &g_Sim->m_Globals;
+    return &m_Sim.m_Globals;
 }
 
 // ---- movement ----------------------------------------------------------------------
 
 void CSimGameMovement::ProcessMovement(CBasePlayer *pPlayer, CMoveData *pMove)
 {
-    SimPlayerMove(reinterpret_cast<SimGameObject *>(pPlayer), pMove);
+    SimPlayerMove(m_Sim, reinterpret_cast<SimGameObject *>(pPlayer), pMove);
 }
 
 // ---- entities and transmission -----------------------------------------------------
@@ -466,6 +471,6 @@ CBaseEntity *CSimGameEnts::EdictToBaseEntity(edict_t *pEdict)
 
 void CSimGameEnts::CheckTransmit(CCheckTransmitInfo *pInfo, const unsigned short *pEdictIndices, int nEdicts)
 {
-    SimGameCheckTransmit(pInfo, pEdictIndices, nEdicts);
+    SimGameCheckTransmit(m_Sim, pInfo, pEdictIndices, nEdicts);
 }
 

@@ -185,11 +185,12 @@ void SimHttpBlockingCall(bool starting)
         SimHttpPoll(g_Sim->m_Records);
 }
 
-// sim_http PATH [status=N] [mode=body|hang|drip|disconnect|stream] [drip=SECONDS] [bytes=N] ["body"]
-// sim_http_file PATH FILE: the page answers the bytes of a file under the game directory.
-bool SimHttpCommand(CSimServer *sim, const std::vector<std::string> &w, std::string &error)
+namespace
 {
-    if (!s_Http.IsRunning() && w[0] != "sim_wait_real")
+// The page commands need the web pages running and a path.
+bool CheckPageCommand(const std::vector<std::string> &w, std::string &error)
+{
+    if (!s_Http.IsRunning())
     {
         error = "sim_http needs simds started with -http";
         return false;
@@ -199,30 +200,31 @@ bool SimHttpCommand(CSimServer *sim, const std::vector<std::string> &w, std::str
         error = "too few arguments";
         return false;
     }
+    return true;
+}
+} // namespace
+
+// sim_http_file PATH FILE: the page answers the bytes of a file under the game directory.
+bool SimHttpFileCommand(CSimServer *sim, const std::vector<std::string> &w, std::string &error)
+{
+    if (!CheckPageCommand(w, error))
+        return false;
     SimHttpAnswer a;
-    if (w[0] == "sim_wait_real")
+    if (w.size() < 3 || !simtext::ReadWholeFile(sim->GamePath(w[2]), a.body))
     {
-        // Frames paced at the tick rate in wall-clock time, for peers whose time-outs are real.
-        double seconds = atof(w[1].c_str());
-        double tick = sim->m_Globals.interval_per_tick > 0 ? sim->m_Globals.interval_per_tick : 1.0 / 66;
-        for (double spent = 0; spent < seconds && !sim->m_Quit; spent += tick)
-        {
-            sim->RunFrame();
-            struct timespec ts = {0, (long)(tick * 1e9)};
-            nanosleep(&ts, 0);
-        }
-        return true;
+        error = "cannot read " + (w.size() > 2 ? w[2] : std::string());
+        return false;
     }
-    if (w[0] == "sim_http_file")
-    {
-        if (w.size() < 3 || !simtext::ReadWholeFile(sim->GamePath(w[2]), a.body))
-        {
-            error = "cannot read " + (w.size() > 2 ? w[2] : std::string());
-            return false;
-        }
-        s_Http.SetAnswer(w[1], a);
-        return true;
-    }
+    s_Http.SetAnswer(w[1], a);
+    return true;
+}
+
+// sim_http PATH [status=N] [mode=body|hang|drip|disconnect|stream] [drip=SECONDS] [bytes=N] ["body"]
+bool SimHttpCommand(CSimServer *sim, const std::vector<std::string> &w, std::string &error)
+{
+    if (!CheckPageCommand(w, error))
+        return false;
+    SimHttpAnswer a;
     for (size_t i = 2; i < w.size(); i++)
     {
         const std::string &word = w[i];

@@ -218,11 +218,34 @@ SimClient *CSimServer::SimArgs::client(size_t i)
 
 void CSimServer::ScnHttp(SimArgs &a)
 {
-    const std::vector<std::string> &w = a.w;
-    const std::string &raw = a.raw;
     std::string error;
-    if (!SimHttpCommand(this, w, error))
-        ScenarioError(error + ": " + raw);
+    if (!SimHttpCommand(this, a.w, error))
+        ScenarioError(error + ": " + a.raw);
+}
+
+void CSimServer::ScnHttpFile(SimArgs &a)
+{
+    std::string error;
+    if (!SimHttpFileCommand(this, a.w, error))
+        ScenarioError(error + ": " + a.raw);
+}
+
+void CSimServer::ScnWaitReal(SimArgs &a)
+{
+    if (a.w.size() < 2)
+    {
+        ScenarioError("too few arguments: " + a.raw);
+        return;
+    }
+    // Frames paced at the tick rate in wall-clock time, for peers whose time-outs are real.
+    double seconds = atof(a.w[1].c_str());
+    double tick = m_Globals.interval_per_tick > 0 ? m_Globals.interval_per_tick : 1.0 / 66;
+    for (double spent = 0; spent < seconds && !m_Quit; spent += tick)
+    {
+        RunFrame();
+        struct timespec ts = {0, (long)(tick * 1e9)};
+        nanosleep(&ts, 0);
+    }
 }
 
 void CSimServer::ScnConnect(SimArgs &a)
@@ -295,15 +318,24 @@ void CSimServer::ScnTeam(SimArgs &a)
             SetTeam(c, atoi(w[2].c_str()));
 }
 
+namespace
+{
+// The client's chat line: "say" or "say_team" with the rest of the line, as his client sends it.
+void Say(CSimServer &sim, SimArgs &a, const char *command)
+{
+    if (SimClient *c = a.client(1))
+        sim.ClientCommandLine(c, std::string(command) + " \"" + RestAfter(a.raw, 2) + "\"", false);
+}
+} // namespace
+
 void CSimServer::ScnSay(SimArgs &a)
 {
-    const std::string &raw = a.raw;
-    const std::string &cmd = a.cmd;
-    if (SimClient *c = a.client(1))
-    {
-        std::string text = RestAfter(raw, 2);
-        ClientCommandLine(c, (cmd == "sim_say" ? "say \"" : "say_team \"") + text + "\"", false);
-    }
+    Say(*this, a, "say");
+}
+
+void CSimServer::ScnSayTeam(SimArgs &a)
+{
+    Say(*this, a, "say_team");
 }
 
 void CSimServer::ScnClient(SimArgs &a)
@@ -438,19 +470,26 @@ void CSimServer::ScnExpectCount(SimArgs &a)
     Expect(w, false, 0, raw);
 }
 
-void CSimServer::ScnExpectFileExists(SimArgs &a)
+void CSimServer::ExpectFile(SimArgs &a, bool wanted)
 {
-    const std::vector<std::string> &w = a.w;
-    const std::string &raw = a.raw;
-    const std::string &cmd = a.cmd;
     m_Expectations++;
     if (a.need(2))
     {
         struct stat st;
-        bool exists = stat(GamePath(w[1]).c_str(), &st) == 0;
-        if (exists != (cmd == "sim_expect_file_exists"))
-            ScenarioFailure(raw, "file " + w[1], exists ? "(file exists)" : "(no such file)");
+        bool exists = stat(GamePath(a.w[1]).c_str(), &st) == 0;
+        if (exists != wanted)
+            ScenarioFailure(a.raw, "file " + a.w[1], exists ? "(file exists)" : "(no such file)");
     }
+}
+
+void CSimServer::ScnExpectFileExists(SimArgs &a)
+{
+    ExpectFile(a, true);
+}
+
+void CSimServer::ScnExpectNoFile(SimArgs &a)
+{
+    ExpectFile(a, false);
 }
 
 void CSimServer::ScnExpectGlob(SimArgs &a)
@@ -583,66 +622,140 @@ void CSimServer::ScnLifestate(SimArgs &a)
     m_Deaths.SetDyingKept(a.w[1] == "dying");
 }
 
+namespace
+{
+
+// One key of sim_set: what it changes. An apply that returns false leaves the key unknown to
+// the player as he stands (an entity setting while he has no entity, a vector that does not
+// parse).
+struct SetKey
+{
+    const char *key;
+    bool prefix; // the key starts with this text, the rest names the thing set
+    bool (*apply)(CSimServer &sim, SimClient &c, SimEntity *e, const std::string &key, const std::string &v);
+};
+
+bool SetVector(Vector &out, const std::string &v)
+{
+    float vec[3];
+    if (!ParseVector(v, vec))
+        return false;
+    out.Init(vec[0], vec[1], vec[2]);
+    return true;
+}
+
+const SetKey kSetKeys[] = {
+    {"origin", false,
+     [](CSimServer &, SimClient &, SimEntity *e, const std::string &, const std::string &v) {
+         return e && SetVector(e->m_Game.m_vecAbsOrigin, v);
+     }},
+    {"angles", false,
+     [](CSimServer &, SimClient &c, SimEntity *, const std::string &, const std::string &v) {
+         float vec[3];
+         if (!ParseVector(v, vec))
+             return false;
+         c.angles.Init(vec[0], vec[1], vec[2]);
+         return true;
+     }},
+    {"velocity", false,
+     [](CSimServer &, SimClient &c, SimEntity *, const std::string &, const std::string &v) {
+         return SetVector(c.velocity, v);
+     }},
+    {"buttons", false,
+     [](CSimServer &, SimClient &c, SimEntity *, const std::string &, const std::string &v) {
+         c.buttons = atoi(v.c_str());
+         return true;
+     }},
+    {"cmdrate", false,
+     [](CSimServer &, SimClient &c, SimEntity *, const std::string &, const std::string &v) {
+         c.cmdRate = (float)atof(v.c_str());
+         return true;
+     }},
+    {"movetype", false,
+     [](CSimServer &sim, SimClient &, SimEntity *e, const std::string &, const std::string &v) {
+         if (!e)
+             return false;
+         if (!CSimUserCommands::ParseMoveType(v, e->m_Game.movetype))
+             sim.ScenarioError("sim_set: unknown move type " + v);
+         return true;
+     }},
+    {"cash", false,
+     [](CSimServer &, SimClient &, SimEntity *e, const std::string &, const std::string &v) {
+         if (e)
+             e->m_Game.m_iAccount = atoi(v.c_str());
+         return e != nullptr;
+     }},
+    {"lerp", false,
+     [](CSimServer &, SimClient &, SimEntity *e, const std::string &, const std::string &v) {
+         if (e)
+             e->m_Game.m_fLerpTime = (float)atof(v.c_str());
+         return e != nullptr;
+     }},
+    {"primary", false,
+     [](CSimServer &, SimClient &c, SimEntity *, const std::string &, const std::string &v) {
+         c.hasPrimary = atoi(v.c_str()) != 0;
+         return true;
+     }},
+    {"latency", false,
+     [](CSimServer &, SimClient &c, SimEntity *, const std::string &, const std::string &v) {
+         c.latency = (float)atof(v.c_str());
+         return true;
+     }},
+    {"silence", false,
+     [](CSimServer &, SimClient &c, SimEntity *, const std::string &, const std::string &v) {
+         c.sinceReceived = (float)atof(v.c_str());
+         return true;
+     }},
+    {"queries", false,
+     [](CSimServer &, SimClient &c, SimEntity *, const std::string &, const std::string &v) {
+         c.queryMode = v;
+         return true;
+     }},
+    {"query.", true,
+     [](CSimServer &, SimClient &c, SimEntity *, const std::string &k, const std::string &v) {
+         c.queryStatus[k.substr(6)] = v;
+         return true;
+     }},
+    {"voice", false,
+     [](CSimServer &, SimClient &c, SimEntity *, const std::string &, const std::string &v) {
+         c.voiceEnabled = atoi(v.c_str()) != 0;
+         return true;
+     }},
+    {"validate", false,
+     [](CSimServer &sim, SimClient &c, SimEntity *, const std::string &, const std::string &) {
+         sim.ValidateClient(&c);
+         return true;
+     }},
+    {"flash", false,
+     [](CSimServer &sim, SimClient &c, SimEntity *e, const std::string &, const std::string &v) {
+         if (!e)
+             return false;
+         float d = 0, a = 0;
+         if (sscanf(v.c_str(), "%f,%f", &d, &a) == 2)
+             sim.m_Grenades.Blind(c, d, a);
+         return true;
+     }},
+};
+
+} // namespace
+
 void CSimServer::ScnSet(SimArgs &a)
 {
-    const std::vector<std::string> &w = a.w;
     SimClient *c = a.client(1);
     if (!c)
         return;
     SimEntity *e = EntityAt(IndexOfClient(c));
-    for (auto &kv : KeyValuesOf(w, 2))
+    for (auto &kv : KeyValuesOf(a.w, 2))
     {
-        const std::string &k = kv.first, &v = kv.second;
-        float vec[3];
-        if (k == "origin" && e && ParseVector(v, vec))
-            e->m_Game.m_vecAbsOrigin.Init(vec[0], vec[1], vec[2]);
-        else if (k == "angles" && ParseVector(v, vec))
-            c->angles.Init(vec[0], vec[1], vec[2]);
-        else if (k == "velocity" && ParseVector(v, vec))
-            c->velocity.Init(vec[0], vec[1], vec[2]);
-        else if (k == "buttons")
-            c->buttons = atoi(v.c_str());
-        else if (k == "cmdrate")
-            c->cmdRate = (float)atof(v.c_str());
-        else if (k == "movetype" && e)
-        {
-            if (!CSimUserCommands::ParseMoveType(v, e->m_Game.movetype))
-                ScenarioError("sim_set: unknown move type " + v);
-        }
-        else if (k == "cash" && e)
-            e->m_Game.m_iAccount = atoi(v.c_str());
-        else if (k == "lerp" && e)
-            e->m_Game.m_fLerpTime = (float)atof(v.c_str());
-        else if (k == "primary")
-            c->hasPrimary = atoi(v.c_str()) != 0;
-        else if (k == "latency")
-            c->latency = (float)atof(v.c_str());
-        else if (k == "silence")
-            c->sinceReceived = (float)atof(v.c_str());
-        else if (k == "queries")
-            c->queryMode = v;
-        else if (k.compare(0, 6, "query.") == 0)
-            c->queryStatus[k.substr(6)] = v;
-        else if (k == "voice")
-            c->voiceEnabled = atoi(v.c_str()) != 0;
-        else if (k == "validate")
-            ValidateClient(c);
-        else if (k == "flash" && e)
-        {
-            float d = 0, a = 0;
-            if (sscanf(v.c_str(), "%f,%f", &d, &a) == 2)
+        const std::string &k = kv.first;
+        const SetKey *found = nullptr;
+        for (const SetKey &row : kSetKeys)
+            if (row.prefix ? k.compare(0, strlen(row.key), row.key) == 0 : k == row.key)
             {
-                e->m_Game.m_flFlashDuration = d;
-                e->m_Game.m_flFlashMaxAlpha = a;
-                IGameEvent *ev = NewEvent("player_blind");
-                if (ev)
-                {
-                    ev->SetInt("userid", c->userid);
-                    FireEvent(ev);
-                }
+                found = &row;
+                break;
             }
-        }
-        else
+        if (!found || !found->apply(*this, *c, e, k, kv.second))
             ScenarioError("sim_set: unknown setting " + k);
     }
 }
@@ -652,17 +765,7 @@ void CSimServer::ScnSmoke(SimArgs &a)
     const std::vector<std::string> &w = a.w;
     if (a.need(5))
         if (SimClient *c = a.client(1))
-        {
-            IGameEvent *ev = NewEvent("smokegrenade_detonate");
-            if (ev)
-            {
-                ev->SetInt("userid", c->userid);
-                ev->SetString("x", w[2].c_str());
-                ev->SetString("y", w[3].c_str());
-                ev->SetString("z", w[4].c_str());
-                FireEvent(ev);
-            }
-        }
+            m_Grenades.Smoke(*c, w[2], w[3], w[4]);
 }
 
 void CSimServer::ScnSnapshot(SimArgs &a)
@@ -711,14 +814,7 @@ void CSimServer::ScnBomb(SimArgs &a)
         m_BombSite.m_UseCone = (float)atof(opts["cone"].c_str());
     if (opts.count("defusetime"))
         m_BombSite.m_DefuseTime = (float)atof(opts["defusetime"].c_str());
-    edict_t *b = AllocEntity("planted_c4");
-    if (!b)
-        return;
-    m_Bomb = m_Ents[m_Engine.IndexOfEdict(b)].get();
-    m_Bomb->m_Game.m_vecAbsOrigin.Init((float)atof(w[1].c_str()), (float)atof(w[2].c_str()), (float)atof(w[3].c_str()));
-    IGameEvent *ev = NewEvent("bomb_planted");
-    if (ev)
-        FireEvent(ev);
+    m_BombSite.Plant(Vector((float)atof(w[1].c_str()), (float)atof(w[2].c_str()), (float)atof(w[3].c_str())));
 }
 
 namespace
@@ -761,23 +857,22 @@ void CSimServer::ScnUse(SimArgs &a)
     if (opts.count("hold"))
     {
         // His commands hold +use for that long; the next one lets go.
-        c->useHeldUntil = m_Globals.curtime + atof(opts["hold"].c_str());
+        m_UserCmds.HoldUse(c, atof(opts["hold"].c_str()));
         AdvanceSeconds(c->useHeldUntil - m_Globals.curtime);
         long atEnd = m_UserCmds.Ran(slot);
         RunFramesUntil(1.0, [&] { return m_UserCmds.Ran(slot) > atEnd; });
         if (ClientAt(slot) != c)
             return;
-        c->useHeldUntil = -1;
+        m_UserCmds.ReleaseUse(c);
         if (m_UserCmds.Ran(slot) == before)
             m_Records.Append("use " + c->recName, "nothing\n");
         return;
     }
-    // His client presses +use in its next user command that can press it (one holding +use
-    // from an earlier press lets go first); the game answers it.
-    c->usePresses++;
-    if (!RunFramesUntil(1.0, [&] { return ClientAt(slot) != c || c->usePresses == 0; }))
+    // The game answers the press in the frame that sends it.
+    m_UserCmds.PressUse(c);
+    if (!RunFramesUntil(1.0, [&] { return ClientAt(slot) != c || !m_UserCmds.UsePressPending(c); }))
     {
-        c->usePresses = 0;
+        m_UserCmds.CancelUsePresses(c);
         m_Records.Append("use " + c->recName, "nothing\n");
     }
 }
@@ -842,10 +937,10 @@ const CSimServer::SimCommandDef kSimCommands[] = {
      &CSimServer::ScnHttp},
     {"sim_http_file", "PATH FILE",
      "the page answers the bytes of FILE (under the game directory)",
-     &CSimServer::ScnHttp},
+     &CSimServer::ScnHttpFile},
     {"sim_wait_real", "SECONDS",
      "run frames paced in wall-clock time, for peers whose time-outs are real (libcurl's)",
-     &CSimServer::ScnHttp},
+     &CSimServer::ScnWaitReal},
     {"sim_connect", "NAME [steamid=ID] [ip=A.B.C.D] [auth=SECONDS|never|connect] [queries=MODE] [latency=S] [CVAR=VALUE…]",
      "a human connects: ID default STEAM_0:1:<n>, address 10.0.0.<n>, Steam validation after 1 s "
      "(STEAM_ID_PENDING until then, STEAM_ID_LAN with sv_lan 1), or with auth=connect while he is still "
@@ -873,7 +968,7 @@ const CSimServer::SimCommandDef kSimCommands[] = {
      &CSimServer::ScnSay},
     {"sim_say_team", "NAME text…",
      "the client's say_team: plugins' ClientCommand first, then chat to his team and player_say",
-     &CSimServer::ScnSay},
+     &CSimServer::ScnSayTeam},
     {"sim_client", "NAME command line",
      "a client console command: game commands (ent_fire…) run as the client's; others go to the plugins' "
      "ClientCommand, then to the game (gamecmd NAME channel)",
@@ -921,7 +1016,7 @@ const CSimServer::SimCommandDef kSimCommands[] = {
      &CSimServer::ScnExpectFileExists},
     {"sim_expect_no_file", "PATH",
      "no file PATH exists under the game directory",
-     &CSimServer::ScnExpectFileExists},
+     &CSimServer::ScnExpectNoFile},
     {"sim_expect_glob", "DIR PATTERN N",
      "N files in DIR match the shell pattern",
      &CSimServer::ScnExpectGlob},
@@ -1043,10 +1138,10 @@ const CSimServer::SimCommandDef kSimCommands[] = {
      &CSimServer::ScnLifestate},
     {"sim_if_connected", "NAME LINE…",
      "run the rest of the line (a scenario or console line) only while the client NAME is connected",
-     &CSimServer::ScnIfClient},
+     &CSimServer::ScnIfConnected},
     {"sim_if_absent", "NAME LINE…",
      "run the rest of the line (a scenario or console line) only while the client NAME is not connected",
-     &CSimServer::ScnIfClient},
+     &CSimServer::ScnIfAbsent},
     {"sim_if_arch", "i386|x86_64 LINE…",
      "runs the scenario or console line only in a simds built for that architecture (each engine loads its own module)",
      &CSimServer::ScnIfArch},

@@ -109,15 +109,15 @@ void CRecords::Append(const std::string &channel, const std::string &text)
 }
 
 CSimServer::CSimServer()
-    : m_pEngine(&m_Engine), m_pEvents(&m_Events), m_pGameEnts(&m_GameEnts), m_pMovement(&m_Movement),
-      m_pVoice(&m_Voice)
+    : m_PluginHost(*this), m_Console(*this), m_UserCmds(*this), m_VoiceGame(*this), m_Rounds(*this), m_Transmit(*this), m_BombSite(*this), m_Grenades(*this),
+      m_SourceTV(*this), m_Deaths(*this), m_Engine(*this), m_Helpers(*this), m_Trace(*this), m_GameDLL(*this), m_PlayerInfo(*this), m_Movement(*this),
+      m_GameEnts(*this), m_Events(*this), m_pEngine(&m_Engine), m_pEvents(&m_Events), m_pGameEnts(&m_GameEnts),
+      m_pMovement(&m_Movement), m_pVoice(&m_Voice)
 {
     g_Sim = this;
     m_Globals.maxClients = m_MaxPlayers;
     m_Globals.interval_per_tick = 1.0f / 66.0f;
     m_Globals.mapname = MAKE_STRING("");
-    for (int i = 0; i <= 64; i++)
-        m_PlayerInfo.m_Infos[i].m_Index = i;
     m_Cvar = new CSimCvar();
 }
 
@@ -133,20 +133,34 @@ CSimServer::~CSimServer()
 
 namespace
 {
+// The interfaces the factories serve: name without its version, the version served unless
+// -ifaceversion says otherwise, which factory, and the object.
 struct IfaceDef
 {
     const char *base;
     int version;
     bool engineSide;
+    void *(*object)(CSimServer &sim);
 };
 const IfaceDef kIfaces[] = {
-    {"VEngineCvar", 4, true},          {"VFileSystem", 22, true},     {"VEngineServer", 23, true},
-    {"ISERVERPLUGINHELPERS", 1, true}, {"GAMEEVENTSMANAGER", 2, true}, {"EngineTraceServer", 3, true},
-    {"VoiceServer", 2, true},          {"ServerGameDLL", 12, false},  {"PlayerInfoManager", 2, false},
-    {"GameMovement", 1, false},        {"ServerGameEnts", 1, false},
+    {"VEngineCvar", 4, true, [](CSimServer &s) -> void * { return static_cast<ICvar *>(s.m_Cvar); }},
+    {"VFileSystem", 22, true, [](CSimServer &s) -> void * { return static_cast<IFileSystem *>(&s.m_FileSystem); }},
+    {"VEngineServer", 23, true, [](CSimServer &s) -> void * { return static_cast<IVEngineServer *>(&s.m_Engine); }},
+    {"ISERVERPLUGINHELPERS", 1, true,
+     [](CSimServer &s) -> void * { return static_cast<IServerPluginHelpers *>(&s.m_Helpers); }},
+    {"GAMEEVENTSMANAGER", 2, true, [](CSimServer &s) -> void * { return static_cast<IGameEventManager2 *>(&s.m_Events); }},
+    {"EngineTraceServer", 3, true, [](CSimServer &s) -> void * { return static_cast<IEngineTrace *>(&s.m_Trace); }},
+    {"VoiceServer", 2, true, [](CSimServer &s) -> void * { return static_cast<IVoiceServer *>(&s.m_Voice); }},
+    {"ServerGameDLL", 12, false, [](CSimServer &s) -> void * { return static_cast<IServerGameDLL *>(&s.m_GameDLL); }},
+    {"PlayerInfoManager", 2, false,
+     [](CSimServer &s) -> void * { return static_cast<IPlayerInfoManager *>(&s.m_PlayerInfo); }},
+    {"GameMovement", 1, false, [](CSimServer &s) -> void * { return static_cast<IGameMovement *>(&s.m_Movement); }},
+    {"ServerGameEnts", 1, false, [](CSimServer &s) -> void * { return static_cast<IServerGameEnts *>(&s.m_GameEnts); }},
 };
 } // namespace
 
+// The plugin's loader calls the factories with nothing but a name: they serve the process's
+// one server.
 void *CSimServer::EngineFactory(const char *name, int *rc)
 {
     return g_Sim->ServeInterface(name, rc, true);
@@ -178,29 +192,7 @@ void *CSimServer::ServeInterface(const char *name, int *rc, bool engineSide)
         int served = ov != m_IfaceVersions.end() ? ov->second : d.version;
         if (version != served)
             return 0;
-        void *obj = 0;
-        if (base == "VEngineCvar")
-            obj = static_cast<ICvar *>(m_Cvar);
-        else if (base == "VFileSystem")
-            obj = static_cast<IFileSystem *>(&m_FileSystem);
-        else if (base == "VEngineServer")
-            obj = static_cast<IVEngineServer *>(&m_Engine);
-        else if (base == "ISERVERPLUGINHELPERS")
-            obj = static_cast<IServerPluginHelpers *>(&m_Helpers);
-        else if (base == "GAMEEVENTSMANAGER")
-            obj = static_cast<IGameEventManager2 *>(&m_Events);
-        else if (base == "EngineTraceServer")
-            obj = static_cast<IEngineTrace *>(&m_Trace);
-        else if (base == "VoiceServer")
-            obj = static_cast<IVoiceServer *>(&m_Voice);
-        else if (base == "ServerGameDLL")
-            obj = static_cast<IServerGameDLL *>(&m_GameDLL);
-        else if (base == "PlayerInfoManager")
-            obj = static_cast<IPlayerInfoManager *>(&m_PlayerInfo);
-        else if (base == "GameMovement")
-            obj = static_cast<IGameMovement *>(&m_Movement);
-        else if (base == "ServerGameEnts")
-            obj = static_cast<IServerGameEnts *>(&m_GameEnts);
+        void *obj = d.object(*this);
         if (obj && rc)
             *rc = IFACE_OK;
         return obj;
@@ -253,8 +245,8 @@ void CSimServer::ShutdownLevel()
     m_Timers.clear();
     m_FreezeEndAt = -1;
     m_Rounds.Reset();
-    m_Bomb = 0;
-    m_SourceTV.LevelShutdown(*this);
+    m_BombSite.LevelShutdown();
+    m_SourceTV.LevelShutdown();
 }
 
 void CSimServer::StartLevel(const std::string &map)
@@ -321,7 +313,7 @@ void CSimServer::StartLevel(const std::string &map)
 
     StartRound(false);
 
-    m_SourceTV.LevelStarted(*this);
+    m_SourceTV.LevelStarted();
     for (int i : keep)
     {
         SimClient *c = &m_Clients[i];
@@ -362,10 +354,7 @@ void CSimServer::StartRound(bool restart)
     std::string fault = m_MapEnts.Spawn(m_EntitiesSeen);
     if (!fault.empty())
         HostError(fault);
-    m_Bomb = 0;
-    for (int i = m_MaxPlayers + 1; i < MAX_EDICTS; i++)
-        if (m_Ents[i] && m_Ents[i]->m_ClassName == "planted_c4")
-            FreeEntity(i);
+    m_BombSite.RoundStarted();
     IGameEvent *ev = NewEvent("round_start");
     if (ev)
     {
@@ -416,32 +405,104 @@ void CSimServer::UpdateClock()
         Plat_SetClockOverride((time_t)(m_ClockBase + (long long)floor(m_Globals.curtime - m_ClockBaseTime)));
 }
 
+// ---- the frame ---------------------------------------------------------------------
+
+namespace
+{
+
+// When a step of the frame runs. The engine's clock, the network and the console run in
+// every frame, with or without a level; the rest only while a level runs: the paused steps
+// while it is paused, the ticking ones while it is not, and the steady ones besides only when
+// no level change is pending once the game's turn comes.
+enum class FrameGate
+{
+    Always,
+    Paused,
+    Ticking,
+    Steady,
+};
+
+struct FrameStep
+{
+    const char *what;
+    FrameGate gate;
+    void (*run)(CSimServer &sim);
+};
+
 // One server frame, in the engine's order:
 //   1. the network: every waiting datagram is read (also while no level runs, so queries are
-//      answered), and the clients' messages are handled;
+//      answered), the console buffer runs, a pending level change happens, and the clients'
+//      messages and Steam's answers are handled;
 //   2. each living player's user commands at his command rate (ProcessMovement, +use);
 //   3. the plugins' GameFrame;
 //   4. the game's frame: round timing, then the voice manager (every 0.3 s);
 //   5. snapshots: CheckTransmit for each client whose update time has come;
 //   6. the simulator's timers (scheduled engine and game actions).
+const FrameStep kFrameSteps[] = {
+    {"engine clock", FrameGate::Always, [](CSimServer &s) { s.AdvanceEngineClock(); }},
+    {"network", FrameGate::Always, [](CSimServer &s) { s.RunNetworkStep(); }},
+    {"web pages", FrameGate::Always, [](CSimServer &s) { SimHttpPoll(s.m_Records); }},
+    {"console", FrameGate::Always, [](CSimServer &s) { s.ExecuteBuffer(); }},
+    {"level change", FrameGate::Always, [](CSimServer &s) { s.ProcessPendingLevel(); }},
+    {"paused plugins' frame", FrameGate::Paused,
+     [](CSimServer &s) { s.ForEachPlugin([](IServerPluginCallbacks *p) { p->GameFrame(false); }); }},
+    {"paused level change", FrameGate::Paused, [](CSimServer &s) { s.ProcessPendingLevel(); }},
+    {"tick", FrameGate::Ticking, [](CSimServer &s) { s.AdvanceTick(); }},
+    {"client messages", FrameGate::Ticking, [](CSimServer &s) { s.DeliverClientMessages(); }},
+    {"Steam validations", FrameGate::Ticking, [](CSimServer &s) { s.DeliverDueValidations(); }},
+    {"user commands", FrameGate::Ticking, [](CSimServer &s) { s.m_UserCmds.RunAll(); }},
+    {"plugins' frame", FrameGate::Ticking,
+     [](CSimServer &s) { s.ForEachPlugin([](IServerPluginCallbacks *p) { p->GameFrame(true); }); }},
+    {"game frame", FrameGate::Steady, [](CSimServer &s) { s.RunGameFrame(); }},
+    {"snapshots", FrameGate::Steady, [](CSimServer &s) { s.m_Transmit.SendSnapshots(); }},
+    {"timers", FrameGate::Ticking, [](CSimServer &s) { s.RunTimers(); }},
+    {"final level change", FrameGate::Ticking, [](CSimServer &s) { s.ProcessPendingLevel(); }},
+};
+
+} // namespace
+
 void CSimServer::RunFrame()
+{
+    // What kind of frame this is, decided once the always-run steps are done; whether the
+    // game's turn is steady, decided when it comes (a change the game asks for itself waits
+    // for the next frame, its snapshots still go out).
+    enum
+    {
+        UNDECIDED,
+        NO_LEVEL,
+        PAUSED,
+        TICKING
+    } kind = UNDECIDED;
+    int steady = -1;
+    for (const FrameStep &step : kFrameSteps)
+    {
+        if (step.gate != FrameGate::Always && kind == UNDECIDED)
+            kind = !m_LevelRunning || m_Quit ? NO_LEVEL : m_Paused ? PAUSED : TICKING;
+        if (step.gate == FrameGate::Paused && kind != PAUSED)
+            continue;
+        if ((step.gate == FrameGate::Ticking || step.gate == FrameGate::Steady) && kind != TICKING)
+            continue;
+        if (step.gate == FrameGate::Steady)
+        {
+            if (steady < 0)
+                steady = m_LevelRunning && !m_PendingChange;
+            if (!steady)
+                continue;
+        }
+        step.run(*this);
+    }
+}
+
+void CSimServer::AdvanceEngineClock()
 {
     // The engine's own clock (tier0's Plat_FloatTime) runs with every frame, with or without a
     // level and while paused, when game time stands still.
     m_EngineSeconds += m_Globals.interval_per_tick;
     Plat_SetFloatTime(m_EngineSeconds);
-    RunNetworkStep();
-    SimHttpPoll(m_Records);
-    ExecuteBuffer();
-    ProcessPendingLevel();
-    if (!m_LevelRunning || m_Quit)
-        return;
-    if (m_Paused)
-    {
-        ForEachPlugin([](IServerPluginCallbacks *p) { p->GameFrame(false); });
-        ProcessPendingLevel();
-        return;
-    }
+}
+
+void CSimServer::AdvanceTick()
+{
     m_Ticks++;
     m_Frames++;
     m_Globals.tickcount = (int)m_Ticks;
@@ -451,8 +512,10 @@ void CSimServer::RunFrame()
     m_Globals.frametime = m_Globals.interval_per_tick;
     m_Globals.absoluteframetime = m_Globals.interval_per_tick;
     UpdateClock();
+}
 
-    DeliverClientMessages();
+void CSimServer::DeliverDueValidations()
+{
     // Steam's answers reach the engine between packets.
     for (int i = 1; i <= m_MaxPlayers; i++)
     {
@@ -460,15 +523,6 @@ void CSimServer::RunFrame()
         if (c && !c->bot && !c->hltv && !c->validated && c->authAt >= 0 && m_Globals.curtime >= c->authAt)
             ValidateClient(c);
     }
-    m_UserCmds.RunAll();
-    ForEachPlugin([](IServerPluginCallbacks *p) { p->GameFrame(true); });
-    if (m_LevelRunning && !m_PendingChange)
-    {
-        RunGameFrame();
-        m_Transmit.SendSnapshots();
-    }
-    RunTimers();
-    ProcessPendingLevel();
 }
 
 void CSimServer::RunGameFrame()
@@ -600,8 +654,7 @@ void CSimServer::FreeEntity(int index)
     edict_t &e = m_Edicts[index];
     const edict_t *pe = &e;
     m_PluginHost.ForEachPluginFrom(SIM_CALLBACKS_003, [&](IServerPluginCallbacks *p) { p->OnEdictFreed(pe); });
-    if (m_Bomb == m_Ents[index].get())
-        m_Bomb = 0;
+    m_BombSite.EntityFreed(m_Ents[index].get());
     e.m_fStateFlags = FL_EDICT_FREE;
     e.m_pNetworkable = 0;
     e.m_pUnk = 0;
@@ -664,7 +717,7 @@ void CSimServer::DeliverUserMessage(int type, const std::vector<int> &recipients
         seen.insert(idx);
         m_Records.Append(channel + " " + c->recName, text);
         m_Records.Append("usermessages " + c->recName, msg.fields);
-        m_SourceTV.Received(*this, *c, channel.c_str(), text);
+        m_SourceTV.Received(*c, channel.c_str(), text);
         if (!msg.error.empty())
             ClientError(*c, msg.name + ": " + msg.error);
     }
@@ -678,7 +731,7 @@ void CSimServer::ChatToAll(const std::string &text, int sender)
         if (c && !c->bot)
         {
             m_Records.Append("chat " + c->recName, text);
-            m_SourceTV.Received(*this, *c, "chat", text);
+            m_SourceTV.Received(*c, "chat", text);
         }
     }
 }

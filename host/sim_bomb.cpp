@@ -48,18 +48,18 @@ bool EnterFraction(const Ray_t &ray, const SimBox &b, float *enter)
     return true;
 }
 
-void FireUserEvent(const char *name, const SimClient *c)
+} // namespace
+
+void CSimBombSite::FireUserEvent(const char *name, const SimClient *c)
 {
-    IGameEvent *ev = g_Sim->NewEvent(name);
+    IGameEvent *ev = m_Sim.NewEvent(name);
     if (!ev)
         return;
     ev->SetInt("userid", c->userid);
     if (strcmp(name, "bomb_begindefuse") == 0)
         ev->SetInt("haskit", 0);
-    g_Sim->FireEvent(ev);
+    m_Sim.FireEvent(ev);
 }
-
-} // namespace
 
 Vector CSimBombSite::EyePosition(SimGameObject *self)
 {
@@ -73,10 +73,10 @@ Vector CSimBombSite::EyePosition(SimGameObject *self)
 SimGameObject *CSimBombSite::FindUseEntity(SimGameObject *self)
 {
     SimClient *c = g_Sim->ClientAt(self->owner->m_Index);
-    SimEntity *bomb = g_Sim->m_Bomb;
+    const CSimBombSite &site = g_Sim->m_BombSite;
+    SimEntity *bomb = site.m_Bomb;
     if (!c || !c->alive || !bomb)
         return 0;
-    const CSimBombSite &site = g_Sim->m_BombSite;
     Vector toBomb = bomb->m_Game.m_vecAbsOrigin - EyePosition(self);
     float dist = sqrtf(toBomb.LengthSqr());
     if (dist > site.m_UseRange)
@@ -92,7 +92,7 @@ SimGameObject *CSimBombSite::FindUseEntity(SimGameObject *self)
 // unless the filter asks for the world only or its ShouldHitEntity (asked for the entities
 // the ray reaches, as the engine's spatial search does) declines. Either needs contents in
 // the mask.
-void CSimBombSite::TraceRay(const Ray_t &ray, unsigned int mask, ITraceFilter *filter, trace_t *trace)
+void CSimBombSite::TraceRay(const Ray_t &ray, unsigned int mask, ITraceFilter *filter, trace_t *trace) const
 {
     if (!trace)
         return;
@@ -101,7 +101,7 @@ void CSimBombSite::TraceRay(const Ray_t &ray, unsigned int mask, ITraceFilter *f
     trace->endpos = ray.m_Start + ray.m_Delta;
     trace->fraction = 1.0f;
     TraceType_t type = filter ? filter->GetTraceType() : TRACE_EVERYTHING;
-    for (const SimBox &b : g_Sim->m_Walls)
+    for (const SimBox &b : m_Walls)
     {
         if (!(b.contents & (int)mask))
             continue;
@@ -111,7 +111,7 @@ void CSimBombSite::TraceRay(const Ray_t &ray, unsigned int mask, ITraceFilter *f
         float enter;
         if (!EnterFraction(ray, b, &enter) || enter >= trace->fraction)
             continue;
-        SimEntity *owner = g_Sim->EntityAt(world ? 0 : b.entity.GetEntryIndex());
+        SimEntity *owner = m_Sim.EntityAt(world ? 0 : b.entity.GetEntryIndex());
         if (!world)
         {
             // An entity that is gone (or whose slot holds another) no longer stands there.
@@ -139,20 +139,42 @@ bool CSimBombSite::AddSolid(const char *className, const Vector &corner1, const 
     b.contents = contents;
     if (className)
     {
-        edict_t *e = g_Sim->AllocEntity(className);
-        SimEntity *ent = e ? g_Sim->EntityAt(g_Sim->m_Engine.IndexOfEdict(e)) : 0;
+        edict_t *e = m_Sim.AllocEntity(className);
+        SimEntity *ent = e ? m_Sim.EntityAt(m_Sim.m_Engine.IndexOfEdict(e)) : 0;
         if (!ent)
             return false;
         ent->m_Game.m_vecAbsOrigin = (b.mins + b.maxs) * 0.5f;
         b.entity = ent->m_Handle;
     }
-    g_Sim->m_Walls.push_back(b);
+    m_Walls.push_back(b);
     return true;
+}
+
+bool CSimBombSite::Plant(const Vector &at)
+{
+    edict_t *b = m_Sim.AllocEntity("planted_c4");
+    if (!b)
+        return false;
+    m_Bomb = m_Sim.EntityAt(m_Sim.m_Engine.IndexOfEdict(b));
+    m_Bomb->m_Game.m_vecAbsOrigin = at;
+    IGameEvent *ev = m_Sim.NewEvent("bomb_planted");
+    if (ev)
+        m_Sim.FireEvent(ev);
+    return true;
+}
+
+void CSimBombSite::RoundStarted()
+{
+    m_Bomb = nullptr;
+    for (int i = m_Sim.m_MaxPlayers + 1; i < MAX_EDICTS; i++)
+        if (SimEntity *e = m_Sim.EntityAt(i))
+            if (e->m_ClassName == "planted_c4")
+                m_Sim.FreeEntity(i);
 }
 
 void CSimBombSite::Use(SimClient *c, SimGameObject *found, bool held)
 {
-    SimEntity *bomb = g_Sim->m_Bomb;
+    SimEntity *bomb = m_Bomb;
     bool defusing = c->defusing.IsValid() && bomb && bomb->m_Handle == c->defusing;
     if (!defusing)
         c->defusing.Term();
@@ -161,14 +183,14 @@ void CSimBombSite::Use(SimClient *c, SimGameObject *found, bool held)
         if (!defusing)
         {
             c->defusing = bomb->m_Handle;
-            c->defuseEnd = g_Sim->m_Globals.curtime + m_DefuseTime;
+            c->defuseEnd = m_Sim.m_Globals.curtime + m_DefuseTime;
             FireUserEvent("bomb_begindefuse", c);
         }
-        else if (g_Sim->m_Globals.curtime >= c->defuseEnd)
+        else if (m_Sim.m_Globals.curtime >= c->defuseEnd)
         {
             c->defusing.Term();
             FireUserEvent("bomb_defused", c);
-            g_Sim->FreeEntity(bomb->m_Index);
+            m_Sim.FreeEntity(bomb->m_Index);
         }
         return;
     }

@@ -29,14 +29,14 @@ void CSimConsole::ExecuteBuffer()
         return;
     m_Executing = true;
     int guard = 0;
-    while (!m_Buffer.empty() && !g_Sim->m_Quit)
+    while (!m_Buffer.empty() && !m_Sim.m_Quit)
     {
         std::string cmd = std::move(m_Buffer.front());
         m_Buffer.pop_front();
         ExecuteCommand(cmd);
         if (++guard > 100000)
         {
-            g_Sim->HostError("command buffer runs away (alias loop?); buffer cleared");
+            m_Sim.HostError("command buffer runs away (alias loop?); buffer cleared");
             m_Buffer.clear();
         }
     }
@@ -55,10 +55,10 @@ void CSimConsole::ExecuteCommand(const std::string &command)
 
     if (lower.compare(0, 4, "sim_") == 0)
     {
-        g_Sim->SimCommand(simtext::Words(command), command);
+        m_Sim.SimCommand(simtext::Words(command), command);
         return;
     }
-    g_Sim->m_Records.Append("exec", command + "\n");
+    m_Sim.m_Records.Append("exec", command + "\n");
     auto alias = m_Aliases.find(lower);
     if (alias != m_Aliases.end())
     {
@@ -66,8 +66,8 @@ void CSimConsole::ExecuteCommand(const std::string &command)
         return;
     }
     // The server console issues every command it runs as client "-1".
-    g_Sim->ForEachPlugin([](IServerPluginCallbacks *p) { p->SetCommandClient(-1); });
-    if (g_Sim->m_Cvar->Dispatch(args))
+    m_Sim.ForEachPlugin([](IServerPluginCallbacks *p) { p->SetCommandClient(-1); });
+    if (m_Sim.m_Cvar->Dispatch(args))
         return;
     ConPrintf("Unknown command \"%s\"\n", name.c_str());
 }
@@ -77,7 +77,7 @@ bool CSimConsole::ExecuteConfig(const std::string &file, bool quiet)
     std::string name = file;
     if (name.size() < 4 || name.compare(name.size() - 4, 4, ".cfg") != 0)
         name += ".cfg";
-    std::string path = g_Sim->GamePath("cfg/" + name);
+    std::string path = m_Sim.GamePath("cfg/" + name);
     std::string text;
     if (!simtext::ReadWholeFile(path, text))
     {

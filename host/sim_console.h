@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+class CSimServer;
+
 class CSimConsole
 {
 public:
+    explicit CSimConsole(CSimServer &sim) : m_Sim(sim) {}
     void AddCommandText(const std::string &text, bool atFront = false);
     void ExecuteBuffer();
     void ExecuteCommand(const std::string &command);
@@ -22,6 +25,9 @@ public:
     std::deque<std::string> m_Buffer;
     std::map<std::string, std::string> m_Aliases; // lower-case name -> text
     std::vector<std::string> m_AliasOrder;
+
+private:
+    CSimServer &m_Sim;
 };
 
 #endif

@@ -5,57 +5,57 @@
 
 #include "simds.h"
 
-SimEntity *CSimDeaths::Ragdoll(CSimServer &sim, int slot) const
+SimEntity *CSimDeaths::Ragdoll(int slot) const
 {
     const CBaseHandle &h = m_Ragdoll[slot];
-    SimEntity *e = h.IsValid() ? sim.EntityAt(h.GetEntryIndex()) : nullptr;
+    SimEntity *e = h.IsValid() ? m_Sim.EntityAt(h.GetEntryIndex()) : nullptr;
     return e && e->m_Handle == h ? e : nullptr;
 }
 
-void CSimDeaths::RemoveRagdoll(CSimServer &sim, int slot)
+void CSimDeaths::RemoveRagdoll(int slot)
 {
-    if (SimEntity *e = Ragdoll(sim, slot))
-        sim.FreeEntity(e->m_Index);
+    if (SimEntity *e = Ragdoll(slot))
+        m_Sim.FreeEntity(e->m_Index);
     m_Ragdoll[slot].Term();
-    if (SimEntity *player = sim.EntityAt(slot))
+    if (SimEntity *player = m_Sim.EntityAt(slot))
         player->m_Game.m_hRagdoll.Term();
 }
 
-void CSimDeaths::Killed(CSimServer &sim, SimClient &victim, const Vector &force)
+void CSimDeaths::Killed(SimClient &victim, const Vector &force)
 {
-    int slot = sim.IndexOfClient(&victim);
+    int slot = m_Sim.IndexOfClient(&victim);
     m_Dying[slot] = true;
-    RemoveRagdoll(sim, slot);
-    SimEntity *player = sim.EntityAt(slot);
+    RemoveRagdoll(slot);
+    SimEntity *player = m_Sim.EntityAt(slot);
     if (!player)
         return;
-    edict_t *e = sim.AllocEntity("cs_ragdoll");
+    edict_t *e = m_Sim.AllocEntity("cs_ragdoll");
     if (!e)
         return;
-    int index = sim.m_Engine.IndexOfEdict(e);
-    SimEntity *ragdoll = sim.EntityAt(index);
+    int index = m_Sim.m_Engine.IndexOfEdict(e);
+    SimEntity *ragdoll = m_Sim.EntityAt(index);
     ragdoll->m_Game.m_vecAbsOrigin = player->m_Game.m_vecAbsOrigin;
     ragdoll->m_Game.m_vecForce = force;
     player->m_Game.m_hRagdoll = ragdoll->m_Handle;
     m_Ragdoll[slot] = ragdoll->m_Handle;
 }
 
-void CSimDeaths::DeathHandled(CSimServer &sim, SimClient &victim)
+void CSimDeaths::DeathHandled(SimClient &victim)
 {
-    int slot = sim.IndexOfClient(&victim);
-    SimEntity *player = sim.EntityAt(slot);
-    SimEntity *ragdoll = Ragdoll(sim, slot);
+    int slot = m_Sim.IndexOfClient(&victim);
+    SimEntity *player = m_Sim.EntityAt(slot);
+    SimEntity *ragdoll = Ragdoll(slot);
     if (!player || !ragdoll || player->m_Game.m_hRagdoll != ragdoll->m_Handle)
         return;
     const Vector &f = ragdoll->m_Game.m_vecForce;
-    sim.m_Records.Append("ragdoll " + victim.recName, StrFormat("force %.1f %.1f %.1f\n", f.x, f.y, f.z));
+    m_Sim.m_Records.Append("ragdoll " + victim.recName, StrFormat("force %.1f %.1f %.1f\n", f.x, f.y, f.z));
 }
 
-void CSimDeaths::Respawned(CSimServer &sim, SimClient &c)
+void CSimDeaths::Respawned(SimClient &c)
 {
-    int slot = sim.IndexOfClient(&c);
+    int slot = m_Sim.IndexOfClient(&c);
     m_Dying[slot] = false;
-    RemoveRagdoll(sim, slot);
+    RemoveRagdoll(slot);
 }
 
 Vector CSimDeaths::ShotForce(const SimClient *attacker)

@@ -17,6 +17,7 @@ struct SimClient;
 class CSimDeaths
 {
 public:
+    explicit CSimDeaths(CSimServer &sim) : m_Sim(sim) {}
     enum
     {
         MAX_SLOTS = 65
@@ -24,12 +25,12 @@ public:
 
     // Before player_death: the previous ragdoll of the victim goes, a new one takes the
     // force of the shot, and the victim's m_hRagdoll names it.
-    void Killed(CSimServer &sim, SimClient &victim, const Vector &force);
+    void Killed(SimClient &victim, const Vector &force);
     // After player_death was handled: channel "ragdoll NAME" gets the force the ragdoll is
     // networked with.
-    void DeathHandled(CSimServer &sim, SimClient &victim);
+    void DeathHandled(SimClient &victim);
     // A respawn or a team change ends the death; a respawn also removes the ragdoll.
-    void Respawned(CSimServer &sim, SimClient &c);
+    void Respawned(SimClient &c);
     void LeftLife(int slot) { m_Dying[slot] = false; }
 
     // What IPlayerInfo::IsDead answers for a player who is not alive.
@@ -43,8 +44,10 @@ public:
     static constexpr float SHOT_FORCE = 3000.0f;
 
 private:
-    struct SimEntity *Ragdoll(CSimServer &sim, int slot) const;
-    void RemoveRagdoll(CSimServer &sim, int slot);
+    CSimServer &m_Sim;
+
+    struct SimEntity *Ragdoll(int slot) const;
+    void RemoveRagdoll(int slot);
 
     // Each slot's ragdoll by handle: a level change frees entities behind our back, and a
     // handle never names the entity that later takes the same index.

@@ -23,11 +23,13 @@
 #include "sim_world.h"
 #include "tier1/bitbuf.h"
 
+class CSimServer;
+
 // Connection channel view handed out by GetPlayerNetInfo.
 class CSimNetChannel : public CNullNetChannelInfo
 {
 public:
-    explicit CSimNetChannel(SimClient *c) : m_Client(c) {}
+    CSimNetChannel(const CSimServer &sim, SimClient *c) : m_Sim(sim), m_Client(c) {}
     const char *GetName() const override { return m_Client->name.c_str(); }
     const char *GetAddress() const override;
     float GetTime() const override;
@@ -67,6 +69,7 @@ public:
     }
     float GetTimeoutSeconds() const override { return 30.0f; }
 
+    const CSimServer &m_Sim;
     SimClient *m_Client;
     mutable std::string m_Address;
 };
@@ -76,6 +79,7 @@ public:
 class CSimEngineServer : public CNullEngineServer
 {
 public:
+    explicit CSimEngineServer(CSimServer &sim) : m_Sim(sim) {}
     void ChangeLevel(const char *s1, const char *s2) override;
     int IsMapValid(const char *filename) override;
     bool IsDedicatedServer() override { return true; }
@@ -107,14 +111,21 @@ public:
     std::vector<int> m_MsgRecipients;
     unsigned char m_MsgData[256];
     bf_write m_MsgBuf;
+
+private:
+    CSimServer &m_Sim;
 };
 
 class CSimPluginHelpers : public CNullPluginHelpers
 {
 public:
+    explicit CSimPluginHelpers(CSimServer &sim) : m_Sim(sim) {}
     void CreateMessage(edict_t *pEntity, DIALOG_TYPE type, KeyValues *data, void *plugin) override;
     void ClientCommand(edict_t *pEntity, const char *cmd) override;
     QueryCvarCookie_t StartQueryCvarValue(edict_t *pEntity, const char *pName) override;
+
+private:
+    CSimServer &m_Sim;
 };
 
 class CSimVoiceServer : public CNullVoiceServer
@@ -129,13 +140,18 @@ public:
 class CSimEngineTrace : public CNullEngineTrace
 {
 public:
+    explicit CSimEngineTrace(CSimServer &sim) : m_Sim(sim) {}
     int GetPointContents(const Vector &, IHandleEntity ** = 0) override { return CONTENTS_EMPTY; }
     void TraceRay(const Ray_t &ray, unsigned int fMask, ITraceFilter *pTraceFilter, trace_t *pTrace) override;
+
+private:
+    CSimServer &m_Sim;
 };
 
 class CSimGameDLL : public CNullGameDLL
 {
 public:
+    explicit CSimGameDLL(CSimServer &sim) : m_Sim(sim) {}
     bool LevelInit(const char *, const char *, const char *, const char *, bool, bool) override { return true; }
     void ServerActivate(edict_t *, int, int) override {}
     void GameFrame(bool) override {}
@@ -144,6 +160,9 @@ public:
     float GetTickInterval() const override;
     const char *GetGameDescription() override;
     bool GetUserMessageInfo(int msg_type, char *name, int maxnamelength, int &size) override;
+
+private:
+    CSimServer &m_Sim;
 };
 
 class CSimPlayerInfo : public CNullPlayerInfo
@@ -170,19 +189,25 @@ public:
     int GetMaxHealth() override { return 100; }
 
     int m_Index = 0;
+    CSimServer *m_Sim = nullptr; // set by the manager that holds it
 };
 
 class CSimPlayerInfoManager : public CNullPlayerInfoManager
 {
 public:
+    explicit CSimPlayerInfoManager(CSimServer &sim);
     IPlayerInfo *GetPlayerInfo(edict_t *pEdict) override;
     CGlobalVars *GetGlobalVars() override;
     CSimPlayerInfo m_Infos[65];
+
+private:
+    CSimServer &m_Sim;
 };
 
 class CSimGameMovement : public CNullGameMovement
 {
 public:
+    explicit CSimGameMovement(CSimServer &sim) : m_Sim(sim) {}
     void ProcessMovement(CBasePlayer *pPlayer, CMoveData *pMove) override;
     void StartTrackPredictionErrors(CBasePlayer *) override {}
     void FinishTrackPredictionErrors(CBasePlayer *) override {}
@@ -191,16 +216,23 @@ public:
     Vector GetPlayerViewOffset(bool ducked) const override { return ducked ? m_ViewDucked : m_View; }
     Vector m_Mins = Vector(-16, -16, 0), m_Maxs = Vector(16, 16, 72), m_MaxsDucked = Vector(16, 16, 54);
     Vector m_View = Vector(0, 0, 64), m_ViewDucked = Vector(0, 0, 46);
+
+private:
+    CSimServer &m_Sim;
 };
 
 class CSimGameEnts : public CNullGameEnts
 {
 public:
+    explicit CSimGameEnts(CSimServer &sim) : m_Sim(sim) {}
     void MarkEntitiesAsTouching(edict_t *, edict_t *) override {}
     void FreeContainingEntity(edict_t *) override {}
     edict_t *BaseEntityToEdict(CBaseEntity *pEnt) override;
     CBaseEntity *EdictToBaseEntity(edict_t *pEdict) override;
     void CheckTransmit(CCheckTransmitInfo *pInfo, const unsigned short *pEdictIndices, int nEdicts) override;
+
+private:
+    CSimServer &m_Sim;
 };
 
 // One game event: a name and text fields.
@@ -238,6 +270,7 @@ public:
 class CSimGameEvents : public CNullGameEventManager
 {
 public:
+    explicit CSimGameEvents(CSimServer &sim) : m_Sim(sim) {}
     int LoadEventsFromFile(const char *) override { return 0; }
     void Reset() override {}
     bool AddListener(IGameEventListener2 *listener, const char *name, bool bServerSide) override;
@@ -250,6 +283,9 @@ public:
     void FreeEvent(IGameEvent *event) override;
 
     std::vector<std::pair<IGameEventListener2 *, std::string>> m_Listeners;
+
+private:
+    CSimServer &m_Sim;
 };
 
 // File system over real directories, with ordered search paths and path IDs.

@@ -40,7 +40,8 @@ int CallbackVersionNumber(const std::string &name)
 }
 } // namespace
 
-CSimPluginHost::CSimPluginHost() : m_CallbackVersions{INTERFACEVERSION_ISERVERPLUGINCALLBACKS}
+CSimPluginHost::CSimPluginHost(CSimServer &sim)
+    : m_CallbackVersions{INTERFACEVERSION_ISERVERPLUGINCALLBACKS}, m_Sim(sim)
 {
 }
 
@@ -73,7 +74,7 @@ bool CSimPluginHost::SetCallbackVersions(const std::string &list, std::string &e
 void CSimPluginHost::LoadPluginsFromAddons()
 {
     std::vector<std::string> vdfs;
-    std::string dir = g_Sim->GamePath("addons/");
+    std::string dir = m_Sim.GamePath("addons/");
     // A directory that cannot be read is said, not passed over: an unreadable addons/ (or a
     // 32-bit readdir that overflows) would otherwise leave the server without its plugins.
     if (DIR *d = opendir(dir.c_str()))
@@ -102,7 +103,7 @@ void CSimPluginHost::LoadPluginsFromAddons()
     for (const std::string &v : vdfs)
     {
         CEngineKeyValues *kv =
-            CEngineKeyValues::FromHandle(g_Sim->m_FileSystem.LoadKeyValues(TYPE_VMT, ("addons/" + v).c_str(), "MOD"));
+            CEngineKeyValues::FromHandle(m_Sim.m_FileSystem.LoadKeyValues(TYPE_VMT, ("addons/" + v).c_str(), "MOD"));
         if (!kv)
         {
             ConPrintf("Unable to load plugin description file addons/%s\n", v.c_str());
@@ -125,7 +126,7 @@ bool CSimPluginHost::LoadPlugin(const std::string &relPath)
     std::string path = relPath;
     if (path.size() < 3 || path.compare(path.size() - 3, 3, ".so") != 0)
         path += ".so";
-    std::string full = path[0] == '/' ? path : g_Sim->GamePath(path);
+    std::string full = path[0] == '/' ? path : m_Sim.GamePath(path);
     void *h = dlopen(full.c_str(), RTLD_NOW | kModuleOpenFlags);
     if (!h)
     {
@@ -195,10 +196,10 @@ void CSimPluginHost::UnloadPlugin(size_t index)
     p.callbacks->Unload();
     m_CallbackDepth--;
     // Commands the plugin queued during Unload must not outlive its code.
-    g_Sim->ExecuteBuffer();
+    m_Sim.ExecuteBuffer();
     Dl_info info;
     if (dladdr(p.callbacks, &info))
-        g_Sim->m_VtableGuard.ForgetModule(info.dli_fbase);
+        m_Sim.m_VtableGuard.ForgetModule(info.dli_fbase);
     dlclose(p.handle);
     ConPrintf("Unloaded plugin \"%s\"\n", p.path.c_str());
 }

@@ -29,10 +29,12 @@ struct SimPlugin
     int version = SIM_CALLBACKS_003; // the interface version it answered
 };
 
+class CSimServer;
+
 class CSimPluginHost
 {
 public:
-    CSimPluginHost();
+    explicit CSimPluginHost(CSimServer &sim);
     // Sets the versions the loader asks a module for, in order, from a comma-separated list of
     // names or bare numbers ("002,001"); false (with the reason) for an unknown version.
     bool SetCallbackVersions(const std::string &list, std::string &error);
@@ -63,6 +65,9 @@ public:
     // Asked in this order; the first the module answers is the one it is loaded under.
     std::vector<std::string> m_CallbackVersions;
     bool m_CallbackVersionsGiven = false;
+
+private:
+    CSimServer &m_Sim;
 };
 
 #endif

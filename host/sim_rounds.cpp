@@ -33,9 +33,8 @@ const PrimaryWeapon *FindPrimary(const std::string &item)
 }
 
 // The game's centre and console lines go to every client that receives user messages.
-void PrintToAll(const std::string &text)
+void PrintToAll(CSimServer &sim, const std::string &text)
 {
-    CSimServer &sim = *g_Sim;
     for (int i = 1; i <= sim.m_MaxPlayers; i++)
     {
         SimClient *c = sim.ClientAt(i);
@@ -46,9 +45,9 @@ void PrintToAll(const std::string &text)
     }
 }
 
-int StartMoney()
+int StartMoney(CSimServer &sim)
 {
-    ConVar *cv = g_Sim->m_Cvar->FindVar("mp_startmoney");
+    ConVar *cv = sim.m_Cvar->FindVar("mp_startmoney");
     return cv ? cv->GetInt() : 800;
 }
 
@@ -56,13 +55,13 @@ int StartMoney()
 
 void CSimRounds::Frame()
 {
-    CSimServer &sim = *g_Sim;
+    CSimServer &sim = m_Sim;
     double now = sim.m_Globals.curtime;
     // The buy window is counted from the end of freeze time.
-    if (sim.m_FreezeEndAt >= 0)
+    if (sim.FreezeEndAt() >= 0)
     {
         ConVar *bt = sim.m_Cvar->FindVar("mp_buytime");
-        m_BuyEndsAt = sim.m_FreezeEndAt + (bt ? bt->GetFloat() : 1.5f) * 60.0;
+        m_BuyEndsAt = sim.FreezeEndAt() + (bt ? bt->GetFloat() : 1.5f) * 60.0;
     }
     ConVar *cv = sim.m_Cvar->FindVar("mp_restartgame");
     int delay = cv ? cv->GetInt() : 0;
@@ -70,7 +69,7 @@ void CSimRounds::Frame()
     {
         if (delay > MAX_RESTART_DELAY)
             delay = MAX_RESTART_DELAY;
-        PrintToAll(StrFormat("Game will restart in %d %s\n", delay, delay == 1 ? "SECOND" : "SECONDS"));
+        PrintToAll(sim, StrFormat("Game will restart in %d %s\n", delay, delay == 1 ? "SECOND" : "SECONDS"));
         m_RestartAt = now + delay;
         // The game clears the request once it has taken it.
         cv->SetValue("0");
@@ -84,8 +83,8 @@ void CSimRounds::Frame()
 
 void CSimRounds::RestartGame()
 {
-    CSimServer &sim = *g_Sim;
-    int money = StartMoney();
+    CSimServer &sim = m_Sim;
+    int money = StartMoney(sim);
     for (int i = 1; i <= sim.m_MaxPlayers; i++)
     {
         SimClient *c = sim.ClientAt(i);
@@ -100,7 +99,7 @@ void CSimRounds::RestartGame()
 
 void CSimRounds::Buy(SimClient *c, const std::string &item)
 {
-    CSimServer &sim = *g_Sim;
+    CSimServer &sim = m_Sim;
     const std::string channel = "buy " + c->recName;
     const PrimaryWeapon *w = FindPrimary(item);
     SimEntity *player = sim.EntityAt(sim.IndexOfClient(c));
@@ -119,7 +118,7 @@ void CSimRounds::Buy(SimClient *c, const std::string &item)
         sim.m_Records.Append(channel, "refused " + item + ": not sold to this team\n");
         return;
     }
-    if (sim.m_FreezeEndAt < 0 && sim.m_Globals.curtime > m_BuyEndsAt)
+    if (sim.FreezeEndAt() < 0 && sim.m_Globals.curtime > m_BuyEndsAt)
     {
         sim.m_Records.Append("center " + c->recName, "#Cant_buy\n");
         sim.m_Records.Append(channel, "refused " + item + ": buy time over\n");

@@ -5,11 +5,14 @@
 
 #include <string>
 
+class CSimServer;
 struct SimClient;
 
 class CSimRounds
 {
 public:
+    explicit CSimRounds(CSimServer &sim) : m_Sim(sim) {}
+
     // The longest countdown the game accepts, in seconds.
     static const int MAX_RESTART_DELAY = 60;
 
@@ -32,6 +35,9 @@ public:
     double m_RestartAt = -1;        // server time the countdown ends; < 0: none running
     double m_BuyEndsAt = -1;        // server time the current round's buy window closes
     bool m_RestartEndsRound = true; // -restartnoroundend: no round_end before the restart
+
+private:
+    CSimServer &m_Sim;
 };
 
 #endif

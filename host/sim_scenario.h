@@ -1,6 +1,8 @@
 // The scenario language's command table: one sim_ line as its handler sees it, and the table
-// row (name, arguments, usage, handler) every sim_ command is declared by. Handlers only set
-// what clients intend and read records; the frame makes every hookable call.
+// row (name, arguments, usage, handler) every sim_ command is declared by. Handlers say what a
+// client or the world does and leave the doing to the component that owns it; a client's own
+// messages (connecting, commands, settings) reach the plugins at once, what the engine and
+// the game do on their schedule only in the frame.
 #ifndef SIMDS_SIM_SCENARIO_H
 #define SIMDS_SIM_SCENARIO_H
 

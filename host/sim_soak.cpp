@@ -35,14 +35,28 @@ static std::string LineAfterWords(const std::string &raw, int words)
     return raw.substr(at);
 }
 
-void CSimServer::ScnIfClient(SimArgs &a)
+namespace
+{
+// The rest of the line runs only when the client's presence is the one wanted.
+void IfClient(CSimServer &sim, SimArgs &a, bool wantConnected)
 {
     if (!a.need(3))
         return;
-    bool bConnected = FindClient(a.w[1]) != nullptr;
-    if (bConnected != (a.cmd == "sim_if_connected"))
+    bool bConnected = sim.FindClient(a.w[1]) != nullptr;
+    if (bConnected != wantConnected)
         return;
-    RunConsoleLine(LineAfterWords(a.raw, 2));
+    sim.RunConsoleLine(LineAfterWords(a.raw, 2));
+}
+} // namespace
+
+void CSimServer::ScnIfConnected(SimArgs &a)
+{
+    IfClient(*this, a, true);
+}
+
+void CSimServer::ScnIfAbsent(SimArgs &a)
+{
+    IfClient(*this, a, false);
 }
 
 // sim_if_arch ARCH LINE…: scenarios run on both trees, and what each engine loads differs.

@@ -22,28 +22,28 @@ SimClient *FindSourceTV(CSimServer &sim)
 }
 } // namespace
 
-void CSimSourceTV::LevelStarted(CSimServer &sim)
+void CSimSourceTV::LevelStarted()
 {
-    ConVar *tv = sim.m_Cvar->FindVar("tv_enable");
-    if (tv && tv->GetBool() && !FindSourceTV(sim))
-        sim.Connect("SourceTV", "SourceTV", {}, false, true);
+    ConVar *tv = m_Sim.m_Cvar->FindVar("tv_enable");
+    if (tv && tv->GetBool() && !FindSourceTV(m_Sim))
+        m_Sim.Connect("SourceTV", "SourceTV", {}, false, true);
 }
 
-void CSimSourceTV::LevelShutdown(CSimServer &sim)
+void CSimSourceTV::LevelShutdown()
 {
     if (IsRecording())
-        Stop(sim);
+        Stop();
 }
 
-void CSimSourceTV::ClientLeft(CSimServer &sim, const SimClient &c)
+void CSimSourceTV::ClientLeft(const SimClient &c)
 {
     if (c.hltv && IsRecording())
-        Stop(sim);
+        Stop();
 }
 
-void CSimSourceTV::RecordCommand(CSimServer &sim, const CCommand &args)
+void CSimSourceTV::RecordCommand(const CCommand &args)
 {
-    if (!FindSourceTV(sim))
+    if (!FindSourceTV(m_Sim))
     {
         ConPrint("SourceTV not active.\n");
         return;
@@ -61,7 +61,7 @@ void CSimSourceTV::RecordCommand(CSimServer &sim, const CCommand &args)
     std::string name = args.Arg(1);
     if (name.size() < 4 || name.compare(name.size() - 4, 4, ".dem") != 0)
         name += ".dem";
-    FILE *f = fopen(sim.GamePath(name).c_str(), "wb");
+    FILE *f = fopen(m_Sim.GamePath(name).c_str(), "wb");
     if (!f)
     {
         ConPrintf("Couldn't open demo file %s.\n", name.c_str());
@@ -72,29 +72,29 @@ void CSimSourceTV::RecordCommand(CSimServer &sim, const CCommand &args)
     char when[32] = "unknown";
     if (Plat_localtime(&now, &local))
         strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
-    fprintf(f, "HL2DEMO simds 1\nmap %s\nstart %s tick %lld\n", sim.m_Map.c_str(), when, sim.m_Ticks);
+    fprintf(f, "HL2DEMO simds 1\nmap %s\nstart %s tick %lld\n", m_Sim.m_Map.c_str(), when, m_Sim.m_Ticks);
     fflush(f);
     m_File = f;
     m_Demo = name;
-    m_Start = sim.m_Globals.curtime;
-    m_StartTicks = sim.m_Ticks;
+    m_Start = m_Sim.m_Globals.curtime;
+    m_StartTicks = m_Sim.m_Ticks;
     ConPrintf("Recording to %s...\n", name.c_str());
 }
 
-void CSimSourceTV::StopRecordCommand(CSimServer &sim)
+void CSimSourceTV::StopRecordCommand()
 {
     if (!IsRecording())
     {
         ConPrint("Not recording SourceTV demo.\n");
         return;
     }
-    Stop(sim);
+    Stop();
 }
 
-void CSimSourceTV::Stop(CSimServer &sim)
+void CSimSourceTV::Stop()
 {
-    double seconds = sim.m_Globals.curtime - m_Start;
-    long long ticks = sim.m_Ticks - m_StartTicks;
+    double seconds = m_Sim.m_Globals.curtime - m_Start;
+    long long ticks = m_Sim.m_Ticks - m_StartTicks;
     fprintf(m_File, "stop %.3f %lld\n", seconds, ticks);
     Close();
     ConPrintf("Completed demo, recording time %.1f, game frames %d.\n", seconds, (int)ticks);
@@ -107,11 +107,11 @@ void CSimSourceTV::Close()
     m_File = nullptr;
 }
 
-void CSimSourceTV::Received(CSimServer &sim, const SimClient &c, const char *kind, const std::string &text)
+void CSimSourceTV::Received(const SimClient &c, const char *kind, const std::string &text)
 {
     if (!c.hltv || !IsRecording())
         return;
-    fprintf(m_File, "%lld %s %s\n", sim.m_Ticks - m_StartTicks, kind, simtext::EscapeLine(text).c_str());
+    fprintf(m_File, "%lld %s %s\n", m_Sim.m_Ticks - m_StartTicks, kind, simtext::EscapeLine(text).c_str());
     // Flushed per line: the file is read while the recording still runs.
     fflush(m_File);
 }

@@ -24,31 +24,32 @@ struct SimClient;
 class CSimSourceTV
 {
 public:
-    CSimSourceTV() = default;
+    explicit CSimSourceTV(CSimServer &sim) : m_Sim(sim) {}
     ~CSimSourceTV() { Close(); }
     CSimSourceTV(const CSimSourceTV &) = delete;
     CSimSourceTV &operator=(const CSimSourceTV &) = delete;
 
     // At level start: the SourceTV client joins when tv_enable is set and none is there yet.
-    void LevelStarted(CSimServer &sim);
+    void LevelStarted();
     // The recording ends with the level, and when the SourceTV client leaves.
-    void LevelShutdown(CSimServer &sim);
-    void ClientLeft(CSimServer &sim, const SimClient &c);
+    void LevelShutdown();
+    void ClientLeft(const SimClient &c);
 
     // The engine's console commands.
-    void RecordCommand(CSimServer &sim, const CCommand &args);
-    void StopRecordCommand(CSimServer &sim);
+    void RecordCommand(const CCommand &args);
+    void StopRecordCommand();
 
     // A line a client received; kept in the demo when that client is SourceTV and recording.
-    void Received(CSimServer &sim, const SimClient &c, const char *kind, const std::string &text);
+    void Received(const SimClient &c, const char *kind, const std::string &text);
 
     bool IsRecording() const { return m_File != nullptr; }
     const std::string &DemoName() const { return m_Demo; }
 
 private:
-    void Stop(CSimServer &sim);
+    void Stop();
     void Close();
 
+    CSimServer &m_Sim;
     FILE *m_File = nullptr;
     std::string m_Demo;     // relative to the game directory, ".dem" included
     double m_Start = 0;     // server time when recording began

@@ -12,11 +12,11 @@
 namespace
 {
 
-SimEntity *EntityOfHandle(const CBaseHandle &h)
+SimEntity *EntityOfHandle(CSimServer &sim, const CBaseHandle &h)
 {
     if (!h.IsValid())
         return 0;
-    SimEntity *e = g_Sim->EntityAt(h.GetEntryIndex());
+    SimEntity *e = sim.EntityAt(h.GetEntryIndex());
     return e && e->m_Handle == h ? e : 0;
 }
 
@@ -34,7 +34,7 @@ void SetTransmit(CCheckTransmitInfo *pInfo, const std::vector<int> &parent, int 
 
 } // namespace
 
-void SimGameCheckTransmit(CCheckTransmitInfo *pInfo, const unsigned short *pEdictIndices, int nEdicts)
+void SimGameCheckTransmit(CSimServer &sim, CCheckTransmitInfo *pInfo, const unsigned short *pEdictIndices, int nEdicts)
 {
     // Move parents, from the child lists (m_hMoveChild, then each child's m_hMovePeer). Kept
     // between snapshots so that the game's fill allocates nothing per client.
@@ -42,10 +42,10 @@ void SimGameCheckTransmit(CCheckTransmitInfo *pInfo, const unsigned short *pEdic
     std::fill(parent.begin(), parent.end(), 0);
     for (int i = 0; i < nEdicts; i++)
     {
-        SimEntity *e = g_Sim->EntityAt(pEdictIndices[i]);
+        SimEntity *e = sim.EntityAt(pEdictIndices[i]);
         int guard = 0;
-        for (SimEntity *c = e ? EntityOfHandle(e->m_Game.m_hMoveChild) : 0; c && guard < MAX_EDICTS;
-             c = EntityOfHandle(c->m_Game.m_hMovePeer), guard++)
+        for (SimEntity *c = e ? EntityOfHandle(sim, e->m_Game.m_hMoveChild) : 0; c && guard < MAX_EDICTS;
+             c = EntityOfHandle(sim, c->m_Game.m_hMovePeer), guard++)
             parent[c->m_Index] = e->m_Index;
     }
     for (int i = 0; i < nEdicts; i++)
@@ -58,13 +58,13 @@ void SimGameCheckTransmit(CCheckTransmitInfo *pInfo, const unsigned short *pEdic
     }
 }
 
-int SimAttachEntity(SimEntity *parent, const char *className)
+int SimAttachEntity(CSimServer &sim, SimEntity *parent, const char *className)
 {
-    edict_t *ed = g_Sim->AllocEntity(className);
+    edict_t *ed = sim.AllocEntity(className);
     if (!ed || !parent)
         return -1;
-    int index = g_Sim->m_Engine.IndexOfEdict(ed);
-    SimEntity *child = g_Sim->EntityAt(index);
+    int index = sim.m_Engine.IndexOfEdict(ed);
+    SimEntity *child = sim.EntityAt(index);
     child->m_Game.m_hMovePeer = parent->m_Game.m_hMoveChild;
     parent->m_Game.m_hMoveChild = child->m_Handle;
     child->m_Game.m_vecAbsOrigin = parent->m_Game.m_vecAbsOrigin;
@@ -76,11 +76,11 @@ namespace
 
 // A client's rate variable held to the server's bounds (a maximum of 0 means none); never
 // below one a second.
-float ClampedRate(SimClient *c, const char *var, float missing, const char *minVar, const char *maxVar)
+float ClampedRate(const CSimServer &sim, SimClient *c, const char *var, float missing, const char *minVar, const char *maxVar)
 {
     const std::string *v = c->Var(var);
     float rate = v ? (float)atof(v->c_str()) : missing;
-    ConVar *lo = g_Sim->m_Cvar->FindVar(minVar), *hi = g_Sim->m_Cvar->FindVar(maxVar);
+    ConVar *lo = sim.m_Cvar->FindVar(minVar), *hi = sim.m_Cvar->FindVar(maxVar);
     if (hi && hi->GetFloat() > 0 && rate > hi->GetFloat())
         rate = hi->GetFloat();
     if (lo && rate < lo->GetFloat())
@@ -92,24 +92,24 @@ float ClampedRate(SimClient *c, const char *var, float missing, const char *minV
 
 float CSimTransmit::UpdateRate(SimClient *c) const
 {
-    return ClampedRate(c, "cl_updaterate", 20.0f, "sv_minupdaterate", "sv_maxupdaterate");
+    return ClampedRate(m_Sim, c, "cl_updaterate", 20.0f, "sv_minupdaterate", "sv_maxupdaterate");
 }
 
 float CSimTransmit::DataRate(SimClient *c) const
 {
-    return ClampedRate(c, "rate", 0.0f, "sv_minrate", "sv_maxrate");
+    return ClampedRate(m_Sim, c, "rate", 0.0f, "sv_minrate", "sv_maxrate");
 }
 
 void CSimTransmit::SendSnapshots()
 {
-    double now = g_Sim->m_Globals.curtime;
-    for (int slot = 1; slot <= g_Sim->m_MaxPlayers; slot++)
+    double now = m_Sim.m_Globals.curtime;
+    for (int slot = 1; slot <= m_Sim.m_MaxPlayers; slot++)
     {
-        SimClient *c = g_Sim->ClientAt(slot);
-        if (!c || c->bot || c->signingOn || !g_Sim->EntityAt(slot))
+        SimClient *c = m_Sim.ClientAt(slot);
+        if (!c || c->bot || c->signingOn || !m_Sim.EntityAt(slot))
             continue;
         // Half a tick of slack: an update rate equal to the tick rate sends every frame.
-        if (m_NextAt[slot] >= 0 && now + 0.5 * g_Sim->m_Globals.interval_per_tick < m_NextAt[slot])
+        if (m_NextAt[slot] >= 0 && now + 0.5 * m_Sim.m_Globals.interval_per_tick < m_NextAt[slot])
             continue;
         if (m_SnapshotBytes > 0)
         {
@@ -135,34 +135,34 @@ void CSimTransmit::Send(SimClient *c, int me)
     std::vector<unsigned short> &list = m_EdictList; // reused: no allocation per snapshot
     list.clear();
     for (int i = 0; i < MAX_EDICTS; i++)
-        if (g_Sim->m_Ents[i])
+        if (m_Sim.m_Ents[i])
             list.push_back((unsigned short)i);
     CCheckTransmitInfo info;
-    info.m_pClientEnt = &g_Sim->m_Edicts[me];
+    info.m_pClientEnt = &m_Sim.m_Edicts[me];
     info.m_pTransmitEdict = &send;
     info.m_pTransmitAlways = &always;
-    g_Sim->m_pGameEnts->CheckTransmit(&info, list.data(), (int)list.size());
+    m_Sim.m_pGameEnts->CheckTransmit(&info, list.data(), (int)list.size());
     bool watched = m_Watched.erase(me) != 0;
     if (!watched && !m_Following.count(me))
         return;
     std::string players, hidden;
-    for (int i = 1; i <= g_Sim->m_MaxPlayers; i++)
+    for (int i = 1; i <= m_Sim.m_MaxPlayers; i++)
     {
-        SimClient *o = g_Sim->ClientAt(i);
+        SimClient *o = m_Sim.ClientAt(i);
         if (!o || i == me)
             continue;
         (send.IsBitSet(i) ? players : hidden) += " " + o->recName;
         for (int w : o->attached)
-            if (g_Sim->m_Ents[w] && !send.IsBitSet(w))
-                hidden += " " + g_Sim->m_Ents[w]->m_ClassName + "(" + o->recName + ")";
+            if (m_Sim.m_Ents[w] && !send.IsBitSet(w))
+                hidden += " " + m_Sim.m_Ents[w]->m_ClassName + "(" + o->recName + ")";
     }
     std::string text = "sees:" + players + " | hidden:" + hidden + "\n";
     if (watched)
-        g_Sim->m_Records.Append("snapshot " + c->recName, text);
+        m_Sim.m_Records.Append("snapshot " + c->recName, text);
     if (m_Following.count(me) && text != m_Last[me])
     {
         m_Last[me] = text;
-        g_Sim->m_Records.Append("snapshots " + c->recName, StrFormat("%.3f ", g_Sim->m_Globals.curtime) + text);
+        m_Sim.m_Records.Append("snapshots " + c->recName, StrFormat("%.3f ", m_Sim.m_Globals.curtime) + text);
     }
 }
 
@@ -174,7 +174,7 @@ void CSimServer::ScnAttach(SimArgs &a)
     SimEntity *e = c ? EntityAt(IndexOfClient(c)) : 0;
     if (!e)
         return;
-    int index = SimAttachEntity(e, a.w[2].c_str());
+    int index = SimAttachEntity(*this, e, a.w[2].c_str());
     if (index < 0)
         ScenarioError("sim_attach: no free edict");
     else

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class CSimServer;
 struct SimClient;
 struct SimEntity;
 class CCheckTransmitInfo;
@@ -23,15 +24,16 @@ class CCheckTransmitInfo;
 // PVS, so the game sends every listed entity; like the game it reaches what it sends
 // through the entity's own SetTransmit, which drags along the move parent of an attached
 // entity (weapons, the bomb and hats follow their carrier).
-void SimGameCheckTransmit(CCheckTransmitInfo *pInfo, const unsigned short *pEdictIndices, int nEdicts);
+void SimGameCheckTransmit(CSimServer &sim, CCheckTransmitInfo *pInfo, const unsigned short *pEdictIndices, int nEdicts);
 
 // Attaches a new entity of that class to the player as the game's LinkChild does: it becomes
 // the first of his move children, the former first its move peer. Returns its index, or -1.
-int SimAttachEntity(SimEntity *parent, const char *className);
+int SimAttachEntity(CSimServer &sim, SimEntity *parent, const char *className);
 
 class CSimTransmit
 {
 public:
+    explicit CSimTransmit(CSimServer &sim) : m_Sim(sim) {}
     // The client's slot is new (or the level is): his first snapshot goes with the next frame.
     void ResetClient(int slot)
     {
@@ -69,6 +71,7 @@ public:
 private:
     void Send(SimClient *c, int slot);
 
+    CSimServer &m_Sim;
     double m_NextAt[65] = {};
     double m_ClearAt[65] = {};
     bool m_Choking[65] = {};

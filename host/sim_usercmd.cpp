@@ -13,16 +13,16 @@ namespace
 // The game's PlayerUse: a command that presses, holds or releases +use asks the player's
 // FindUseEntity, called through his virtual table so that a hook on that slot sees the call,
 // and uses what it found. What a fresh press found is the record.
-void PlayerUse(SimClient *c, SimEntity *e, int buttons, int oldButtons)
+void PlayerUse(CSimServer &sim, SimClient *c, SimEntity *e, int buttons, int oldButtons)
 {
     typedef SimGameObject *(*FindUseFn)(SimGameObject *);
     FindUseFn fn = reinterpret_cast<FindUseFn>(e->m_Game.vtable[SIM_VT_FINDUSEENTITY]);
     SimGameObject *found = fn(&e->m_Game);
     bool held = (buttons & CSimUserCommands::IN_USE) != 0;
     if (held && !(oldButtons & CSimUserCommands::IN_USE))
-        g_Sim->m_Records.Append("use " + c->recName,
-                                found && found->owner ? found->owner->m_ClassName + "\n" : std::string("nothing\n"));
-    g_Sim->m_BombSite.Use(c, found, held);
+        sim.m_Records.Append("use " + c->recName,
+                             found && found->owner ? found->owner->m_ClassName + "\n" : std::string("nothing\n"));
+    sim.m_BombSite.Use(c, found, held);
 }
 
 float Length(const Vector &v)
@@ -57,6 +57,11 @@ bool CSimUserCommands::ParseMoveType(const std::string &text, unsigned char &out
     return true;
 }
 
+void CSimUserCommands::HoldUse(SimClient *c, double seconds)
+{
+    c->useHeldUntil = m_Sim.m_Globals.curtime + seconds;
+}
+
 void CSimUserCommands::ResetClient(int slot)
 {
     m_Credit[slot] = 0;
@@ -66,11 +71,11 @@ void CSimUserCommands::ResetClient(int slot)
 // The game's own movement: the player goes where the move data's velocity takes him in one
 // command's time, whatever the hooks made of that velocity. Only a frozen player (no move
 // type) stays put; the simulated world has no ground, walls or gravity to stop anyone.
-void SimPlayerMove(SimGameObject *player, CMoveData *mv)
+void SimPlayerMove(const CSimServer &sim, SimGameObject *player, CMoveData *mv)
 {
     if (!player || player->movetype == CSimUserCommands::MOVETYPE_NONE)
         return;
-    float dt = g_Sim->m_Globals.frametime;
+    float dt = sim.m_Globals.frametime;
     mv->m_vecAbsOrigin.x += mv->m_vecVelocity.x * dt;
     mv->m_vecAbsOrigin.y += mv->m_vecVelocity.y * dt;
     mv->m_vecAbsOrigin.z += mv->m_vecVelocity.z * dt;
@@ -78,7 +83,7 @@ void SimPlayerMove(SimGameObject *player, CMoveData *mv)
 
 void CSimUserCommands::RunAll()
 {
-    CSimServer &s = *g_Sim;
+    CSimServer &s = m_Sim;
     ConVar *budgetVar = s.m_Cvar->FindVar("sv_maxusrcmdprocessticks");
     int budget = budgetVar ? budgetVar->GetInt() : 0;
     for (int i = 1; i <= s.m_MaxPlayers; i++)
@@ -154,7 +159,7 @@ void CSimUserCommands::RunAll()
             {
                 // An observer's +use changes his view target; nothing is searched for.
                 if (c->alive && c->team >= 2)
-                    PlayerUse(c, e, mv.m_nButtons, c->lastButtons);
+                    PlayerUse(s, c, e, mv.m_nButtons, c->lastButtons);
                 else if ((mv.m_nButtons & IN_USE) && !(c->lastButtons & IN_USE))
                     s.m_Records.Append("use " + c->recName, "nothing\n");
             }

@@ -17,15 +17,20 @@
 
 #include <string>
 
+#include "sim_world.h"
+
+class CSimServer;
+struct SimClient;
 struct SimGameObject;
 class CMoveData;
 
 // The game's movement of one command (IGameMovement::ProcessMovement past its hooks).
-void SimPlayerMove(SimGameObject *player, CMoveData *mv);
+void SimPlayerMove(const CSimServer &sim, SimGameObject *player, CMoveData *mv);
 
 class CSimUserCommands
 {
 public:
+    explicit CSimUserCommands(CSimServer &sim) : m_Sim(sim) {}
     enum
     {
         IN_DUCK = 1 << 2,
@@ -41,6 +46,14 @@ public:
     };
     // Runs the commands due in this tick for every player.
     void RunAll();
+    // His client presses +use in its next command that can press it (one holding +use from an
+    // earlier press lets go first). True while a press has not been sent yet.
+    void PressUse(SimClient *c) { c->usePresses++; }
+    bool UsePressPending(const SimClient *c) const { return c->usePresses > 0; }
+    void CancelUsePresses(SimClient *c) { c->usePresses = 0; }
+    // His commands hold +use for that many seconds of server time; the first after lets go.
+    void HoldUse(SimClient *c, double seconds);
+    void ReleaseUse(SimClient *c) { c->useHeldUntil = -1; }
     // The slot has a new client (or the level is new): no credit, nothing travelled.
     void ResetClient(int slot);
     // Commands run since start, per slot (a scenario waiting for "the next command").
@@ -55,6 +68,7 @@ public:
     long Discarded(int slot) const { return m_Discarded[slot]; }
 
 private:
+    CSimServer &m_Sim;
     long m_Ran[65] = {};
     long m_Sent[65] = {};
     long m_Discarded[65] = {};

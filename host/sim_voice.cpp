@@ -56,10 +56,10 @@ bool CSimVoiceGame::Frame(float frametime)
 
 bool CSimVoiceGame::RulesAllow(int listener, int talker) const
 {
-    SimClient *l = g_Sim->ClientAt(listener), *t = g_Sim->ClientAt(talker);
+    SimClient *l = m_Sim.ClientAt(listener), *t = m_Sim.ClientAt(talker);
     if (!l || !t)
         return false;
-    ConVar *alltalk = g_Sim->m_Cvar->FindVar("sv_alltalk");
+    ConVar *alltalk = m_Sim.m_Cvar->FindVar("sv_alltalk");
     if (alltalk && alltalk->GetBool())
         return true;
     if (t->team >= 2 && t->alive)
@@ -70,10 +70,10 @@ bool CSimVoiceGame::RulesAllow(int listener, int talker) const
 void CSimVoiceGame::Update()
 {
     m_Updates++;
-    int n = g_Sim->m_MaxPlayers;
+    int n = m_Sim.m_MaxPlayers;
     for (int listener = 1; listener <= n; listener++)
     {
-        SimClient *l = g_Sim->ClientAt(listener);
+        SimClient *l = m_Sim.ClientAt(listener);
         if (!l)
             continue;
         if (m_AskState[listener])
@@ -91,10 +91,10 @@ void CSimVoiceGame::Update()
             int bit = talker - 1;
             bool muted = (m_Bans[listener][bit / 32] >> (bit % 32)) & 1;
             bool listen = m_ModEnabled[listener] && RulesAllow(listener, talker) && !muted;
-            g_Sim->m_pVoice->SetClientListening(listener, talker, listen);
+            m_Sim.m_pVoice->SetClientListening(listener, talker, listen);
             if (listen)
-                g_Sim->m_pVoice->SetClientProximity(listener, talker, false);
-            if (!g_Sim->ClientAt(listener))
+                m_Sim.m_pVoice->SetClientProximity(listener, talker, false);
+            if (!m_Sim.ClientAt(listener))
                 break;
         }
     }

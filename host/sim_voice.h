@@ -9,10 +9,12 @@
 #define SIMDS_SIM_VOICE_H
 
 class CCommand;
+class CSimServer;
 
 class CSimVoiceGame
 {
 public:
+    explicit CSimVoiceGame(CSimServer &sim) : m_Sim(sim) {}
     enum
     {
         MAX_SLOTS = 65
@@ -39,6 +41,8 @@ public:
 
 private:
     void Update();
+
+    CSimServer &m_Sim;
 };
 
 #endif

@@ -13,6 +13,7 @@
 //   sim_rounds.h       restart countdown, buy window and buying
 //   sim_bomb.h         the planted bomb, use search, traces against boxes
 //   sim_deaths.h       ragdolls and life state at death
+//   sim_grenades.h     smoke bursts and blinding
 //   sim_sourcetv.h     SourceTV demo files
 // and the frame's steps: net_socket.h and query_server.h (network), sim_usercmd.h (user
 // commands), sim_voice.h (the game's voice manager), sim_transmit.h (snapshots), with
@@ -38,6 +39,7 @@
 #include "sim_bomb.h"
 #include "sim_console.h"
 #include "sim_deaths.h"
+#include "sim_grenades.h"
 #include "sim_interfaces.h"
 #include "sim_mapents.h"
 #include "sim_plugin_host.h"
@@ -108,8 +110,12 @@ public:
     void ProcessPendingLevel();
     void StartLevel(const std::string &map);
     void ShutdownLevel();
-    // One server frame, in the engine's order (see RunFrame in server.cpp).
+    // One server frame: the steps of the frame's table (kFrameSteps in server.cpp), in the
+    // engine's order.
     void RunFrame();
+    void AdvanceEngineClock(); // tier0's Plat_FloatTime, in every frame
+    void AdvanceTick();        // game time, in every frame that is not paused
+    void DeliverDueValidations();
     // The game's own part of a frame: round timing, the voice manager.
     void RunGameFrame();
     // Runs frames until done() holds, at most `seconds` of game time; false if it never held.
@@ -179,6 +185,8 @@ public:
     using SimCommandDef = ::SimCommandDef;
     static const std::vector<SimCommandDef> &SimCommandTable();
     void ScnHttp(SimArgs &a);
+    void ScnHttpFile(SimArgs &a);
+    void ScnWaitReal(SimArgs &a);
     void ScnConnect(SimArgs &a);
     void ScnBot(SimArgs &a);
     void ScnSourcebans(SimArgs &a);
@@ -188,6 +196,7 @@ public:
     void ScnDrop(SimArgs &a);
     void ScnTeam(SimArgs &a);
     void ScnSay(SimArgs &a);
+    void ScnSayTeam(SimArgs &a);
     void ScnClient(SimArgs &a);
     void ScnSetinfo(SimArgs &a);
     void ScnWait(SimArgs &a);
@@ -202,6 +211,8 @@ public:
     void ScnExpectNot(SimArgs &a);
     void ScnExpectCount(SimArgs &a);
     void ScnExpectFileExists(SimArgs &a);
+    void ScnExpectNoFile(SimArgs &a);
+    void ExpectFile(SimArgs &a, bool wanted);
     void ScnExpectGlob(SimArgs &a);
     void ScnClear(SimArgs &a);
     void ScnQuerykeep(SimArgs &a);
@@ -230,7 +241,8 @@ public:
     void ScnHelp(SimArgs &a);
     void ScnInventory(SimArgs &a);
     void ScnLifestate(SimArgs &a);
-    void ScnIfClient(SimArgs &a); // sim_soak.cpp
+    void ScnIfConnected(SimArgs &a); // sim_soak.cpp
+    void ScnIfAbsent(SimArgs &a);    // sim_soak.cpp
     void ScnIfArch(SimArgs &a);   // sim_soak.cpp
     void ScnHeap(SimArgs &a);     // sim_soak.cpp
     bool SimCommand(const std::vector<std::string> &words, const std::string &raw);
@@ -240,22 +252,8 @@ public:
     bool RunScript(const std::string &file);
     void ScenarioError(const std::string &text);
     std::string m_ScriptFile;
-    int m_ScriptLine = 0;
-    bool m_ScriptExit = false;
     int m_Failures = 0;
-    int m_Expectations = 0;
-    // Host and client errors of this run: a scenario that provokes one on purpose names it with a
-    // held sim_expect/sim_expect_count on its channel (hosterror, clienterror NAME); any other
-    // fails the run at its end.
-    struct HostErrorSeen
-    {
-        std::string text;
-        bool expected;
-        std::string channel = "hosterror";
-    };
-    std::vector<HostErrorSeen> m_HostErrors;
     void FailUnexpectedHostErrors();
-    long m_NetstatsSeen[65][4] = {}; // per slot, the counts the last sim_netstats reported
 
     // ---- network (query_server.cpp): one UDP socket read only through g_pVCR
     bool OpenNetwork();
@@ -286,14 +284,11 @@ public:
     CGlobalVars m_Globals;
     edict_t m_Edicts[MAX_EDICTS];
     std::unique_ptr<SimEntity> m_Ents[MAX_EDICTS];
-    int m_Serials[MAX_EDICTS] = {};
     SimClient m_Clients[65]; // index = entity index; 0 unused
 
     std::string m_GameDir; // absolute, ends with '/'
     std::string m_BinDir;  // absolute, ends with '/'
     std::string m_Map;     // current level, "" before the first
-    std::string m_PendingMap;
-    bool m_PendingChange = false;
     bool m_LevelRunning = false;
     bool m_Paused = false;
     bool m_Logging = false; // "log on": LogPrint lines are kept (channel log)
@@ -322,36 +317,18 @@ public:
     std::set<std::string> m_RemovedCvars;
     std::vector<std::string> m_PlusCommands;
     std::string m_Script;
-    int m_NextUserId = 2;
-    int m_ConnectionCounter = 0;
-    int m_NextCookie = 1;
     std::vector<SimBan> m_IdBans, m_IpBans;
-    struct Timer
-    {
-        double at;
-        long long seq;
-        std::function<void()> fn;
-    };
-    std::vector<Timer> m_Timers;
-    long long m_TimerSeq = 0;
-    bool m_ClockSet = false;
-    long long m_ClockBase = 0;
-    double m_ClockBaseTime = 0;
-    double m_FreezeEndAt = -1;
     std::string m_MapEntities;
-    std::string m_EntitiesSeen;
     CSimMapEntities m_MapEnts;
     bool m_Quit = false;
-    SimEntity *m_Bomb = 0;
-    std::vector<SimBox> m_Walls;
-    CSimBombSite m_BombSite;
-    int m_Frames = 0;
 
     // The frame's components, in the order RunFrame runs them.
     CSimUserCommands m_UserCmds;
     CSimVoiceGame m_VoiceGame;
     CSimRounds m_Rounds; // restart countdown, buy window and buying, run by the game's frame
     CSimTransmit m_Transmit;
+    CSimBombSite m_BombSite; // the planted bomb, the use search, the solid boxes
+    CSimGrenades m_Grenades; // smoke bursts and blinding
     CSimSourceTV m_SourceTV;
     CSimDeaths m_Deaths;
     // The virtual tables served to plugins, as they were before any plugin loaded.
@@ -378,6 +355,50 @@ public:
     IServerGameEnts *m_pGameEnts;
     IGameMovement *m_pMovement;
     IVoiceServer *m_pVoice;
+
+    // Server time the current round's freeze time ends; < 0 once it has ended.
+    double FreezeEndAt() const { return m_FreezeEndAt; }
+    // A new cookie for a client variable question.
+    int TakeQueryCookie() { return m_NextCookie++; }
+
+private:
+    // ---- the server's own bookkeeping: the level change waiting for the callbacks to
+    // return, scheduled actions, the clock sim_clock set, ids handed out, the scenario's
+    // position and tallies
+    std::string m_PendingMap;
+    bool m_PendingChange = false;
+    struct Timer
+    {
+        double at;
+        long long seq;
+        std::function<void()> fn;
+    };
+    std::vector<Timer> m_Timers;
+    long long m_TimerSeq = 0;
+    bool m_ClockSet = false;
+    long long m_ClockBase = 0;
+    double m_ClockBaseTime = 0;
+    double m_FreezeEndAt = -1;
+    int m_Frames = 0;
+    int m_Serials[MAX_EDICTS] = {};
+    int m_NextUserId = 2;
+    int m_ConnectionCounter = 0;
+    int m_NextCookie = 1;
+    std::string m_EntitiesSeen; // the entity text the last round start spawned from
+    int m_ScriptLine = 0;
+    bool m_ScriptExit = false;
+    int m_Expectations = 0;
+    long m_NetstatsSeen[65][4] = {}; // per slot, the counts the last sim_netstats reported
+    // Host and client errors of this run: a scenario that provokes one on purpose names it with a
+    // held sim_expect/sim_expect_count on its channel (hosterror, clienterror NAME); any other
+    // fails the run at its end.
+    struct HostErrorSeen
+    {
+        std::string text;
+        bool expected;
+        std::string channel = "hosterror";
+    };
+    std::vector<HostErrorSeen> m_HostErrors;
 };
 
 extern CSimServer *g_Sim;
@@ -393,6 +414,7 @@ void SimHttpPoll(CRecords &records);
 std::string SimHttpExpand(const std::string &line);
 void SimHttpBlockingCall(bool starting);
 bool SimHttpCommand(CSimServer *sim, const std::vector<std::string> &words, std::string &error);
+bool SimHttpFileCommand(CSimServer *sim, const std::vector<std::string> &words, std::string &error);
 
 // Map headers written by -prepare and sim_mkmap.
 // An empty entity text writes a lone worldspawn.

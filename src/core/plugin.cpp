@@ -7,6 +7,7 @@
 #include "core/default_config.h"
 #include "core/heap_text.h"
 #include "core/interfaces.h"
+#include "core/lifecycle.h"
 #include "core/perf_meter.h"
 #include "core/status.h"
 #include "core/switches.h"
@@ -52,6 +53,142 @@ int ReadLE32(const unsigned char *p)
 }
 
 } // namespace
+
+// The fan-out of each callback: which members take part, with which of their functions, in
+// which order. One table per callback; the orders differ on purpose (a level start resets the
+// web services first, an activation refreshes the lock first, a switch-off last).
+struct QXPluginSteps
+{
+    using P = QXPlugin;
+
+    // Load: the internal classes; the first that cannot find what it needs fails the load.
+    using Load = QXStepTable<QXStep<&P::m_MatchAdmin, &QXMatchAdmin::FindCommands>,
+                             QXStep<&P::m_ServerTags, &QXServerTags::Init>,
+                             QXStep<&P::m_CvarChecker, &QXCvarChecker::Init>>;
+
+    // Unload: every hook by what its owner kept of it, then what else is held of the engine.
+    using Unload = QXStepTable<QXStep<&P::m_DeadVoice, &QXDeadVoice::RemoveHook>,
+                               QXStep<&P::m_MovementGuard, &QXMovementGuard::RemoveHook>,
+                               QXStep<&P::m_NetGuard, &QXNetGuard::RemoveHook>,
+                               QXStep<&P::m_CommandGuard, &QXCommandGuard::RemoveCrashBlock>,
+                               QXStep<&P::m_MatchAdmin, &QXMatchAdmin::RemoveHooks>,
+                               QXStep<&P::m_MapCleanup, &QXMapCleanup::RemoveHook>,
+                               QXStep<&P::m_DefuseGuard, &QXDefuseGuard::RemoveHook>,
+                               QXStep<&P::m_FlashSmoke, &QXFlashSmokeGuard::RemoveHook>,
+                               QXStep<&P::m_EventFilter, &QXEventFilter::Remove>,
+                               QXOwnStep<&P::RemoveLeftoverHooks>,
+                               QXStep<&P::m_ReadyUp, &QXReadyUp::Abandon>,
+                               QXStep<&P::m_Updater, &QXUpdater::Shutdown>,
+                               QXStep<&P::m_CvarLock, &QXCvarLock::ReleaseAll>>;
+
+    // qx_active switched on: the lock first, then every hook as the settings want it.
+    using SwitchOn = QXStepTable<QXStep<&P::m_CvarLock, &QXCvarLock::Refresh>,
+                                 QXStep<&P::m_CommandGuard, &QXCommandGuard::RefreshCrashBlock>,
+                                 QXStep<&P::m_NetGuard, &QXNetGuard::RefreshHook>,
+                                 QXStep<&P::m_DeadVoice, &QXDeadVoice::RefreshHook>,
+                                 QXStep<&P::m_MovementGuard, &QXMovementGuard::RefreshHook>,
+                                 QXStep<&P::m_MatchAdmin, &QXMatchAdmin::UpdateHooks>,
+                                 QXStep<&P::m_MapCleanup, &QXMapCleanup::RefreshHook>,
+                                 QXStep<&P::m_DefuseGuard, &QXDefuseGuard::RefreshHook>,
+                                 QXStep<&P::m_FlashSmoke, &QXFlashSmokeGuard::RefreshHook>,
+                                 QXStep<&P::m_CvarChecker, &QXCvarChecker::Reset>,
+                                 QXStep<&P::m_EventFilter, &QXEventFilter::Refresh>,
+                                 QXStep<&P::m_ServerTags, &QXServerTags::UpdateServerTags>>;
+
+    // qx_active switched off: with the flag down every refresh removes its hook.
+    using SwitchOff = QXStepTable<QXStep<&P::m_DeadVoice, &QXDeadVoice::RefreshHook>,
+                                  QXStep<&P::m_MovementGuard, &QXMovementGuard::RefreshHook>,
+                                  QXStep<&P::m_NetGuard, &QXNetGuard::RefreshHook>,
+                                  QXStep<&P::m_CommandGuard, &QXCommandGuard::RefreshCrashBlock>,
+                                  QXStep<&P::m_MatchAdmin, &QXMatchAdmin::UpdateHooks>,
+                                  QXStep<&P::m_MapCleanup, &QXMapCleanup::RefreshHook>,
+                                  QXStep<&P::m_DefuseGuard, &QXDefuseGuard::RefreshHook>,
+                                  QXStep<&P::m_FlashSmoke, &QXFlashSmokeGuard::RefreshHook>,
+                                  QXStep<&P::m_CvarChecker, &QXCvarChecker::Reset>,
+                                  QXStep<&P::m_EventFilter, &QXEventFilter::Refresh>,
+                                  QXStep<&P::m_ReadyUp, &QXReadyUp::Abandon>,
+                                  QXStep<&P::m_ServerTags, &QXServerTags::UpdateServerTags>,
+                                  QXStep<&P::m_CvarLock, &QXCvarLock::Refresh>,
+                                  // Switching off keeps every player, those whose Steam wait
+                                  // is still running included.
+                                  QXStep<&P::m_PlayerRegistry, &QXPlayerRegistry::DropPendingAuthentications>>;
+
+    // LevelInit: each member's level reset; map clean-up takes the map name.
+    using LevelStart = QXStepTable<QXStep<&P::m_AuthHosts, &QXAuthHostManager::Reset>,
+                                   QXStep<&P::m_Updater, &QXUpdater::ResetTimers>,
+                                   QXStep<&P::m_CvarChecker, &QXCvarChecker::Reset>,
+                                   QXStep<&P::m_PlayerRegistry, &QXPlayerRegistry::OnLevelChange>,
+                                   QXStep<&P::m_BanQueue, &QXBanQueue::Clear>,
+                                   QXStep<&P::m_BanQueue, &QXBanQueue::DetectSourceBans>,
+                                   QXStep<&P::m_LiveOnThree, &QXLiveOnThree::Reset>,
+                                   QXStep<&P::m_MapCleanup, &QXMapCleanup::SetMap>,
+                                   QXStep<&P::m_CommandGuard, &QXCommandGuard::ResetPlayers>,
+                                   QXStep<&P::m_FadeToBlack, &QXFadeToBlack::Reset>,
+                                   QXStep<&P::m_FlashSmoke, &QXFlashSmokeGuard::ClearSmoke>>;
+
+    // ServerActivate: the hooks as the settings want them now that the entities exist; dead
+    // voice takes the maximum client count.
+    using ServerActivate = QXStepTable<QXStep<&P::m_DeadVoice, &QXDeadVoice::SetMaxClients>,
+                                       QXStep<&P::m_CommandGuard, &QXCommandGuard::RefreshCrashBlock>,
+                                       QXStep<&P::m_NetGuard, &QXNetGuard::RefreshHook>,
+                                       QXStep<&P::m_DeadVoice, &QXDeadVoice::RefreshHook>,
+                                       QXStep<&P::m_MovementGuard, &QXMovementGuard::RefreshHook>,
+                                       QXStep<&P::m_MovementGuard, &QXMovementGuard::CheckMap>,
+                                       QXStep<&P::m_MatchAdmin, &QXMatchAdmin::UpdateHooks>,
+                                       QXStep<&P::m_DefuseGuard, &QXDefuseGuard::RefreshHook>,
+                                       QXStep<&P::m_DefuseGuard, &QXDefuseGuard::CheckMap>,
+                                       QXStep<&P::m_FlashSmoke, &QXFlashSmokeGuard::RefreshHook>,
+                                       QXStep<&P::m_MapCleanup, &QXMapCleanup::RefreshHook>,
+                                       QXStep<&P::m_EventFilter, &QXEventFilter::Refresh>,
+                                       QXStep<&P::m_CvarLock, &QXCvarLock::Refresh>>;
+
+    // LevelShutdown: the level resets again; defuse drops its hooks before the game deletes
+    // every entity they are filed under.
+    using LevelEnd = QXStepTable<QXStep<&P::m_Updater, &QXUpdater::ResetTimers>,
+                                 QXStep<&P::m_AuthHosts, &QXAuthHostManager::Reset>,
+                                 QXStep<&P::m_CvarChecker, &QXCvarChecker::Reset>,
+                                 QXStep<&P::m_PlayerRegistry, &QXPlayerRegistry::OnLevelChange>,
+                                 QXStep<&P::m_BanQueue, &QXBanQueue::Clear>,
+                                 QXStep<&P::m_ReadyUp, &QXReadyUp::Abandon>,
+                                 QXStep<&P::m_LiveOnThree, &QXLiveOnThree::Reset>,
+                                 QXStep<&P::m_FadeToBlack, &QXFadeToBlack::Reset>,
+                                 QXStep<&P::m_FlashSmoke, &QXFlashSmokeGuard::ClearSmoke>,
+                                 QXStep<&P::m_DefuseGuard, &QXDefuseGuard::OnLevelShutdown>>;
+
+    // GameFrame while simulating: the queue of kicks and bans first, then each member's tick.
+    using SimulatedFrame = QXStepTable<QXStep<&P::m_BanQueue, &QXBanQueue::ProcessQueue>,
+                                       QXStep<&P::m_PlayerRegistry, &QXPlayerRegistry::Tick>,
+                                       QXStep<&P::m_LiveOnThree, &QXLiveOnThree::Tick>,
+                                       QXStep<&P::m_ReadyUp, &QXReadyUp::Tick>,
+                                       QXStep<&P::m_AuthHosts, &QXAuthHostManager::Tick>,
+                                       QXStep<&P::m_CvarChecker, &QXCvarChecker::Tick>,
+                                       QXStep<&P::m_FadeToBlack, &QXFadeToBlack::Tick>,
+                                       QXStep<&P::m_FlashSmoke, &QXFlashSmokeGuard::Tick>>;
+
+    // GameFrame, simulating or not; the updater takes the flag.
+    using EveryFrame = QXStepTable<QXStep<&P::m_Updater, &QXUpdater::Tick>,
+                                   QXOwnStep<&P::ServiceParkedExchanges>,
+                                   QXStep<&P::m_NetGuard, &QXNetGuard::Tick>>;
+
+    using ClientPutInServer = QXStepTable<QXStep<&P::m_CommandGuard, &QXCommandGuard::OnClientPutInServer>>;
+
+    using ClientActive = QXStepTable<QXStep<&P::m_MovementGuard, &QXMovementGuard::OnClientActive>,
+                                     QXStep<&P::m_PlayerRegistry, &QXPlayerRegistry::OnClientActive>,
+                                     QXStep<&P::m_DefuseGuard, &QXDefuseGuard::OnClientActive>,
+                                     QXStep<&P::m_FlashSmoke, &QXFlashSmokeGuard::OnClientActive>>;
+
+    // ClientDisconnect: the registry first, the updater last and without the player.
+    using ClientDisconnect = QXStepTable<QXStep<&P::m_PlayerRegistry, &QXPlayerRegistry::OnClientDisconnect>,
+                                         QXStep<&P::m_AuthHosts, &QXAuthHostManager::RemovePlayer>,
+                                         QXStep<&P::m_CommandGuard, &QXCommandGuard::OnClientDisconnect>,
+                                         QXStep<&P::m_BanQueue, &QXBanQueue::ForgetPlayer>,
+                                         QXStep<&P::m_MovementGuard, &QXMovementGuard::OnClientDisconnect>,
+                                         QXStep<&P::m_CvarChecker, &QXCvarChecker::ForgetPlayer>,
+                                         QXStep<&P::m_DefuseGuard, &QXDefuseGuard::OnClientDisconnect>,
+                                         QXStep<&P::m_FlashSmoke, &QXFlashSmokeGuard::OnClientDisconnect>,
+                                         QXStep<&P::m_FadeToBlack, &QXFadeToBlack::RemovePlayer>,
+                                         QXStep<&P::m_Updater, &QXUpdater::OnClientDisconnect>>;
+};
 
 int QXReadPureLevel()
 {
@@ -177,12 +314,11 @@ bool QXPlugin::Load(CreateInterfaceFn interfaceFactory, CreateInterfaceFn gameSe
     m_CvarLock.LockAll();
 
     // Commands and variables the match tools and server tags work through.
-    if (!m_MatchAdmin.FindCommands() || !m_ServerTags.Init())
+    if (!QXPluginSteps::Load::RunWhileSucceeding(*this, m_ModuleInfo.GetDirectory()))
     {
         LogMessage(true, "[Qorvex] Failed to initialise internal classes\n");
         return false;
     }
-    m_CvarChecker.Init(m_ModuleInfo.GetDirectory());
 
     ComputeTickRate();
     if (!IsTickRateSupported(false))
@@ -241,27 +377,7 @@ void QXPlugin::Unload()
     if (g_pGameEvents)
         g_pGameEvents->RemoveListener(this);
 
-    m_DeadVoice.RemoveHook();
-    m_MovementGuard.RemoveHook();
-    m_NetGuard.RemoveHook();
-    m_CommandGuard.RemoveCrashBlock();
-    m_MatchAdmin.RemoveHooks();
-    m_MapCleanup.RemoveHook();
-    m_DefuseGuard.RemoveHook();
-    m_FlashSmoke.RemoveHook();
-    m_EventFilter.Remove();
-    // Every owner removed its hooks above by what it kept of them. One still filed here would
-    // leave a table pointing into this module once it is unmapped: say so, and take it away
-    // (its table belongs to a module that is still loaded, or its owner would have dropped it).
-    int iHooksLeft = g_SHPtr->HookCount(g_PLID);
-    if (iHooksLeft > 0)
-    {
-        LogMessage(true, "[Qorvex] WARNING: %d hooks were still in place at unload and were removed\n", iHooksLeft);
-        g_SHPtr->RemoveAllHooks(g_PLID);
-    }
-    m_ReadyUp.EndReadyUp(false);
-    m_Updater.Shutdown();
-    m_CvarLock.ReleaseAll();
+    QXPluginSteps::Unload::Run(*this);
     ReleaseServerCvarWatches();
     if (m_bGlobalCallbackInstalled && g_pCVar)
     {
@@ -280,6 +396,19 @@ void QXPlugin::Unload()
 
     ConVar_Unregister();
     g_iQXLoadCount--;
+}
+
+void QXPlugin::RemoveLeftoverHooks()
+{
+    // Every owner removed its hooks by what it kept of them. One still filed here would leave
+    // a table pointing into this module once it is unmapped: say so, and take it away (its
+    // table belongs to a module that is still loaded, or its owner would have dropped it).
+    int iHooksLeft = g_SHPtr->HookCount(g_PLID);
+    if (iHooksLeft > 0)
+    {
+        LogMessage(true, "[Qorvex] WARNING: %d hooks were still in place at unload and were removed\n", iHooksLeft);
+        g_SHPtr->RemoveAllHooks(g_PLID);
+    }
 }
 
 void QXPlugin::Pause()
@@ -308,38 +437,10 @@ void QXPlugin::SetActive(bool bOn)
         ChatToAll("\x03Qorvex:\x04 Active Mode, Removing All Players!\n");
         LogMessage(false, "Qorvex: qx_active 1, Removing all players\n");
         RemoveAllPlayers("Qorvex is now active, retry your connection to the server", true);
-        m_CvarLock.Refresh();
-        m_CommandGuard.RefreshCrashBlock();
-        m_NetGuard.RefreshHook();
-        m_DeadVoice.RefreshHook();
-        m_MovementGuard.RefreshHook();
-        m_MatchAdmin.UpdateHooks();
-        m_MapCleanup.RefreshHook();
-        m_DefuseGuard.RefreshHook();
-        m_FlashSmoke.RefreshHook();
-        m_CvarChecker.Reset();
-        m_EventFilter.Refresh();
-        m_ServerTags.UpdateServerTags();
+        QXPluginSteps::SwitchOn::Run(*this);
     }
     else
-    {
-        // With bActive false every refresh removes its hook.
-        m_DeadVoice.RefreshHook();
-        m_MovementGuard.RefreshHook();
-        m_NetGuard.RefreshHook();
-        m_CommandGuard.RefreshCrashBlock();
-        m_MatchAdmin.UpdateHooks();
-        m_MapCleanup.RefreshHook();
-        m_DefuseGuard.RefreshHook();
-        m_FlashSmoke.RefreshHook();
-        m_CvarChecker.Reset();
-        m_EventFilter.Refresh();
-        m_ReadyUp.EndReadyUp(false);
-        m_ServerTags.UpdateServerTags();
-        m_CvarLock.Refresh();
-        // Switching off keeps every player, including those whose Steam wait is still running.
-        m_PlayerRegistry.DropPendingAuthentications();
-    }
+        QXPluginSteps::SwitchOff::Run(*this);
 }
 
 void QXPlugin::RemoveAllPlayers(const char *pszReason, bool bReloadMap)
@@ -358,6 +459,11 @@ void QXPlugin::RemoveAllPlayers(const char *pszReason, bool bReloadMap)
     char szCommand[128];
     QXFormatServerCommand(szCommand, sizeof(szCommand), "changelevel %s", STRING(gpGlobals->mapname));
     g_pEngine->ServerCommand(szCommand);
+}
+
+void QXPlugin::ServiceParkedExchanges()
+{
+    QXHttpServiceParked();
 }
 
 const char *QXPlugin::GetPluginDescription()
@@ -395,17 +501,7 @@ void QXPlugin::LevelInit(char const *pMapName)
 {
     m_State.bActive = qx_active.GetInt() != 0;
 
-    m_AuthHosts.Reset();
-    m_Updater.ResetTimers();
-    m_CvarChecker.Reset();
-    m_PlayerRegistry.OnLevelChange();
-    m_BanQueue.Clear();
-    m_BanQueue.DetectSourceBans();
-    m_LiveOnThree.Reset();
-    m_MapCleanup.SetMap(pMapName);
-    m_CommandGuard.ResetPlayers();
-    m_FadeToBlack.Reset();
-    m_FlashSmoke.ClearSmoke();
+    QXPluginSteps::LevelStart::Run(*this, pMapName);
 
     ComputeTickRate();
     if (!IsTickRateSupported(true))
@@ -452,54 +548,21 @@ bool QXPlugin::CheckMapLit()
 void QXPlugin::ServerActivate(edict_t *pEdictList, int edictCount, int clientMax)
 {
     m_State.bMapLit = CheckMapLit();
-    m_DeadVoice.SetMaxClients(clientMax);
-    m_CommandGuard.RefreshCrashBlock();
-    m_NetGuard.RefreshHook();
-    m_DeadVoice.RefreshHook();
-    m_MovementGuard.RefreshHook();
-    m_MovementGuard.CheckMap();
-    m_MatchAdmin.UpdateHooks();
-    m_DefuseGuard.RefreshHook();
-    m_DefuseGuard.CheckMap();
-    m_FlashSmoke.RefreshHook();
-    m_MapCleanup.RefreshHook();
-    m_EventFilter.Refresh();
-    m_CvarLock.Refresh();
+    QXPluginSteps::ServerActivate::Run(*this, clientMax);
 }
 
 void QXPlugin::GameFrame(bool simulating)
 {
     const uint64_t start = QXPerfMeter::Now();
     if (simulating)
-    {
-        m_BanQueue.ProcessQueue();
-        m_PlayerRegistry.Tick();
-        m_LiveOnThree.Tick();
-        m_ReadyUp.Tick();
-        m_AuthHosts.Tick();
-        m_CvarChecker.Tick();
-        m_FadeToBlack.Tick();
-        m_FlashSmoke.Tick();
-    }
-    m_Updater.Tick(simulating);
-    QXHttpServiceParked();
-    m_NetGuard.Tick();
+        QXPluginSteps::SimulatedFrame::Run(*this);
+    QXPluginSteps::EveryFrame::Run(*this, simulating);
     g_QXPerf.EndFrame(QXPerfMeter::Now() - start);
 }
 
 void QXPlugin::LevelShutdown()
 {
-    m_Updater.ResetTimers();
-    m_AuthHosts.Reset();
-    m_CvarChecker.Reset();
-    m_PlayerRegistry.OnLevelChange();
-    m_BanQueue.Clear();
-    m_ReadyUp.EndReadyUp(false);
-    m_LiveOnThree.Reset();
-    m_FadeToBlack.Reset();
-    m_FlashSmoke.ClearSmoke();
-    // The game deletes every entity after this: no hook may stay filed under one.
-    m_DefuseGuard.OnLevelShutdown();
+    QXPluginSteps::LevelEnd::Run(*this);
     // Between levels only the server's own start is of interest.
     ListenForServerStart();
 }
@@ -519,29 +582,17 @@ void QXPlugin::ClientActive(edict_t *pEntity)
         ConsoleToPlayer(pEntity,
                         "\n[Qorvex] NOTICE: Qorvex is installed on this server but is currently disabled! [qx_active 0]\n\n");
     }
-    m_MovementGuard.OnClientActive(pEntity);
-    m_PlayerRegistry.OnClientActive(pEntity);
-    m_DefuseGuard.OnClientActive(pEntity);
-    m_FlashSmoke.OnClientActive(pEntity);
+    QXPluginSteps::ClientActive::Run(*this, pEntity);
 }
 
 void QXPlugin::ClientDisconnect(edict_t *pEntity)
 {
-    m_PlayerRegistry.OnClientDisconnect(pEntity);
-    m_AuthHosts.RemovePlayer(pEntity);
-    m_CommandGuard.OnClientDisconnect(pEntity);
-    m_BanQueue.ForgetPlayer(pEntity);
-    m_MovementGuard.OnClientDisconnect(pEntity);
-    m_CvarChecker.ForgetPlayer(pEntity);
-    m_DefuseGuard.OnClientDisconnect(pEntity);
-    m_FlashSmoke.OnClientDisconnect(pEntity);
-    m_FadeToBlack.RemovePlayer(pEntity);
-    m_Updater.OnClientDisconnect();
+    QXPluginSteps::ClientDisconnect::Run(*this, pEntity);
 }
 
 void QXPlugin::ClientPutInServer(edict_t *pEntity, char const *playername)
 {
-    m_CommandGuard.OnClientPutInServer(pEntity);
+    QXPluginSteps::ClientPutInServer::Run(*this, pEntity);
 }
 
 void QXPlugin::SetCommandClient(int index)

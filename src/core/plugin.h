@@ -112,6 +112,14 @@ public:
     QXServerState m_State;
 
 private:
+    // The tables of each callback's steps (plugin.cpp).
+    friend struct QXPluginSteps;
+
+    // Unload: a hook still filed after every owner removed its own is reported and removed.
+    void RemoveLeftoverHooks();
+    // Every frame: web exchanges stopped while their name lookup still runs.
+    void ServiceParkedExchanges();
+
     void ComputeTickRate();
     void RegisterLevelEvents();
     // Leaves "server_spawn" as the only event listened to.

@@ -44,6 +44,8 @@ public:
     void StartReadyUp();
     // Silent (bShowEndPanel false) when the mode is switched off from outside.
     void EndReadyUp(bool bShowEndPanel);
+    // Ends it without the end panel: the level or the plugin stops under it.
+    void Abandon() { EndReadyUp(false); }
     bool IsReadyUpActive() const { return m_bActive; }
 
     void OnReady(edict_t *pPlayer);

@@ -5,16 +5,14 @@
 #include <string.h>
 
 #include "core/default_config.h"
-#include "core/heap_text.h"
 #include "core/interfaces.h"
-#include "core/lifecycle.h"
-#include "core/perf_meter.h"
-#include "core/status.h"
+#include "core/plugin_steps.h"
 #include "core/switches.h"
 #include "tier1/convar.h"
 #include "eiface.h"
 #include "engine/IEngineTrace.h"
 #include "engine/messaging.h"
+#include "engine/map_header.h"
 #include "engine/player_util.h"
 #include "engine/server_command.h"
 #include "filesystem.h"
@@ -32,163 +30,6 @@
 
 QXPlugin g_QXPlugin;
 int g_iQXLoadCount = 0;
-
-namespace
-{
-// Events the plugin follows during a level, registered server side in this order.
-const char *const s_LevelEvents[] = {
-    "player_say",    "player_team",      "player_spawn",     "player_death",  "player_disconnect",
-    "player_changename", "server_cvar",  "round_start",      "round_freeze_end", "round_end",
-    "bomb_exploded", "player_blind",     "smokegrenade_detonate",
-};
-
-// Header of a map file: identifier, version, 64 lumps of 16 bytes, map revision.
-const int BSP_HEADER_SIZE = 1036;
-const int BSP_LUMP_WORLDLIGHTS = 15;
-
-int ReadLE32(const unsigned char *p)
-{
-    return (int)((unsigned int)p[0] | ((unsigned int)p[1] << 8) | ((unsigned int)p[2] << 16) |
-                 ((unsigned int)p[3] << 24));
-}
-
-} // namespace
-
-// The fan-out of each callback: which members take part, with which of their functions, in
-// which order. One table per callback; the orders differ on purpose (a level start resets the
-// web services first, an activation refreshes the lock first, a switch-off last).
-struct QXPluginSteps
-{
-    using P = QXPlugin;
-
-    // Load: the internal classes; the first that cannot find what it needs fails the load.
-    using Load = QXStepTable<QXStep<&P::m_MatchAdmin, &QXMatchAdmin::FindCommands>,
-                             QXStep<&P::m_ServerTags, &QXServerTags::Init>,
-                             QXStep<&P::m_CvarChecker, &QXCvarChecker::Init>>;
-
-    // Unload: every hook by what its owner kept of it, then what else is held of the engine.
-    using Unload = QXStepTable<QXStep<&P::m_DeadVoice, &QXDeadVoice::RemoveHook>,
-                               QXStep<&P::m_MovementGuard, &QXMovementGuard::RemoveHook>,
-                               QXStep<&P::m_NetGuard, &QXNetGuard::RemoveHook>,
-                               QXStep<&P::m_CommandGuard, &QXCommandGuard::RemoveCrashBlock>,
-                               QXStep<&P::m_MatchAdmin, &QXMatchAdmin::RemoveHooks>,
-                               QXStep<&P::m_MapCleanup, &QXMapCleanup::RemoveHook>,
-                               QXStep<&P::m_DefuseGuard, &QXDefuseGuard::RemoveHook>,
-                               QXStep<&P::m_FlashSmoke, &QXFlashSmokeGuard::RemoveHook>,
-                               QXStep<&P::m_EventFilter, &QXEventFilter::Remove>,
-                               QXOwnStep<&P::RemoveLeftoverHooks>,
-                               QXStep<&P::m_ReadyUp, &QXReadyUp::Abandon>,
-                               QXStep<&P::m_Updater, &QXUpdater::Shutdown>,
-                               QXStep<&P::m_CvarLock, &QXCvarLock::ReleaseAll>>;
-
-    // qx_active switched on: the lock first, then every hook as the settings want it.
-    using SwitchOn = QXStepTable<QXStep<&P::m_CvarLock, &QXCvarLock::Refresh>,
-                                 QXStep<&P::m_CommandGuard, &QXCommandGuard::RefreshCrashBlock>,
-                                 QXStep<&P::m_NetGuard, &QXNetGuard::RefreshHook>,
-                                 QXStep<&P::m_DeadVoice, &QXDeadVoice::RefreshHook>,
-                                 QXStep<&P::m_MovementGuard, &QXMovementGuard::RefreshHook>,
-                                 QXStep<&P::m_MatchAdmin, &QXMatchAdmin::UpdateHooks>,
-                                 QXStep<&P::m_MapCleanup, &QXMapCleanup::RefreshHook>,
-                                 QXStep<&P::m_DefuseGuard, &QXDefuseGuard::RefreshHook>,
-                                 QXStep<&P::m_FlashSmoke, &QXFlashSmokeGuard::RefreshHook>,
-                                 QXStep<&P::m_CvarChecker, &QXCvarChecker::Reset>,
-                                 QXStep<&P::m_EventFilter, &QXEventFilter::Refresh>,
-                                 QXStep<&P::m_ServerTags, &QXServerTags::UpdateServerTags>>;
-
-    // qx_active switched off: with the flag down every refresh removes its hook.
-    using SwitchOff = QXStepTable<QXStep<&P::m_DeadVoice, &QXDeadVoice::RefreshHook>,
-                                  QXStep<&P::m_MovementGuard, &QXMovementGuard::RefreshHook>,
-                                  QXStep<&P::m_NetGuard, &QXNetGuard::RefreshHook>,
-                                  QXStep<&P::m_CommandGuard, &QXCommandGuard::RefreshCrashBlock>,
-                                  QXStep<&P::m_MatchAdmin, &QXMatchAdmin::UpdateHooks>,
-                                  QXStep<&P::m_MapCleanup, &QXMapCleanup::RefreshHook>,
-                                  QXStep<&P::m_DefuseGuard, &QXDefuseGuard::RefreshHook>,
-                                  QXStep<&P::m_FlashSmoke, &QXFlashSmokeGuard::RefreshHook>,
-                                  QXStep<&P::m_CvarChecker, &QXCvarChecker::Reset>,
-                                  QXStep<&P::m_EventFilter, &QXEventFilter::Refresh>,
-                                  QXStep<&P::m_ReadyUp, &QXReadyUp::Abandon>,
-                                  QXStep<&P::m_ServerTags, &QXServerTags::UpdateServerTags>,
-                                  QXStep<&P::m_CvarLock, &QXCvarLock::Refresh>,
-                                  // Switching off keeps every player, those whose Steam wait
-                                  // is still running included.
-                                  QXStep<&P::m_PlayerRegistry, &QXPlayerRegistry::DropPendingAuthentications>>;
-
-    // LevelInit: each member's level reset; map clean-up takes the map name.
-    using LevelStart = QXStepTable<QXStep<&P::m_AuthHosts, &QXAuthHostManager::Reset>,
-                                   QXStep<&P::m_Updater, &QXUpdater::ResetTimers>,
-                                   QXStep<&P::m_CvarChecker, &QXCvarChecker::Reset>,
-                                   QXStep<&P::m_PlayerRegistry, &QXPlayerRegistry::OnLevelChange>,
-                                   QXStep<&P::m_BanQueue, &QXBanQueue::Clear>,
-                                   QXStep<&P::m_BanQueue, &QXBanQueue::DetectSourceBans>,
-                                   QXStep<&P::m_LiveOnThree, &QXLiveOnThree::Reset>,
-                                   QXStep<&P::m_MapCleanup, &QXMapCleanup::SetMap>,
-                                   QXStep<&P::m_CommandGuard, &QXCommandGuard::ResetPlayers>,
-                                   QXStep<&P::m_FadeToBlack, &QXFadeToBlack::Reset>,
-                                   QXStep<&P::m_FlashSmoke, &QXFlashSmokeGuard::ClearSmoke>>;
-
-    // ServerActivate: the hooks as the settings want them now that the entities exist; dead
-    // voice takes the maximum client count.
-    using ServerActivate = QXStepTable<QXStep<&P::m_DeadVoice, &QXDeadVoice::SetMaxClients>,
-                                       QXStep<&P::m_CommandGuard, &QXCommandGuard::RefreshCrashBlock>,
-                                       QXStep<&P::m_NetGuard, &QXNetGuard::RefreshHook>,
-                                       QXStep<&P::m_DeadVoice, &QXDeadVoice::RefreshHook>,
-                                       QXStep<&P::m_MovementGuard, &QXMovementGuard::RefreshHook>,
-                                       QXStep<&P::m_MovementGuard, &QXMovementGuard::CheckMap>,
-                                       QXStep<&P::m_MatchAdmin, &QXMatchAdmin::UpdateHooks>,
-                                       QXStep<&P::m_DefuseGuard, &QXDefuseGuard::RefreshHook>,
-                                       QXStep<&P::m_DefuseGuard, &QXDefuseGuard::CheckMap>,
-                                       QXStep<&P::m_FlashSmoke, &QXFlashSmokeGuard::RefreshHook>,
-                                       QXStep<&P::m_MapCleanup, &QXMapCleanup::RefreshHook>,
-                                       QXStep<&P::m_EventFilter, &QXEventFilter::Refresh>,
-                                       QXStep<&P::m_CvarLock, &QXCvarLock::Refresh>>;
-
-    // LevelShutdown: the level resets again; defuse drops its hooks before the game deletes
-    // every entity they are filed under.
-    using LevelEnd = QXStepTable<QXStep<&P::m_Updater, &QXUpdater::ResetTimers>,
-                                 QXStep<&P::m_AuthHosts, &QXAuthHostManager::Reset>,
-                                 QXStep<&P::m_CvarChecker, &QXCvarChecker::Reset>,
-                                 QXStep<&P::m_PlayerRegistry, &QXPlayerRegistry::OnLevelChange>,
-                                 QXStep<&P::m_BanQueue, &QXBanQueue::Clear>,
-                                 QXStep<&P::m_ReadyUp, &QXReadyUp::Abandon>,
-                                 QXStep<&P::m_LiveOnThree, &QXLiveOnThree::Reset>,
-                                 QXStep<&P::m_FadeToBlack, &QXFadeToBlack::Reset>,
-                                 QXStep<&P::m_FlashSmoke, &QXFlashSmokeGuard::ClearSmoke>,
-                                 QXStep<&P::m_DefuseGuard, &QXDefuseGuard::OnLevelShutdown>>;
-
-    // GameFrame while simulating: the queue of kicks and bans first, then each member's tick.
-    using SimulatedFrame = QXStepTable<QXStep<&P::m_BanQueue, &QXBanQueue::ProcessQueue>,
-                                       QXStep<&P::m_PlayerRegistry, &QXPlayerRegistry::Tick>,
-                                       QXStep<&P::m_LiveOnThree, &QXLiveOnThree::Tick>,
-                                       QXStep<&P::m_ReadyUp, &QXReadyUp::Tick>,
-                                       QXStep<&P::m_AuthHosts, &QXAuthHostManager::Tick>,
-                                       QXStep<&P::m_CvarChecker, &QXCvarChecker::Tick>,
-                                       QXStep<&P::m_FadeToBlack, &QXFadeToBlack::Tick>,
-                                       QXStep<&P::m_FlashSmoke, &QXFlashSmokeGuard::Tick>>;
-
-    // GameFrame, simulating or not; the updater takes the flag.
-    using EveryFrame = QXStepTable<QXStep<&P::m_Updater, &QXUpdater::Tick>,
-                                   QXOwnStep<&P::ServiceParkedExchanges>,
-                                   QXStep<&P::m_NetGuard, &QXNetGuard::Tick>>;
-
-    using ClientPutInServer = QXStepTable<QXStep<&P::m_CommandGuard, &QXCommandGuard::OnClientPutInServer>>;
-
-    using ClientActive = QXStepTable<QXStep<&P::m_MovementGuard, &QXMovementGuard::OnClientActive>,
-                                     QXStep<&P::m_PlayerRegistry, &QXPlayerRegistry::OnClientActive>,
-                                     QXStep<&P::m_DefuseGuard, &QXDefuseGuard::OnClientActive>,
-                                     QXStep<&P::m_FlashSmoke, &QXFlashSmokeGuard::OnClientActive>>;
-
-    // ClientDisconnect: the registry first, the updater last and without the player.
-    using ClientDisconnect = QXStepTable<QXStep<&P::m_PlayerRegistry, &QXPlayerRegistry::OnClientDisconnect>,
-                                         QXStep<&P::m_AuthHosts, &QXAuthHostManager::RemovePlayer>,
-                                         QXStep<&P::m_CommandGuard, &QXCommandGuard::OnClientDisconnect>,
-                                         QXStep<&P::m_BanQueue, &QXBanQueue::ForgetPlayer>,
-                                         QXStep<&P::m_MovementGuard, &QXMovementGuard::OnClientDisconnect>,
-                                         QXStep<&P::m_CvarChecker, &QXCvarChecker::ForgetPlayer>,
-                                         QXStep<&P::m_DefuseGuard, &QXDefuseGuard::OnClientDisconnect>,
-                                         QXStep<&P::m_FlashSmoke, &QXFlashSmokeGuard::OnClientDisconnect>,
-                                         QXStep<&P::m_FadeToBlack, &QXFadeToBlack::RemovePlayer>,
-                                         QXStep<&P::m_Updater, &QXUpdater::OnClientDisconnect>>;
-};
 
 int QXReadPureLevel()
 {
@@ -447,23 +288,13 @@ void QXPlugin::RemoveAllPlayers(const char *pszReason, bool bReloadMap)
 {
     if (!g_pEngine || !gpGlobals)
         return;
-    for (int i = 1; i <= gpGlobals->maxClients; i++)
-    {
-        edict_t *pEdict = g_pEngine->PEntityOfEntIndex(i);
-        if (IsConnectedHuman(pEdict))
-            m_BanQueue.Kick(pEdict, pszReason);
-    }
+    QXForEachConnectedHuman([&](edict_t *pEdict) { m_BanQueue.Kick(pEdict, pszReason); });
     if (!bReloadMap)
         return;
     m_BanQueue.ProcessQueue();
     char szCommand[128];
     QXFormatServerCommand(szCommand, sizeof(szCommand), "changelevel %s", STRING(gpGlobals->mapname));
     g_pEngine->ServerCommand(szCommand);
-}
-
-void QXPlugin::ServiceParkedExchanges()
-{
-    QXHttpServiceParked();
 }
 
 const char *QXPlugin::GetPluginDescription()
@@ -489,14 +320,6 @@ bool QXPlugin::IsTickRateSupported(bool bLevelForm)
            TickRateFromInterval(gpGlobals->interval_per_tick) == 66;
 }
 
-void QXPlugin::RegisterLevelEvents()
-{
-    if (!g_pGameEvents)
-        return;
-    for (const char *pszEvent : s_LevelEvents)
-        g_pGameEvents->AddListener(this, pszEvent, true);
-}
-
 void QXPlugin::LevelInit(char const *pMapName)
 {
     m_State.bActive = qx_active.GetInt() != 0;
@@ -513,51 +336,10 @@ void QXPlugin::LevelInit(char const *pMapName)
     RegisterLevelEvents();
 }
 
-bool QXPlugin::CheckMapLit()
-{
-    if (!g_pFileSystem || !gpGlobals)
-        return false;
-
-    const char *pszMap = STRING(gpGlobals->mapname);
-    size_t uSize = strlen(pszMap) + 10;
-    char *pszPath = (char *)malloc(uSize);
-    if (!pszPath)
-        return false;
-    V_snprintf(pszPath, uSize, "maps/%s.bsp", pszMap);
-    FileHandle_t hFile = g_pFileSystem->Open(pszPath, "rb", nullptr);
-    free(pszPath);
-    if (!hFile)
-        return false;
-
-    unsigned char header[BSP_HEADER_SIZE];
-    int iRead = g_pFileSystem->Read(header, sizeof(header), hFile);
-    g_pFileSystem->Close(hFile);
-    if (iRead != BSP_HEADER_SIZE)
-        return false;
-
-    if (memcmp(header, "VBSP", 4) != 0)
-        return false;
-    int iVersion = ReadLE32(header + 4);
-    if (iVersion != 19 && iVersion != 20)
-        return false;
-    // Lump entries follow the identifier and version: offset, length, version, four-CC.
-    const unsigned char *pLump = header + 8 + BSP_LUMP_WORLDLIGHTS * 16;
-    return ReadLE32(pLump + 4) != 0;
-}
-
 void QXPlugin::ServerActivate(edict_t *pEdictList, int edictCount, int clientMax)
 {
-    m_State.bMapLit = CheckMapLit();
+    m_State.bMapLit = QXMapFileHasWorldLights(g_pFileSystem, gpGlobals ? STRING(gpGlobals->mapname) : nullptr);
     QXPluginSteps::ServerActivate::Run(*this, clientMax);
-}
-
-void QXPlugin::GameFrame(bool simulating)
-{
-    const uint64_t start = QXPerfMeter::Now();
-    if (simulating)
-        QXPluginSteps::SimulatedFrame::Run(*this);
-    QXPluginSteps::EveryFrame::Run(*this, simulating);
-    g_QXPerf.EndFrame(QXPerfMeter::Now() - start);
 }
 
 void QXPlugin::LevelShutdown()
@@ -565,14 +347,6 @@ void QXPlugin::LevelShutdown()
     QXPluginSteps::LevelEnd::Run(*this);
     // Between levels only the server's own start is of interest.
     ListenForServerStart();
-}
-
-void QXPlugin::ListenForServerStart()
-{
-    if (!g_pGameEvents)
-        return;
-    g_pGameEvents->RemoveListener(this);
-    g_pGameEvents->AddListener(this, "server_spawn", true);
 }
 
 void QXPlugin::ClientActive(edict_t *pEntity)
@@ -633,73 +407,6 @@ PLUGIN_RESULT QXPlugin::ClientConnect(bool *bAllowConnect, edict_t *pEntity, con
     return PLUGIN_STOP;
 }
 
-PLUGIN_RESULT QXPlugin::ClientCommand(edict_t *pEntity, const CCommand &args)
-{
-    QXPerfScope perf(g_QXPerf, QXPerfMeter::kClientCommand);
-    if (!pEntity || pEntity->IsFree())
-        return PLUGIN_STOP;
-    if (m_CommandGuard.CheckClientCommand(pEntity, args))
-        return PLUGIN_STOP;
-
-    const char *pszCommand = args.ArgC() > 0 ? args.Arg(0) : "";
-    // The game acts on these too; the plugin keeps its own copy of mutes and voice switches.
-    if (args.ArgC() >= 2 && (V_stricmp(pszCommand, "vban") == 0 || V_stricmp(pszCommand, "VModEnable") == 0))
-    {
-        m_DeadVoice.OnVoiceCommand(pszCommand, pEntity, args);
-        return PLUGIN_CONTINUE;
-    }
-    if (!m_State.bActive)
-        return PLUGIN_CONTINUE;
-
-    if (V_stricmp(pszCommand, "qx_status") == 0)
-    {
-        PrintStatus(pEntity);
-        return PLUGIN_STOP;
-    }
-    if (V_stricmp(pszCommand, "qx_netinfo") == 0)
-    {
-        PrintNetInfo(pEntity);
-        return PLUGIN_STOP;
-    }
-    if (V_stricmp(pszCommand, "qx_readylist") == 0)
-    {
-        m_ReadyUp.PrintReadyList(pEntity);
-        return PLUGIN_STOP;
-    }
-    if (V_stricmp(pszCommand, "qx_teamcash") == 0)
-    {
-        m_TeamCash.TeamCash(pEntity);
-        return PLUGIN_STOP;
-    }
-    if (V_stricmp(pszCommand, "qx_warnings") == 0)
-    {
-        PrintWarnings(pEntity);
-        return PLUGIN_STOP;
-    }
-    if (V_stricmp(pszCommand, "qx_players") == 0)
-    {
-        m_AuthHosts.PrintPlayers(pEntity);
-        return PLUGIN_STOP;
-    }
-    if (V_stricmp(pszCommand, "spec_mode") == 0 || V_stricmp(pszCommand, "spec_next") == 0 ||
-        V_stricmp(pszCommand, "spec_prev") == 0)
-    {
-        // Players who never joined a team could use the spectator camera to scout.
-        IPlayerInfo *pInfo = g_pPlayerInfoManager->GetPlayerInfo(pEntity);
-        if (pInfo && pInfo->IsPlayer() && !pInfo->IsHLTV() && pInfo->GetTeamIndex() == 0)
-            return PLUGIN_STOP;
-        return PLUGIN_CONTINUE;
-    }
-    if (V_stricmp(pszCommand, "ignorerad") == 0)
-    {
-        if (!IsWarMode())
-            return PLUGIN_CONTINUE;
-        ConsoleToPlayer(pEntity, "[Qorvex] Qorvexed Command\n");
-        return PLUGIN_STOP;
-    }
-    return PLUGIN_CONTINUE;
-}
-
 PLUGIN_RESULT QXPlugin::NetworkIDValidated(const char *pszUserName, const char *pszNetworkID)
 {
     return PLUGIN_CONTINUE;
@@ -720,170 +427,3 @@ void QXPlugin::OnEdictFreed(const edict_t *edict)
 {
 }
 
-void QXPlugin::OnServerSpawn(IGameEvent *event)
-{
-    free(m_State.pszServerIP);
-    free(m_State.pszServerPort);
-    m_State.pszServerIP = nullptr;
-    m_State.pszServerPort = nullptr;
-
-    const char *pszPort = event->GetString("port", nullptr);
-    if (pszPort && pszPort[0])
-        m_State.pszServerPort = QXCopyText(pszPort, strlen(pszPort));
-
-    const char *pszAddress = event->GetString("address", nullptr);
-    if (!pszAddress || !pszAddress[0])
-        return;
-    m_State.pszServerIP = QXCopyText(pszAddress, strlen(pszAddress));
-
-    // "host:port" with a host that fits a dotted quad keeps the host alone.
-    const char *pszColon = strchr(pszAddress, ':');
-    if (pszColon && pszColon - pszAddress <= 15)
-    {
-        free(m_State.pszServerIP);
-        size_t uHostLen = (size_t)(pszColon - pszAddress);
-        m_State.pszServerIP = uHostLen ? QXCopyText(pszAddress, uHostLen) : nullptr;
-    }
-}
-
-void QXPlugin::OnRoundStart(IGameEvent *event)
-{
-    bool bWarMode = IsWarMode();
-    m_State.bRoundEnded = false;
-    m_FlashSmoke.OnGameEvent(event);
-    m_State.bFreezeTime = true;
-    m_State.bBombExploded = false;
-    // The restarts of a sequence are no rounds to buy in.
-    bool bInSequence = m_LiveOnThree.IsInProgress();
-    if (bInSequence)
-        m_LiveOnThree.OnRoundStart();
-    else
-        m_TeamCash.RoundStartCashCalls();
-
-    if (!m_State.bActive)
-    {
-        for (int i = 1; i <= gpGlobals->maxClients; i++)
-        {
-            edict_t *pEdict = g_pEngine->PEntityOfEntIndex(i);
-            if (IsConnectedHuman(pEdict))
-                ConsoleToPlayer(pEdict, "\n*\n* [Qorvex] Warning: Qorvex is installed on this server, but is currently "
-                                        "NOT Active!\n*\n\n");
-        }
-        return;
-    }
-    if (!bWarMode || bInSequence)
-        return;
-    if (g_ServerCvars.sv_cheats->GetInt() != 0)
-        ChatToAll("\x03Qorvex:\x04 Notice - sv_cheats Enabled\n");
-    if (CommandLine() && CommandLine()->FindParm("-insecure") && g_ServerCvars.sv_lan->GetInt() == 0)
-        ChatToAll("\x03WARNING:\x04 VAC has been disabled\n");
-}
-
-void QXPlugin::OnPlayerDisconnectEvent(IGameEvent *event)
-{
-    int iUserId = event->GetInt("userid", 0);
-    const char *pszReason = event->GetString("reason", nullptr);
-    if (iUserId <= 0 || !pszReason || !V_stristr(pszReason, "Memory corruption detected"))
-        return;
-    edict_t *pEdict = QXFindPlayerByUserID(iUserId);
-    if (!pEdict)
-        return;
-    const char *pszName = g_pEngine->GetClientConVarValue(g_pEngine->IndexOfEdict(pEdict), "name");
-    const char *pszId = g_pEngine->GetPlayerNetworkIDString(pEdict);
-    if (!pszName || !pszId || strlen(pszId) <= 6)
-        return;
-    LogMessage(true, "Player: \"%s\" (%s) - was kicked for memory corruption (possible cheater)\n", pszName, pszId + 6);
-}
-
-void QXPlugin::OnPlayerSay(IGameEvent *event)
-{
-    int iUserId = event->GetInt("userid", 0);
-    const char *pszText = event->GetString("text", nullptr);
-    if (iUserId <= 0 || !pszText)
-        return;
-    bool bReady = V_stricmp(pszText, "!ready") == 0;
-    if (!bReady && V_stricmp(pszText, "!unready") != 0)
-        return;
-    edict_t *pEdict = QXFindPlayerByUserID(iUserId);
-    if (!pEdict || pEdict->IsFree())
-        return;
-    if (bReady)
-        m_ReadyUp.OnReady(pEdict);
-    else
-        m_ReadyUp.OnUnready(pEdict);
-}
-
-void QXPlugin::FireGameEvent(IGameEvent *event)
-{
-    if (!event)
-        return;
-    const char *pszName = event->GetName();
-    if (!pszName)
-        return;
-
-    if (strcmp(pszName, "round_start") == 0)
-    {
-        OnRoundStart(event);
-    }
-    else if (strcmp(pszName, "player_disconnect") == 0)
-    {
-        if (m_State.bActive)
-            OnPlayerDisconnectEvent(event);
-    }
-    else if (strcmp(pszName, "player_say") == 0)
-    {
-        if (m_State.bActive)
-            OnPlayerSay(event);
-    }
-    else if (strcmp(pszName, "player_team") == 0)
-    {
-        m_ReadyUp.OnPlayerTeam(event);
-        m_FadeToBlack.OnPlayerTeam(event);
-        m_PlayerRegistry.OnPlayerTeam(event);
-    }
-    else if (strcmp(pszName, "player_spawn") == 0)
-    {
-        m_MovementGuard.OnPlayerSpawn(event);
-        m_DefuseGuard.OnGameEvent(event);
-        m_FlashSmoke.OnGameEvent(event);
-        m_FadeToBlack.OnPlayerSpawn(event);
-    }
-    else if (strcmp(pszName, "player_death") == 0)
-    {
-        m_DefuseGuard.OnGameEvent(event);
-        m_FlashSmoke.OnGameEvent(event);
-        m_FadeToBlack.OnPlayerDeath(event);
-        QXOnHeadshotDeath(event);
-    }
-    else if (strcmp(pszName, "player_blind") == 0 || strcmp(pszName, "smokegrenade_detonate") == 0)
-    {
-        if (m_State.bActive)
-            m_FlashSmoke.OnGameEvent(event);
-    }
-    else if (strcmp(pszName, "player_changename") == 0)
-    {
-        int iUserId = event->GetInt("userid", 0);
-        edict_t *pEdict = (m_State.bActive && iUserId > 0) ? QXFindPlayerByUserID(iUserId) : nullptr;
-        if (pEdict && !pEdict->IsFree())
-            OnNameChanged(pEdict);
-    }
-    else if (strcmp(pszName, "round_freeze_end") == 0)
-    {
-        m_State.bFreezeTime = false;
-    }
-    else if (strcmp(pszName, "round_end") == 0)
-    {
-        m_State.bRoundEnded = true;
-        m_FadeToBlack.OnRoundEnd();
-        m_FlashSmoke.OnGameEvent(event);
-    }
-    else if (strcmp(pszName, "bomb_exploded") == 0)
-    {
-        m_FadeToBlack.OnRoundEnd();
-        m_State.bBombExploded = true;
-    }
-    else if (strcmp(pszName, "server_spawn") == 0)
-    {
-        OnServerSpawn(event);
-    }
-}

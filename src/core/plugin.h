@@ -79,8 +79,6 @@ public:
     // True only when the interval reported by the game (and, for a level, the engine globals)
     // gives exactly 66 ticks per second.
     bool IsTickRateSupported(bool bLevelForm);
-    // The map file's header says it carries world lights.
-    bool CheckMapLit();
 
 public:
     // Members, in construction order.
@@ -124,10 +122,17 @@ private:
     void RegisterLevelEvents();
     // Leaves "server_spawn" as the only event listened to.
     void ListenForServerStart();
+    // The plugin's own event steps (plugin_dispatch.cpp); a player step gets the player the
+    // event names, or null.
+    friend struct QXPluginEvents;
     void OnServerSpawn(IGameEvent *event);
     void OnRoundStart(IGameEvent *event);
-    void OnPlayerDisconnectEvent(IGameEvent *event);
-    void OnPlayerSay(IGameEvent *event);
+    void OnRoundFreezeEnd();
+    void OnRoundEnd();
+    void OnBombExploded();
+    void OnPlayerDisconnectEvent(IGameEvent *event, edict_t *pEdict);
+    void OnPlayerSay(IGameEvent *event, edict_t *pEdict);
+    void OnPlayerChangeName(IGameEvent *event, edict_t *pEdict);
 
     bool m_bGlobalCallbackInstalled;
 };

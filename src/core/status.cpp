@@ -307,12 +307,7 @@ void PrintNetInfo(edict_t *pPlayer)
     ConsoleToPlayer(pPlayer, szLine);
 
     QXRateLimits limits = CurrentRateLimits();
-    for (int i = 1; i <= gpGlobals->maxClients; i++)
-    {
-        edict_t *pEdict = g_pEngine->PEntityOfEntIndex(i);
-        if (!IsConnectedHuman(pEdict))
-            continue;
-
+    QXForEachConnectedHuman([&](edict_t *pEdict) {
         QXRates requested = {ClientCvarInt(pEdict, "rate"), ClientCvarInt(pEdict, "cl_cmdrate"),
                              ClientCvarInt(pEdict, "cl_updaterate")};
         QXRates effective = EffectiveRates(requested, limits);
@@ -329,7 +324,7 @@ void PrintNetInfo(edict_t *pPlayer)
                    g_pEngine->GetPlayerUserId(pEdict), ClientCvar(pEdict, "name"), ShortSteamId(NetworkId(pEdict)),
                    effective.iRate, effective.iCmdRate, effective.iUpdateRate, (double)flLerp, iPredict, iLagComp);
         ConsoleToPlayer(pPlayer, szLine);
-    }
+    });
 }
 
 void ShowConnectBanner(edict_t *pPlayer)

@@ -230,7 +230,7 @@ void QXPlugin::Unload()
     QXHttpReleaseAtUnload();
 
     m_State.bActive = false;
-    qx_status.SetValue(0);
+    qx_status.SetValue(QX_STATUS_OFF);
 
     if (m_ServerTags.IsReady())
         m_ServerTags.UpdateServerTags();
@@ -271,7 +271,7 @@ void QXPlugin::SetActive(bool bOn)
     if (bOn == m_State.bActive)
         return;
     m_State.bActive = bOn;
-    qx_status.SetValue(bOn ? g_iQXStatus : 0);
+    qx_status.SetValue(bOn ? g_iQXStatus : QX_STATUS_OFF);
 
     if (bOn)
     {
@@ -330,7 +330,7 @@ void QXPlugin::LevelInit(char const *pMapName)
     if (!IsTickRateSupported(true))
     {
         LogMessage(true, "[Qorvex] This server has been modified in a way which is not supported\n");
-        SetStatus(8);
+        SetStatus(QX_STATUS_SERVER_MODIFIED);
     }
 
     RegisterLevelEvents();

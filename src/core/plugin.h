@@ -142,7 +142,7 @@ extern QXPlugin g_QXPlugin;
 // How many Load calls are outstanding; a second instance is refused.
 extern int g_iQXLoadCount;
 
-// 1 = Ok; see the status texts. Changed only through the plugin's SetStatus.
+// A QXStatusCode (core/status_code.h), kept as its number; changed only through SetStatus.
 extern int g_iQXStatus;
 
 // sv_pure level from the command line: "+sv_pure" first, then "-sv_pure"; 1 when absent or

@@ -154,7 +154,8 @@ bool QXPlugin::Load(CreateInterfaceFn interfaceFactory, CreateInterfaceFn gameSe
 
     m_CvarLock.LockAll();
 
-    // Commands and variables the match tools and server tags work through.
+    // The internal classes: the commands and variables the match tools and server tags work
+    // through, and the client variable checker.
     if (!QXPluginSteps::Load::RunWhileSucceeding(*this, m_ModuleInfo.GetDirectory()))
     {
         LogMessage(true, "[Qorvex] Failed to initialise internal classes\n");

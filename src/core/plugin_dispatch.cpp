@@ -88,25 +88,17 @@ const QXEventRoute s_EventRoutes[] = {
     {"round_start", QX_EVENT_ALWAYS, false, EventSteps<E::RoundStart>},
     {"player_disconnect", QX_EVENT_WHILE_ACTIVE, true, EventSteps<E::PlayerDisconnect>},
     {"player_say", QX_EVENT_WHILE_ACTIVE, true, EventSteps<E::PlayerSay>},
-    {"player_team", QX_EVENT_ALWAYS, false, EventSteps<E::PlayerTeam>},
-    {"player_spawn", QX_EVENT_ALWAYS, false, EventSteps<E::PlayerSpawn>},
-    {"player_death", QX_EVENT_ALWAYS, false, EventSteps<E::PlayerDeath>},
-    {"player_blind", QX_EVENT_WHILE_ACTIVE, false, EventSteps<E::FlashOrSmoke>},
-    {"smokegrenade_detonate", QX_EVENT_WHILE_ACTIVE, false, EventSteps<E::FlashOrSmoke>},
+    {"player_team", QX_EVENT_ALWAYS, true, EventSteps<E::PlayerTeam>},
+    {"player_spawn", QX_EVENT_ALWAYS, true, EventSteps<E::PlayerSpawn>},
+    {"player_death", QX_EVENT_ALWAYS, true, EventSteps<E::PlayerDeath>},
+    {"player_blind", QX_EVENT_WHILE_ACTIVE, true, EventSteps<E::FlashOrSmoke>},
+    {"smokegrenade_detonate", QX_EVENT_WHILE_ACTIVE, true, EventSteps<E::FlashOrSmoke>},
     {"player_changename", QX_EVENT_WHILE_ACTIVE, true, EventSteps<E::PlayerChangeName>},
     {"round_freeze_end", QX_EVENT_ALWAYS, false, EventSteps<E::RoundFreezeEnd>},
     {"round_end", QX_EVENT_ALWAYS, false, EventSteps<E::RoundEnd>},
     {"bomb_exploded", QX_EVENT_ALWAYS, false, EventSteps<E::BombExploded>},
     {"server_spawn", QX_EVENT_ALWAYS, false, EventSteps<E::ServerSpawn>},
 };
-
-// The event's player: present, not free, a player, with the event's userid.
-edict_t *EventPlayer(IGameEvent *pEvent)
-{
-    int iUserId = pEvent->GetInt("userid", 0);
-    edict_t *pEdict = iUserId > 0 ? QXFindPlayerByUserID(iUserId) : nullptr;
-    return pEdict && !pEdict->IsFree() ? pEdict : nullptr;
-}
 
 // Client commands the plugin answers while active. An answer returns the result for the
 // engine.
@@ -257,7 +249,7 @@ void QXPlugin::OnRoundStart(IGameEvent *event)
 {
     bool bWarMode = IsWarMode();
     m_State.bRoundEnded = false;
-    m_FlashSmoke.OnGameEvent(event);
+    m_FlashSmoke.OnGameEvent(event, nullptr);
     m_State.bFreezeTime = true;
     m_State.bBombExploded = false;
     // The restarts of a sequence are no rounds to buy in.
@@ -344,7 +336,7 @@ void QXPlugin::FireGameEvent(IGameEvent *event)
             continue;
         if (route.eGate == QX_EVENT_WHILE_ACTIVE && !m_State.bActive)
             return;
-        route.pfnRun(*this, event, route.bNamesPlayer ? EventPlayer(event) : nullptr);
+        route.pfnRun(*this, event, route.bNamesPlayer ? QXEventPlayer(event) : nullptr);
         return;
     }
 }

@@ -50,7 +50,8 @@ public:
 
     void OnReady(edict_t *pPlayer);
     void OnUnready(edict_t *pPlayer);
-    void OnPlayerTeam(IGameEvent *event);
+    // With the player the event names, or null when it names none in the server.
+    void OnPlayerTeam(IGameEvent *event, edict_t *pPlayer);
     void Tick();
     void PrintReadyList(edict_t *pPlayer);
 

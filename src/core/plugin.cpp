@@ -152,10 +152,8 @@ bool QXPlugin::Load(CreateInterfaceFn interfaceFactory, CreateInterfaceFn gameSe
     g_pCVar->InstallGlobalChangeCallback(QXChangeDispatcher::GlobalChangeCallback);
     m_bGlobalCallbackInstalled = true;
 
-    m_CvarLock.LockAll();
-
-    // The internal classes: the commands and variables the match tools and server tags work
-    // through, and the client variable checker.
+    // The server lock, then the internal classes: the commands and variables the match tools
+    // and server tags work through, and the client variable checker.
     if (!QXPluginSteps::Load::RunWhileSucceeding(*this, m_ModuleInfo.GetDirectory()))
     {
         LogMessage(true, "[Qorvex] Failed to initialise internal classes\n");

@@ -13,8 +13,10 @@ struct QXPluginSteps
 {
     using P = QXPlugin;
 
-    // Load: the internal classes; the first that cannot find what it needs fails the load.
-    using Load = QXStepTable<QXStep<&P::m_MatchAdmin, &QXMatchAdmin::FindCommands>,
+    // Load: the server lock's first pass, then the internal classes; the first that cannot
+    // find what it needs fails the load.
+    using Load = QXStepTable<QXStep<&P::m_CvarLock, &QXCvarLock::LockAll>,
+                             QXStep<&P::m_MatchAdmin, &QXMatchAdmin::FindCommands>,
                              QXStep<&P::m_ServerTags, &QXServerTags::Init>,
                              QXStep<&P::m_CvarChecker, &QXCvarChecker::Init>>;
 

@@ -2,9 +2,9 @@
 #define QX_CORE_PLUGIN_H
 
 // QXPlugin is the one object the server loads: it answers the engine's plugin callbacks and
-// its game-event listener, owns every subsystem as a member and fans each callback out to
-// them in a fixed order. Subsystems reach each other and the shared round and server state
-// through g_QXPlugin.
+// its game-event listener, owns every feature as a member and fans each callback out through
+// that callback's step table (core/plugin_steps.h; game events and client commands in
+// core/plugin_dispatch.cpp). It is the one writer of the shared server state.
 
 #include "engine/iserverplugin.h"
 #include "igameevents.h"
@@ -14,7 +14,6 @@
 #include "core/server_tags.h"
 #include "core/version.h"
 #include "engine/event_filter.h"
-#include "engine/server_state.h"
 #include "engine/game_data.h"
 #include "engine/server_state.h"
 #include "logs/ban_queue.h"

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "players/client_rules.h"
+#include "players/default_rules.h"
+#include "players/rules_file.h"
 
 namespace
 {

@@ -41,7 +41,9 @@ int QXReadPureLevel()
     return pCmd->ParmValue("-sv_pure", 1);
 }
 
-QXPlugin::QXPlugin() : m_bGlobalCallbackInstalled(false)
+QXPlugin::QXPlugin()
+    : m_PlayerRegistry(m_State, m_BanQueue, m_Offsets), m_AuthHosts(m_State, m_BanQueue), m_Updater(m_State),
+      m_CvarChecker(m_State, m_BanQueue, m_PlayerRegistry, m_ChangeDispatcher), m_bGlobalCallbackInstalled(false)
 {
 }
 

@@ -32,7 +32,7 @@
 #include "protections/movement_guard.h"
 #include "protections/net_guard.h"
 #include "serverlock/cvar_lock.h"
-#include "web/auth_host.h"
+#include "web/auth_host_manager.h"
 #include "web/updater.h"
 
 
@@ -80,21 +80,24 @@ public:
     bool IsTickRateSupported(bool bLevelForm);
 
 public:
-    // Members, in construction order.
+    // Members, in construction order: the shared state and the services come before the
+    // features they are handed to.
+    // Shared state read by every subsystem; written only here.
+    QXServerState m_State;
     QXModuleInfo m_ModuleInfo;
-    QXPlayerRegistry m_PlayerRegistry;
     QXBanQueue m_BanQueue;
+    QXOffsets m_Offsets;
+    QXChangeDispatcher m_ChangeDispatcher;
+    QXPlayerRegistry m_PlayerRegistry;
     QXDeadVoice m_DeadVoice;
     QXMovementGuard m_MovementGuard;
     QXServerTags m_ServerTags;
     QXCvarLock m_CvarLock;
     QXCommandGuard m_CommandGuard;
-    QXOffsets m_Offsets;
     QXNetGuard m_NetGuard;
     QXAuthHostManager m_AuthHosts;
     QXUpdater m_Updater;
     QXCvarChecker m_CvarChecker;
-    QXChangeDispatcher m_ChangeDispatcher;
     QXEventFilter m_EventFilter;
     QXMapCleanup m_MapCleanup;
     QXDefuseGuard m_DefuseGuard;
@@ -104,9 +107,6 @@ public:
     QXTeamCash m_TeamCash;
     QXMatchAdmin m_MatchAdmin;
     QXFadeToBlack m_FadeToBlack;
-
-    // Shared state read by every subsystem; written only here.
-    QXServerState m_State;
 
 private:
     // The tables of each callback's steps (plugin.cpp).

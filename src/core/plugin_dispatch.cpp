@@ -304,7 +304,7 @@ void QXPlugin::OnPlayerSay(IGameEvent *event, edict_t *pEdict)
 void QXPlugin::OnPlayerChangeName(IGameEvent *, edict_t *pEdict)
 {
     if (pEdict)
-        OnNameChanged(pEdict);
+        OnNameChanged(m_BanQueue, pEdict, m_PlayerRegistry.GetRecord(pEdict));
 }
 
 void QXPlugin::OnRoundFreezeEnd()

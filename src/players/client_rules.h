@@ -1,17 +1,19 @@
 #ifndef QX_PLAYERS_CLIENT_RULES_H
 #define QX_PLAYERS_CLIENT_RULES_H
 
-// The rules that judge a player's client settings: the table of client variables the cvar
-// checker keeps asking about, the routines that judge some of them, and the interpolation and
-// network-setting checks the player registry runs when a player joins a team.
-//
-// Every judgement is split in two: a plain function of the values (what the unit tests pin
-// down) and the edict-level routine that reads the player's state and removes him.
+// The rules that judge a player's client settings: what one rule asks and what breaking it leads
+// to, and the list the cvar checker keeps asking from. The built-in table, the rules file, the
+// judgements and their enforcement each have a file of their own beside this one.
 
 struct edict_t;
+struct QXPlayerRecord;
+struct QXRuleContext;
 class QXCvarRule;
 
-typedef void (*QXCvarCheckFn)(const QXCvarRule *pRule, edict_t *pPlayer, const char *pszText, float flNumber);
+// A rule's own routine: the services of its caller, the rule, the player with his record
+// (null when the player has no slot) and the answer.
+typedef void (*QXCvarCheckFn)(const QXRuleContext &ctx, const QXCvarRule *pRule, edict_t *pPlayer,
+                              QXPlayerRecord *pRecord, const char *pszText, float flNumber);
 
 // What breaking a rule leads to. The administrator may set it per rule in the rules file;
 // QX_ACTION_DEFAULT keeps the rule kind's own outcome (cheats by qx_bancheaters, the rest kicked).
@@ -82,25 +84,16 @@ private:
     int m_iCapacity;
 };
 
-// The built-in table, in asking order. False (and the list left empty) only when memory ran out.
-bool BuildDefaultRules(QXCvarRuleList &list);
-
-// File in the plugin's directory that overrides or extends the built-in table.
-#define QX_RULES_FILE "qx_rules.txt"
-
-// Problems that do not reject the file (an unknown action: the rule keeps its default one)
-// are handed over one line at a time.
-typedef void (*QXRulesNoteFn)(const char *pszNote, void *pContext);
-
-// Reads a rules file text: every entry must be well formed, else nothing is changed and the
-// first problem is written to pszError. An entry naming a variable already in the list takes
-// that rule's place; a new one is appended.
-bool ApplyRulesText(QXCvarRuleList &list, const char *pszText, char *pszError, int iErrorSize,
-                    QXRulesNoteFn pfnNote = nullptr, void *pNoteContext = nullptr);
-// Same for a file of the module directory, read through the engine's file system while a
-// QXModuleFiles is alive; a missing file is no error and changes nothing (*pbFound tells).
-bool ApplyRulesFile(QXCvarRuleList &list, const char *pszFileName, bool *pbFound, char *pszError, int iErrorSize,
-                    QXRulesNoteFn pfnNote = nullptr, void *pNoteContext = nullptr);
+// What a rule asks of the variable's value.
+enum QXRuleKind
+{
+    QX_KIND_VALUE,   // configuration value, numbers compared
+    QX_KIND_BOUNDED, // configuration value within limits
+    QX_KIND_ROUTINE, // judged by its own routine
+    QX_KIND_CHEAT,   // any other value is a cheat
+};
+// A rule of the given kind; the caller fills the kind's parameters. Null when memory ran out.
+QXCvarRule *NewRule(QXRuleKind eKind, const char *pszName, bool bRequired);
 
 // "off", "log", "kick" or "ban" (any case); false for anything else.
 bool ParseRuleAction(const char *pszText, QXRuleAction *peOut);
@@ -108,55 +101,5 @@ const char *RuleActionName(QXRuleAction eAction);
 // The outcome of a broken rule: its own action, else kick or ban by qx_bancheaters for a cheat
 // and kick for the rest. Never QX_ACTION_DEFAULT.
 QXRuleAction EffectiveRuleAction(QXRuleAction eRuleAction, bool bCheatViolation, bool bBanCheaters);
-
-// The line written (main log and console) when a rule with the "log" action is broken;
-// pszWhat says how.
-void LogRuleViolation(const QXCvarRule *pRule, edict_t *pPlayer, const char *pszWhat);
-
-// Judges an intact answer to a rule query.
-void Evaluate(const QXCvarRule *pRule, edict_t *pPlayer, const char *pszText, float flNumber);
-
-void CheckFpsMax(const QXCvarRule *pRule, edict_t *pPlayer, const char *pszText, float flNumber);
-void CheckNetGraph(const QXCvarRule *pRule, edict_t *pPlayer, const char *pszText, float flNumber);
-void CheckDirectXLevel(const QXCvarRule *pRule, edict_t *pPlayer, const char *pszText, float flNumber);
-void CheckLitMapZero(const QXCvarRule *pRule, edict_t *pPlayer, const char *pszText, float flNumber);
-
-// Called by the player registry when a player joins a playing team and in its settings pass.
-void CheckLerp(edict_t *pPlayer);
-void CheckIllegalCharacters(edict_t *pPlayer);
-
-// ---- the judgements as plain functions of values ----
-
-enum QXRuleViolation
-{
-    QX_RULE_OK = 0,
-    QX_RULE_NOT_EXPECTED = 1,
-    QX_RULE_ABOVE = 2,
-    QX_RULE_BELOW = 3,
-};
-QXRuleViolation RuleViolation(const QXCvarRule &rule, const char *pszText, float flNumber);
-
-bool FpsMaxViolates(float flNumber);
-bool NetGraphViolates(float flNumber, bool bWarMode);
-// 80, 81, 90, 95 or 98 when the number is within 0.001 of one of them, else 0.
-int DirectXLevelOf(float flNumber);
-// 8 for levels 80 and 81, 9 for 90, 95 and 98, 0 for an unrecognised level.
-int DirectXClassOf(int iLevel);
-bool DirectXViolates(int iLevel, int iForceDx, bool bWarMode);
-bool LitMapZeroViolates(bool bMapLit, const char *pszText, float flNumber);
-
-enum QXLerpVerdict
-{
-    QX_LERP_ACCEPTED,
-    QX_LERP_RISING,
-    QX_LERP_TOO_LOW,
-    QX_LERP_TOO_HIGH,
-};
-// The verdict while the plugin is active.
-QXLerpVerdict JudgeLerp(float flLerp, float flLastLerp, bool bChecksActive, bool bAlive, float flMinInterpRatio);
-
-// The engine's number parser and the C library's read the text differently: characters the
-// engine skips or misreads are hiding in the value.
-bool ParsersDisagree(const char *pszText);
 
 #endif

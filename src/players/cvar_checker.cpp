@@ -5,23 +5,34 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "core/change_dispatcher.h"
 #include "core/interfaces.h"
 #include "core/module_files.h"
-#include "core/plugin.h"
 #include "core/switches.h"
 #include "edict.h"
 #include "eiface.h"
 #include "engine/messaging.h"
+#include "engine/player_util.h"
+#include "engine/server_state.h"
 #include "filesystem.h"
 #include "game/server/iplayerinfo.h"
 #include "icvar.h"
 #include "inetchannelinfo.h"
+#include "logs/ban_queue.h"
 #include "logs/log_file.h"
+#include "players/default_rules.h"
+#include "players/player_registry.h"
+#include "players/rule_enforcement.h"
+#include "players/rules_file.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"
 
 namespace
 {
+// The checker whose replicated variables the change dispatcher reports: the first one made
+// (the plugin's), not one a test makes beside it.
+QXCvarChecker *s_pOwner = nullptr;
+
 void LogRulesNote(const char *pszNote, void *)
 {
     LogMessage(true, "%s", pszNote);
@@ -31,21 +42,6 @@ bool CheatsOn()
 {
     ConVar *pCheats = g_ServerCvars.sv_cheats;
     return pCheats && pCheats->GetInt() != 0;
-}
-
-int SlotOfEdict(edict_t *pPlayer)
-{
-    if (!g_pEngine || !pPlayer)
-        return -1;
-    int iSlot = g_pEngine->IndexOfEdict(pPlayer) - 1;
-    return (iSlot >= 0 && iSlot < 64) ? iSlot : -1;
-}
-
-int MaxClients()
-{
-    if (!gpGlobals)
-        return 0;
-    return gpGlobals->maxClients > 64 ? 64 : gpGlobals->maxClients;
 }
 
 // One search path of the file system, "a;b;c", grown until it fits; null when memory ran out.
@@ -96,14 +92,20 @@ const char *QXCvarQuery::GetName() const
     return "";
 }
 
-QXCvarChecker::QXCvarChecker()
-    : m_flNextSend(0.0f), m_flNextTimeout(0.0f), m_ppReplicated(nullptr), m_iReplicated(0), m_iReplicatedCapacity(0)
+QXCvarChecker::QXCvarChecker(const QXServerState &state, QXBanQueue &banQueue, QXPlayerRegistry &registry,
+                             QXChangeDispatcher &changeDispatcher)
+    : m_flNextSend(0.0f), m_flNextTimeout(0.0f), m_ppReplicated(nullptr), m_iReplicated(0), m_iReplicatedCapacity(0),
+      m_State(state), m_BanQueue(banQueue), m_PlayerRegistry(registry), m_ChangeDispatcher(changeDispatcher)
 {
     memset(m_Players, 0, sizeof(m_Players));
+    if (!s_pOwner)
+        s_pOwner = this;
 }
 
 QXCvarChecker::~QXCvarChecker()
 {
+    if (s_pOwner == this)
+        s_pOwner = nullptr;
     free(m_ppReplicated);
 }
 
@@ -151,7 +153,7 @@ bool QXCvarChecker::AddReplicated(ConVar *pVar)
         m_iReplicatedCapacity = iNew;
     }
     // Without its change watch an administrator's change would kick every honest player.
-    if (!g_QXPlugin.m_ChangeDispatcher.AddCallback(pVar, OnReplicatedChanged))
+    if (!m_ChangeDispatcher.AddCallback(pVar, OnReplicatedChanged))
         return false;
     m_ppReplicated[m_iReplicated++] = pVar;
     return true;
@@ -216,7 +218,7 @@ bool QXCvarChecker::IsEngineModule(const void *pAddress)
 
 bool QXCvarChecker::IsRunning() const
 {
-    return g_QXPlugin.m_State.bActive && !CheatsOn();
+    return m_State.bActive && !CheatsOn();
 }
 
 void QXCvarChecker::ClearPlayer(QXCheckerPlayer &player)
@@ -229,7 +231,7 @@ void QXCvarChecker::ClearPlayer(QXCheckerPlayer &player)
 
 void QXCvarChecker::ForgetPlayer(edict_t *pPlayer)
 {
-    int iSlot = SlotOfEdict(pPlayer);
+    int iSlot = QXPlayerRegistry::SlotOf(pPlayer);
     if (iSlot >= 0)
         ClearPlayer(m_Players[iSlot]);
 }
@@ -251,7 +253,7 @@ void QXCvarChecker::RemoveAt(QXCheckerPlayer &player, int i)
 
 void QXCvarChecker::CancelQueriesFor(const ConVar *pVar)
 {
-    int iMax = MaxClients();
+    int iMax = QXMaxClients();
     for (int k = 1; k <= iMax; k++)
     {
         QXCheckerPlayer &player = m_Players[k - 1];
@@ -268,7 +270,9 @@ void QXCvarChecker::CancelQueriesFor(const ConVar *pVar)
 
 void QXCvarChecker::OnReplicatedChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
 {
-    QXCvarChecker &checker = g_QXPlugin.m_CvarChecker;
+    if (!s_pOwner)
+        return;
+    QXCvarChecker &checker = *s_pOwner;
     if (!checker.IsRunning())
         return;
     // The dispatcher only calls us for variables of the replicated list, all ConVars.
@@ -316,7 +320,7 @@ void QXCvarChecker::Tick()
 
 void QXCvarChecker::TimeoutPass(float flNow)
 {
-    int iMax = MaxClients();
+    int iMax = QXMaxClients();
     for (int k = 1; k <= iMax; k++)
     {
         QXCheckerPlayer &player = m_Players[k - 1];
@@ -345,7 +349,7 @@ void QXCvarChecker::TimeoutPass(float flNow)
             }
             else
             {
-                g_QXPlugin.m_BanQueue.Kick(query.pPlayer, "[Qorvex] Not responding to cvar queries");
+                m_BanQueue.Kick(query.pPlayer, "[Qorvex] Not responding to cvar queries");
                 RemoveAt(player, i);
             }
         }
@@ -354,7 +358,7 @@ void QXCvarChecker::TimeoutPass(float flNow)
 
 void QXCvarChecker::SendPass(float flNow)
 {
-    int iMax = MaxClients();
+    int iMax = QXMaxClients();
     for (int k = 1; k <= iMax; k++)
     {
         edict_t *pPlayer = g_pEngine->PEntityOfEntIndex(k);
@@ -420,12 +424,12 @@ void QXCvarChecker::CompareReplicated(const QXCvarQuery &query, edict_t *pPlayer
     // "!(a == b)": a NaN on either side is a difference.
     if ((flNumber == flServer) || strcmp(pszValue, pszServer) == 0)
         return;
-    if (g_QXPlugin.m_BanQueue.IsQueued(pPlayer))
+    if (m_BanQueue.IsQueued(pPlayer))
         return;
     char szReason[200];
     V_snprintf(szReason, sizeof(szReason), "[Qorvex] Cvar value does not match server \"%s %.2f\" (%s)",
                query.pVar->GetName(), (double)flNumber, pszServer);
-    g_QXPlugin.m_BanQueue.Kick(pPlayer, szReason);
+    m_BanQueue.Kick(pPlayer, szReason);
 
     const char *pszName = g_pEngine->GetClientConVarValue(g_pEngine->IndexOfEdict(pPlayer), "name");
     char szChat[256];
@@ -438,7 +442,7 @@ void QXCvarChecker::OnQueryCvarValueFinished(QueryCvarCookie_t iCookie, edict_t 
                                              EQueryCvarValueStatus eStatus, const char *pszName,
                                              const char *pszValue)
 {
-    int iSlot = SlotOfEdict(pPlayer);
+    int iSlot = QXPlayerRegistry::SlotOf(pPlayer);
     if (iSlot < 0)
         return;
     QXCheckerPlayer &player = m_Players[iSlot];
@@ -460,7 +464,7 @@ void QXCvarChecker::OnQueryCvarValueFinished(QueryCvarCookie_t iCookie, edict_t 
         pszName = "";
     if (!pszValue)
         pszValue = "";
-    QXBanQueue &queue = g_QXPlugin.m_BanQueue;
+    QXBanQueue &queue = m_BanQueue;
 
     if (strcmp(query.GetName(), pszName) != 0)
     {
@@ -511,7 +515,10 @@ void QXCvarChecker::OnQueryCvarValueFinished(QueryCvarCookie_t iCookie, edict_t 
     {
         float flNumber = (float)atof(pszValue);
         if (query.pRule)
-            Evaluate(query.pRule, pPlayer, pszValue, flNumber);
+        {
+            QXRuleContext ctx = {m_State, m_BanQueue};
+            Evaluate(ctx, query.pRule, pPlayer, m_PlayerRegistry.GetRecord(pPlayer), pszValue, flNumber);
+        }
         else
             CompareReplicated(query, pPlayer, pszValue, flNumber);
         break;

@@ -14,6 +14,10 @@
 struct edict_t;
 class ConVar;
 class IConVar;
+class QXBanQueue;
+class QXChangeDispatcher;
+class QXPlayerRegistry;
+struct QXServerState;
 
 #define QX_CHECKER_MAX_OUTSTANDING 5
 #define QX_CHECKER_SEND_INTERVAL 0.25f
@@ -60,7 +64,8 @@ struct QXCheckerPlayer
 class QXCvarChecker
 {
 public:
-    QXCvarChecker();
+    QXCvarChecker(const QXServerState &state, QXBanQueue &banQueue, QXPlayerRegistry &registry,
+                  QXChangeDispatcher &changeDispatcher);
     ~QXCvarChecker();
 
     // Builds the rule list (the built-in table, then the rules file in pszModuleDir when
@@ -114,6 +119,11 @@ private:
     int m_iReplicated;
     int m_iReplicatedCapacity;
     QXCheckerPlayer m_Players[64];
+
+    const QXServerState &m_State;
+    QXBanQueue &m_BanQueue;
+    QXPlayerRegistry &m_PlayerRegistry;
+    QXChangeDispatcher &m_ChangeDispatcher;
 };
 
 #endif

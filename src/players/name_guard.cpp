@@ -3,12 +3,13 @@
 #include <string.h>
 
 #include "core/interfaces.h"
-#include "core/plugin.h"
 #include "core/status.h"
 #include "core/switches.h"
 #include "eiface.h"
 #include "engine/messaging.h"
+#include "engine/server_state.h"
 #include "game/server/iplayerinfo.h"
+#include "logs/ban_queue.h"
 #include "logs/log_file.h"
 #include "logs/server_log.h"
 #include "players/player_registry.h"
@@ -17,8 +18,6 @@
 
 namespace
 {
-void NameChangePeriodChanged(IConVar *pVar, const char *pszOldValue, float flOldValue);
-
 // Names are at most 32 bytes in the engine; a connecting client's may be longer, and a longer
 // stripped name simply compares on its first bytes.
 const size_t QX_STRIPPED_NAME = 128;
@@ -47,20 +46,9 @@ ConVar qx_maxnamechanges("qx_maxnamechanges", "3", 0,
                          true, 0.0f, true, 10.0f);
 ConVar qx_namechangeperiod("qx_namechangeperiod", "300", 0,
                            "Number of seconds between tracked name changes (0=unlimited)", true, 0.0f, false, 0.0f,
-                           NameChangePeriodChanged);
+                           QXPlayerRegistry::OnNameChangePeriodChanged);
 ConVar qx_kicknamethieves("qx_kicknamethieves", "0", 0, "Kick players who have a name similar to existing players",
                           true, 0.0f, true, 1.0f);
-
-namespace
-{
-void NameChangePeriodChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
-{
-    const char *pszNew = CvarText(&qx_namechangeperiod);
-    if (pszOldValue && strcmp(pszOldValue, pszNew) == 0)
-        return;
-    PruneNameChanges();
-}
-} // namespace
 
 bool IsIllegalName(const char *pszName)
 {
@@ -166,7 +154,7 @@ const char *FindSimilarName(edict_t *pPlayer, const char *pszName)
     return nullptr;
 }
 
-void OnNameChanged(edict_t *pPlayer)
+void OnNameChanged(QXBanQueue &banQueue, edict_t *pPlayer, QXPlayerRecord *pRecord)
 {
     if (!IsConnectedHuman(pPlayer))
         return;
@@ -176,9 +164,8 @@ void OnNameChanged(edict_t *pPlayer)
 
     char szReason[128];
     if (!NameCheck(pPlayer, pszName, szReason, sizeof(szReason)))
-        g_QXPlugin.m_BanQueue.Kick(pPlayer, szReason);
+        banQueue.Kick(pPlayer, szReason);
 
-    QXPlayerRecord *pRecord = g_QXPlugin.m_PlayerRegistry.GetRecord(pPlayer);
     if (!pRecord)
         return;
     pRecord->iNameChanges++;
@@ -190,17 +177,17 @@ void OnNameChanged(edict_t *pPlayer)
     if (flPeriod <= 0.0f)
     {
         if (pRecord->iNameChanges > iMax)
-            g_QXPlugin.m_BanQueue.Kick(pPlayer, "Qorvex - Too many name changes");
+            banQueue.Kick(pPlayer, "Qorvex - Too many name changes");
         return;
     }
     float flNow = CurTime();
     pRecord->DropNameChangesBefore(flNow - flPeriod);
     pRecord->AddNameChange(flNow);
     if (pRecord->iNameChangeTimes > iMax)
-        g_QXPlugin.m_BanQueue.Kick(pPlayer, "Qorvex - Too many name changes");
+        banQueue.Kick(pPlayer, "Qorvex - Too many name changes");
 }
 
-bool AuthenticationStep(const QXPendingAuth &entry)
+bool AuthenticationStep(QXBanQueue &banQueue, const QXPendingAuth &entry)
 {
     edict_t *pPlayer = entry.pPlayer;
     if (!IsConnectedHuman(pPlayer))
@@ -221,15 +208,14 @@ bool AuthenticationStep(const QXPendingAuth &entry)
     ChatToAll(szText);
     LogMessage(false, "%s", szText);
     QXServerLogPlayer(pPlayer, "auth_timeout", nullptr, 0);
-    g_QXPlugin.m_BanQueue.Kick(pPlayer, "Qorvex - STEAM Auth Timeout, Restart Steam");
+    banQueue.Kick(pPlayer, "Qorvex - STEAM Auth Timeout, Restart Steam");
     return false;
 }
 
-void ApplyIgnorerad(edict_t *pPlayer)
+void ApplyIgnorerad(const QXServerState &state, edict_t *pPlayer, QXPlayerRecord *pRecord)
 {
-    if (!g_QXPlugin.m_State.bActive || IsWarMode())
+    if (!state.bActive || IsWarMode())
         return;
-    QXPlayerRecord *pRecord = g_QXPlugin.m_PlayerRegistry.GetRecord(pPlayer);
     if (!pRecord || pRecord->bIgnoreradDone)
         return;
     const char *pszWant = g_pEngine->GetClientConVarValue(g_pEngine->IndexOfEdict(pPlayer), "qx_wantignorerad");
@@ -240,10 +226,9 @@ void ApplyIgnorerad(edict_t *pPlayer)
     pRecord->bIgnoreradDone = true;
 }
 
-void PruneNameChanges()
+void PruneNameChanges(QXPlayerRecord *pRecords)
 {
     float flPeriod = qx_namechangeperiod.GetFloat();
-    QXPlayerRecord *pRecords = g_QXPlugin.m_PlayerRegistry.GetRecords();
     for (int i = 0; i < QX_MAX_PLAYERS; i++)
     {
         if (flPeriod <= 0.0f)

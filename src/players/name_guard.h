@@ -10,7 +10,10 @@
 
 struct edict_t;
 class ConVar;
+class QXBanQueue;
 struct QXPendingAuth;
+struct QXPlayerRecord;
+struct QXServerState;
 
 extern ConVar qx_maxnamechanges;
 extern ConVar qx_namechangeperiod;
@@ -32,16 +35,16 @@ bool AreNamesSimilar(const char *pszA, const char *pszB);
 // The name of another connected human whose name is similar to this one, or null.
 const char *FindSimilarName(edict_t *pPlayer, const char *pszName);
 
-// "player_changename" while the plugin is active.
-void OnNameChanged(edict_t *pPlayer);
+// "player_changename" while the plugin is active; pRecord is the player's (null: no slot).
+void OnNameChanged(QXBanQueue &banQueue, edict_t *pPlayer, QXPlayerRecord *pRecord);
 
 // The registry's authentication pass: true keeps the entry waiting, false drops it.
-bool AuthenticationStep(const QXPendingAuth &entry);
+bool AuthenticationStep(QXBanQueue &banQueue, const QXPendingAuth &entry);
 
 // Runs "ignorerad" once for a player who asked for it with qx_wantignorerad.
-void ApplyIgnorerad(edict_t *pPlayer);
+void ApplyIgnorerad(const QXServerState &state, edict_t *pPlayer, QXPlayerRecord *pRecord);
 
-// Applies the current qx_namechangeperiod to every record's name-change times.
-void PruneNameChanges();
+// Applies the current qx_namechangeperiod to the registry's QX_MAX_PLAYERS records.
+void PruneNameChanges(QXPlayerRecord *pRecords);
 
 #endif

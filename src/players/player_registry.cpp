@@ -4,14 +4,15 @@
 #include <time.h>
 
 #include "core/interfaces.h"
-#include "core/plugin.h"
+#include "core/switches.h"
 #include "eiface.h"
 #include "engine/messaging.h"
 #include "engine/player_util.h"
+#include "engine/server_state.h"
 #include "igameevents.h"
 #include "logs/ban_queue.h"
-#include "players/client_rules.h"
 #include "players/name_guard.h"
+#include "players/rule_enforcement.h"
 #include "tier0/dbg.h"
 #include "tier0/platform.h"
 #include "tier1/convar.h"
@@ -19,9 +20,14 @@
 
 namespace
 {
+// The registry the console reaches: the first one made (the plugin's), not one a test makes
+// beside it.
+QXPlayerRegistry *s_pOwner = nullptr;
+
 void RecentDisconnectsCommand(const CCommand &args)
 {
-    g_QXPlugin.m_PlayerRegistry.PrintRecentDisconnects();
+    if (s_pOwner)
+        s_pOwner->PrintRecentDisconnects();
 }
 
 ConCommand qx_recentdisconnects("qx_recentdisconnects", RecentDisconnectsCommand,
@@ -70,10 +76,29 @@ void QXPlayerRecord::AddNameChange(float flTime)
     iNameChangeTimes = iKeep + 1;
 }
 
-QXPlayerRegistry::QXPlayerRegistry() : m_iPending(0), m_iChecks(0), m_iRecent(0), m_flNextPass(0.0f)
+QXPlayerRegistry::QXPlayerRegistry(const QXServerState &state, QXBanQueue &banQueue, QXOffsets &offsets)
+    : m_State(state), m_BanQueue(banQueue), m_Offsets(offsets), m_iPending(0), m_iChecks(0), m_iRecent(0),
+      m_flNextPass(0.0f)
 {
     for (QXPlayerRecord &record : m_Records)
         record.Reset();
+    if (!s_pOwner)
+        s_pOwner = this;
+}
+
+QXPlayerRegistry::~QXPlayerRegistry()
+{
+    if (s_pOwner == this)
+        s_pOwner = nullptr;
+}
+
+void QXPlayerRegistry::OnNameChangePeriodChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
+{
+    const char *pszNew = CvarText(&qx_namechangeperiod);
+    if (pszOldValue && strcmp(pszOldValue, pszNew) == 0)
+        return;
+    if (s_pOwner)
+        PruneNameChanges(s_pOwner->m_Records);
 }
 
 int QXPlayerRegistry::SlotOf(edict_t *pPlayer)
@@ -112,7 +137,7 @@ void QXPlayerRegistry::OnClientActive(edict_t *pPlayer)
         V_strncpy(record.szConnectName, pszName ? pszName : "", sizeof(record.szConnectName));
     }
 
-    if (!IsConnectedHuman(pPlayer) || !g_QXPlugin.m_State.bActive)
+    if (!IsConnectedHuman(pPlayer) || !m_State.bActive)
         return;
 
     float flDeadline = CurTime() + QX_AUTH_TIMEOUT;
@@ -192,7 +217,7 @@ void QXPlayerRegistry::Tick()
 
     for (int i = 0; i < m_iPending;)
     {
-        if (AuthenticationStep(m_Pending[i]))
+        if (AuthenticationStep(m_BanQueue, m_Pending[i]))
             i++;
         else
             RemovePendingAt(i);
@@ -290,7 +315,9 @@ void QXPlayerRegistry::AddRecentDisconnect(edict_t *pPlayer, const QXPlayerRecor
 
 void QXPlayerRegistry::RunSettingsChecks(edict_t *pPlayer)
 {
-    CheckIllegalCharacters(pPlayer);
-    CheckLerp(pPlayer);
-    ApplyIgnorerad(pPlayer);
+    QXRuleContext ctx = {m_State, m_BanQueue};
+    QXPlayerRecord *pRecord = GetRecord(pPlayer);
+    CheckIllegalCharacters(ctx, pPlayer);
+    CheckLerp(ctx, m_Offsets, pPlayer, pRecord);
+    ApplyIgnorerad(m_State, pPlayer, pRecord);
 }

@@ -8,7 +8,11 @@
 // from its passes do.
 
 struct edict_t;
+class IConVar;
 class IGameEvent;
+class QXBanQueue;
+class QXOffsets;
+struct QXServerState;
 
 #define QX_MAX_PLAYERS 64
 #define QX_MAX_RECENT_DISCONNECTS 20
@@ -62,7 +66,8 @@ struct QXRecentDisconnect
 class QXPlayerRegistry
 {
 public:
-    QXPlayerRegistry();
+    QXPlayerRegistry(const QXServerState &state, QXBanQueue &banQueue, QXOffsets &offsets);
+    ~QXPlayerRegistry();
 
     void OnLevelChange();
     // The plugin was switched off: players waiting for Steam are left alone from now on.
@@ -91,11 +96,18 @@ public:
     // Slot of an edict, or -1 when it is none of the player edicts.
     static int SlotOf(edict_t *pPlayer);
 
+    // qx_namechangeperiod's change callback: the new period applies to every record.
+    static void OnNameChangePeriodChanged(IConVar *pVar, const char *pszOldValue, float flOldValue);
+
 private:
     void RemovePendingAt(int i);
     void RemoveFromChecks(edict_t *pPlayer);
     void AddRecentDisconnect(edict_t *pPlayer, const QXPlayerRecord &record);
     void RunSettingsChecks(edict_t *pPlayer);
+
+    const QXServerState &m_State;
+    QXBanQueue &m_BanQueue;
+    QXOffsets &m_Offsets;
 
     // One pending entry and one check entry per slot at most, so fixed arrays of 64 hold them.
     QXPendingAuth m_Pending[QX_MAX_PLAYERS];

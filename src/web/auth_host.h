@@ -3,15 +3,16 @@
 
 // A league's auth page vouches for players: in war mode every validated human is asked about,
 // one at a time, and the answer is announced to everybody (or the refused player is kicked).
-// QXAuthHost is one page with its queue and answers; QXAuthHostManager, a member of the
-// plugin, holds the current page and the administrator's table of known pages, read from
-// "qx_authhosts.txt" beside the module. The frame tick drives the transfers.
+// QXAuthHost is one page with its queue and answers; QXAuthHostManager (auth_host_manager.h)
+// chooses the page in use. The frame tick drives the transfers.
 
 #include <stddef.h>
 
 #include "web/http_transfer.h"
 
 struct edict_t;
+class QXBanQueue;
+struct QXServerState;
 
 #define QX_AUTH_KNOWN_HOSTS 6
 #define QX_AUTH_URL_SIZE 512
@@ -28,7 +29,7 @@ struct QXAuthRecord
 class QXAuthHost
 {
 public:
-    QXAuthHost();
+    QXAuthHost(const QXServerState &state, QXBanQueue &banQueue);
     ~QXAuthHost();
 
     // Empty alias: a host typed as a URL.
@@ -64,6 +65,8 @@ private:
     void ClearAnswers();
     void RemoveAnswerAt(int i);
 
+    const QXServerState &m_State;
+    QXBanQueue &m_BanQueue;
     char m_szUrl[QX_AUTH_URL_SIZE];
     char m_szAlias[QX_AUTH_ALIAS_SIZE];
     bool m_bKnown;
@@ -76,39 +79,7 @@ private:
     int m_iAnswers;
 };
 
-class QXAuthHostManager
-{
-public:
-    QXAuthHostManager();
-
-    // Reads "qx_authhosts.txt" from the module directory: "alias url" per line, "//" comments,
-    // at most six rows. A missing file leaves the table empty.
-    void LoadKnownHosts(const char *pszModuleDir);
-    // The qx_authhost command's work on its (already unquoted) argument: "none", a known alias
-    // or URL, or a whole http(s) URL; anything else is refused with a line saying to quote it.
-    void SetHostFromText(const char *pszText);
-    void SetHost(QXAuthHost *pHost);
-    QXAuthHost *CurrentHost() const { return m_pCurrent; }
-    int KnownCount() const { return m_iKnown; }
-    QXAuthHost *Known(int i) { return &m_Known[i]; }
-
-    // Frame tick, level reset and disconnects, routed to the current host.
-    void Tick();
-    void Reset();
-    void RemovePlayer(edict_t *pPlayer);
-    void QueuePlayer(edict_t *pPlayer);
-    void PrintPlayers(edict_t *pTo) const;
-
-private:
-    QXAuthHost m_Known[QX_AUTH_KNOWN_HOSTS];
-    int m_iKnown;
-    // A host made from a typed URL; it lives until another host replaces it.
-    QXAuthHost m_Typed;
-    QXAuthHost *m_pCurrent;
-};
-
-// Connect and whole-transfer time-out for web transfers: "-qx_http_timeout N" on the server's
-// command line (1 to 15 seconds), else 15.
-long QXHttpTimeoutSetting();
+// Output of qx_players: the player's console, or the server console (null pTo).
+void QXAuthPrintTo(edict_t *pTo, const char *pszText);
 
 #endif

@@ -13,6 +13,7 @@
 
 #include "core/heap_text.h"
 #include "logs/log_file.h"
+#include "tier0/icommandline.h"
 
 // Shared between a non-blocking transfer and libcurl's callbacks, and owned by the parked
 // handles once the transfer object has let them go: everything libcurl may still write to or
@@ -557,4 +558,14 @@ int QXHttpReleaseAtUnload()
                          : "libcurl could not be kept loaded");
     }
     return iLeft;
+}
+
+long QXHttpTimeoutSetting()
+{
+    ICommandLine *pCmd = CommandLine();
+    int iSeconds = pCmd ? pCmd->ParmValue("-qx_http_timeout", (int)QX_HTTP_DEFAULT_TIMEOUT)
+                        : (int)QX_HTTP_DEFAULT_TIMEOUT;
+    if (iSeconds < 1 || iSeconds > QX_HTTP_DEFAULT_TIMEOUT)
+        iSeconds = QX_HTTP_DEFAULT_TIMEOUT;
+    return iSeconds;
 }

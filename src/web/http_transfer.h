@@ -27,6 +27,9 @@ typedef void CURLM;
 static const float QX_HTTP_POLL_INTERVAL = 0.3f;
 // The default connect and whole-transfer time-outs, seconds.
 static const long QX_HTTP_DEFAULT_TIMEOUT = 15;
+// Connect and whole-transfer time-out for web transfers: "-qx_http_timeout N" on the server's
+// command line (1 to 15 seconds), else 15.
+long QXHttpTimeoutSetting();
 // Answers held in memory (auth answers, update checks) stop growing here.
 static const size_t QX_HTTP_MEMORY_CAP = 64 * 1024;
 // A downloaded module stops here.

@@ -7,18 +7,19 @@
 
 #include "core/interfaces.h"
 #include "core/module_info.h"
-#include "core/plugin.h"
 #include "core/switches.h"
+#include "core/version.h"
 #include "edict.h"
 #include "eiface.h"
 #include "engine/messaging.h"
+#include "engine/server_state.h"
 #include "game/server/iplayerinfo.h"
 #include "logs/log_file.h"
 #include "tier0/dbg.h"
 #include "tier0/icommandline.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"
-#include "web/auth_host.h"
+#include "web/update_offer.h"
 #include "web/web_clock.h"
 
 namespace
@@ -36,8 +37,9 @@ const char s_szOldNote[] = "qorvexold.txt";
 #endif
 const float QX_UPDATE_AUTO_CHECK_INTERVAL = 10.0f;
 
-void AutoUpdateChangedCallback(IConVar *pVar, const char *pszOldValue, float flOldValue);
-void UpdateCommandCallback(const CCommand &args);
+// The updater the console reaches: the first one made (the plugin's), not one a test makes
+// beside it.
+QXUpdater *s_pOwner = nullptr;
 
 // A file replaced only once its successor is complete: the rename is atomic on one disk.
 bool ReplaceFile(const char *pszTemp, const char *pszPath)
@@ -50,11 +52,11 @@ bool ReplaceFile(const char *pszTemp, const char *pszPath)
 } // namespace
 
 ConVar qx_autoupdate("qx_autoupdate", "1", FCVAR_UNLOGGED, "Enable/Disable Qorvex plugin auto-updating", true, 0.0f,
-                     true, 1.0f, AutoUpdateChangedCallback);
-ConCommand qx_update("qx_update", UpdateCommandCallback, "Manually checks for an update to the Qorvex plugin", 0);
+                     true, 1.0f, QXUpdater::AutoUpdateChangedCallback);
+ConCommand qx_update("qx_update", QXUpdater::UpdateCommandCallback, "Manually checks for an update to the Qorvex plugin", 0);
 
-QXUpdater::QXUpdater()
-    : m_Transfer("QXUpdater"), m_flNextPoll(0.0f), m_flNextAutoCheck(0.0f), m_tLastCheck(0), m_iStoredAutoUpdate(1),
+QXUpdater::QXUpdater(const QXServerState &state)
+    : m_State(state), m_Transfer("QXUpdater"), m_flNextPoll(0.0f), m_flNextAutoCheck(0.0f), m_tLastCheck(0), m_iStoredAutoUpdate(1),
       m_iState(QX_UPDATER_IDLE), m_bHasKey(false), m_pszModuleDir(nullptr), m_pszModuleFile(nullptr),
       m_pszModuleMD5(nullptr), m_bWritten(false), m_bInstalled(false), m_pRequester(nullptr), m_bManual(false)
 {
@@ -66,6 +68,14 @@ QXUpdater::QXUpdater()
     memset(m_Key, 0, sizeof(m_Key));
     memset(&m_Offer, 0, sizeof(m_Offer));
     memset(m_InstalledSHA, 0, sizeof(m_InstalledSHA));
+    if (!s_pOwner)
+        s_pOwner = this;
+}
+
+QXUpdater::~QXUpdater()
+{
+    if (s_pOwner == this)
+        s_pOwner = nullptr;
 }
 
 void QXUpdater::Configure(const char *pszModuleDir, const char *pszModuleFile, const char *pszModuleMD5)
@@ -233,42 +243,10 @@ void QXUpdater::ParseCheckAnswer(const char *pszBody, size_t uLen)
         break;
     }
 
-    if (!answer.bIdFits || !answer.bVersionSafe || !answer.bMD5Valid)
-    {
-        RefuseOffer("the offered download id, version text or MD5 is unusable");
-        return;
-    }
-    if (!answer.bHasManifest || !answer.bHasSignature)
-    {
-        RefuseOffer("the answer carries no signed manifest");
-        return;
-    }
-    // Without a key nothing can be verified: the offer is only reported, never downloaded.
-    if (m_bHasKey && !QXVerifyEd25519(m_Key, answer.signature, answer.manifest, answer.uManifestLen))
-    {
-        RefuseOffer("the manifest's signature does not verify");
-        return;
-    }
     QXUpdateManifest manifest;
-    if (!QXParseUpdateManifest(answer.manifest, answer.uManifestLen, &manifest))
+    char szWhy[128];
+    if (!QXCheckUpdateOffer(answer, m_bHasKey ? m_Key : nullptr, &manifest, szWhy, sizeof(szWhy)))
     {
-        RefuseOffer("the manifest is malformed");
-        return;
-    }
-    // Everything below reads the signed manifest; the answer's own version text must agree.
-    if (strcmp(manifest.szVersion, answer.szVersion) != 0)
-    {
-        char szWhy[128];
-        V_snprintf(szWhy, sizeof(szWhy), "the answer names version %s, its manifest %s", answer.szVersion,
-                   manifest.szVersion);
-        RefuseOffer(szWhy);
-        return;
-    }
-    if (strcmp(manifest.szArch, QX_UPDATE_ARCH) != 0)
-    {
-        char szWhy[128];
-        V_snprintf(szWhy, sizeof(szWhy), "the offered module is built for %s, this server runs %s", manifest.szArch,
-                   QX_UPDATE_ARCH);
         RefuseOffer(szWhy);
         return;
     }
@@ -718,7 +696,7 @@ void QXUpdater::OnClientDisconnect()
 
 void QXUpdater::UpdateCommand(edict_t *pRequester, bool bBeta)
 {
-    if (!g_QXPlugin.m_State.bActive)
+    if (!m_State.bActive)
     {
         Msg("[Qorvex] This command is only available whilst the plugin is active!\n");
         return;
@@ -763,18 +741,18 @@ void QXUpdater::AutoUpdateChanged(int iNewValue, int iOldValue)
     }
 }
 
-namespace
+void QXUpdater::AutoUpdateChangedCallback(IConVar *pVar, const char *pszOldValue, float flOldValue)
 {
-void AutoUpdateChangedCallback(IConVar *pVar, const char *pszOldValue, float flOldValue)
-{
-    g_QXPlugin.m_Updater.AutoUpdateChanged(qx_autoupdate.GetInt(), (int)flOldValue);
+    if (s_pOwner)
+        s_pOwner->AutoUpdateChanged(qx_autoupdate.GetInt(), (int)flOldValue);
 }
 
-void UpdateCommandCallback(const CCommand &args)
+void QXUpdater::UpdateCommandCallback(const CCommand &args)
 {
-    int iClient = g_QXPlugin.m_State.iCommandClient;
+    if (!s_pOwner)
+        return;
+    int iClient = s_pOwner->m_State.iCommandClient;
     edict_t *pRequester = (iClient >= 0 && g_pEngine) ? g_pEngine->PEntityOfEntIndex(iClient + 1) : nullptr;
     bool bBeta = args.ArgC() == 2 && V_stricmp(args.Arg(1), "beta") == 0;
-    g_QXPlugin.m_Updater.UpdateCommand(pRequester, bBeta);
+    s_pOwner->UpdateCommand(pRequester, bBeta);
 }
-} // namespace

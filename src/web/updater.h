@@ -17,6 +17,9 @@
 #include "web/update_answer.h"
 
 struct edict_t;
+class CCommand;
+class IConVar;
+struct QXServerState;
 
 enum QXUpdaterState
 {
@@ -34,7 +37,8 @@ static const int QX_UPDATE_AUTO_INTERVAL = 21600;
 class QXUpdater
 {
 public:
-    QXUpdater();
+    explicit QXUpdater(const QXServerState &state);
+    ~QXUpdater();
 
     // Reads the service address and key from the command line. Called by Load before the
     // load-time check; the module facts give the directory, file name and digest.
@@ -55,6 +59,10 @@ public:
     bool HasKey() const { return m_bHasKey; }
     const char *NewVersion() const { return m_szNewVersion; }
     time_t LastCheckTime() const { return m_tLastCheck; }
+
+    // The engine's callbacks for qx_update and qx_autoupdate.
+    static void UpdateCommandCallback(const CCommand &args);
+    static void AutoUpdateChangedCallback(IConVar *pVar, const char *pszOldValue, float flOldValue);
 
 private:
     void CheckForUpdate(QXHttpMode eMode, edict_t *pRequester, bool bBeta, bool bManual);
@@ -84,6 +92,7 @@ private:
     void Reset();
     void TellRequester(const char *pszText);
 
+    const QXServerState &m_State;
     QXHttpTransfer m_Transfer;
     float m_flNextPoll;
     float m_flNextAutoCheck;

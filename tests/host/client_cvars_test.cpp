@@ -8,7 +8,7 @@
 #include <stdlib.h>
 
 #include "client_cvars.h"
-#include "players/client_rules.h"
+#include "players/default_rules.h"
 
 namespace
 {

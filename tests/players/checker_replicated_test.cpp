@@ -10,6 +10,7 @@
 #include "core/plugin.h"
 #include "engine/iserverplugin.h"
 #include "players/cvar_checker.h"
+#include "players/rules_file.h"
 
 namespace
 {

@@ -127,7 +127,7 @@ TEST_P(NameChangeLimit, kicks_once_the_changes_in_the_period_exceed_the_limit)
     {
         engine.globals.curtime = 100.0f + t;
         engine.Player(alice).cvars["name"] = "Alice" + std::to_string(++n);
-        OnNameChanged(alice);
+        OnNameChanged(g_QXPlugin.m_BanQueue, alice, registry.GetRecord(alice));
     }
     EXPECT_EQ(Kicked(alice), c.kicked);
 }
@@ -148,7 +148,7 @@ TEST_F(RegistryTest, an_illegal_new_name_is_kicked_even_without_a_limit)
     qx_maxnamechanges.SetValue(0);
     edict_t *alice = Join("Alice", "STEAM_0:1:1");
     engine.Player(alice).cvars["name"] = "50%";
-    OnNameChanged(alice);
+    OnNameChanged(g_QXPlugin.m_BanQueue, alice, registry.GetRecord(alice));
     EXPECT_TRUE(Kicked(alice));
 }
 
@@ -186,7 +186,7 @@ TEST_P(AuthenticationWait, waits_only_for_ids_that_are_not_yet_a_steam_account)
 {
     g_ServerCvars.sv_lan->SetValue(GetParam().lan);
     edict_t *alice = Join("Alice", GetParam().id);
-    EXPECT_EQ(AuthenticationStep(*registry.GetPending(0)), GetParam().keep);
+    EXPECT_EQ(AuthenticationStep(g_QXPlugin.m_BanQueue, *registry.GetPending(0)), GetParam().keep);
     EXPECT_FALSE(Kicked(alice));
 }
 
@@ -202,9 +202,10 @@ TEST_F(RegistryTest, the_auth_timeout_shows_and_logs_a_name_full_of_directives_v
     edict_t *bob = Join("Bob", "STEAM_0:1:2");
     edict_t *odd = Join(name, "STEAM_ID_PENDING");
     engine.globals.curtime = 120.0f;
-    EXPECT_TRUE(AuthenticationStep(*registry.GetPending(1))) << "the deadline itself still waits";
+    EXPECT_TRUE(AuthenticationStep(g_QXPlugin.m_BanQueue, *registry.GetPending(1)))
+        << "the deadline itself still waits";
     engine.globals.curtime = 120.01f;
-    EXPECT_FALSE(AuthenticationStep(*registry.GetPending(1)));
+    EXPECT_FALSE(AuthenticationStep(g_QXPlugin.m_BanQueue, *registry.GetPending(1)));
 
     const std::string text = "\x03Qorvex:\x04 Removing [ " + name + " ] No STEAM Auth\n";
     ASSERT_FALSE(engine.Player(bob).chat.empty());

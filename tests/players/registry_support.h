@@ -5,6 +5,7 @@
 // sv_lan at known values for every test.
 
 #include <map>
+#include <new>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -30,8 +31,10 @@ protected:
         qx_kicknamethieves.SetValue(0);
         g_QXPlugin.m_State.bActive = true;
         g_QXPlugin.m_BanQueue.Clear();
-        // The rules reach the registry through the plugin object; start each test from a new one.
-        registry = QXPlayerRegistry();
+        // The console and qx_namechangeperiod reach the plugin object's registry; start each
+        // test from a new one in its place.
+        registry.~QXPlayerRegistry();
+        new (&registry) QXPlayerRegistry(g_QXPlugin.m_State, g_QXPlugin.m_BanQueue, g_QXPlugin.m_Offsets);
         engine.globals.curtime = 100.0f;
     }
     void TearDown() override

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "players/client_rules.h"
+#include "players/default_rules.h"
+#include "players/rules_file.h"
 
 namespace
 {

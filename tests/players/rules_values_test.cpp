@@ -9,6 +9,10 @@
 #include <string>
 
 #include "players/client_rules.h"
+#include "players/default_rules.h"
+#include "players/rule_enforcement.h"
+#include "players/rule_judgements.h"
+#include "players/rules_file.h"
 
 namespace
 {

@@ -16,7 +16,7 @@
 #include "http_server.h"
 #include "slow_resolver.h"
 #include "tier0/icommandline.h"
-#include "web/auth_host.h"
+#include "web/auth_host_manager.h"
 #include "web/http_transfer.h"
 
 namespace
@@ -193,7 +193,7 @@ TEST_F(SlowAuthLookup, leaving_level_change_host_change_and_unload_do_not_wait)
     for (const Case &c : cases)
     {
         console.Clear();
-        QXAuthHostManager hosts;
+        QXAuthHostManager hosts(g_QXPlugin.m_State, g_QXPlugin.m_BanQueue);
         // A new host asks about every connected human at once: that starts Alice's exchange.
         StartLookup([&] { hosts.SetHostFromText(SlowUrl().c_str()); });
         ASSERT_TRUE(hosts.CurrentHost()->IsAsking()) << c.name;

@@ -21,7 +21,7 @@
 #include "tier0/icommandline.h"
 #include "tier0/platform.h"
 #include "tier1/convar.h"
-#include "web/auth_host.h"
+#include "web/auth_host_manager.h"
 #include "web/updater.h"
 
 namespace
@@ -133,7 +133,7 @@ protected:
         RunFrames([this] { hosts.Tick(); },
                   [this] { return !hosts.CurrentHost()->IsAsking() && hosts.CurrentHost()->QueueLength() == 0; });
     }
-    QXAuthHostManager hosts;
+    QXAuthHostManager hosts{g_QXPlugin.m_State, g_QXPlugin.m_BanQueue};
 };
 
 TEST_F(AuthHostLive, acceptance_with_one_and_six_lines_is_announced_to_everybody)
@@ -262,7 +262,7 @@ TEST_F(WebLiveTest, known_hosts_come_from_the_administrators_file)
     WriteFile(module.Path() + "/qx_authhosts.txt",
               "// alias url\nleague http://127.0.0.1:1/auth.php\nBad http://x\ncup ftp://x\n"
               "a2 http://a/2\na3 http://a/3\na4 http://a/4\na5 http://a/5\na6 http://a/6\na7 http://a/7\n");
-    QXAuthHostManager hosts;
+    QXAuthHostManager hosts{g_QXPlugin.m_State, g_QXPlugin.m_BanQueue};
     hosts.LoadKnownHosts((module.Path() + "/").c_str());
     EXPECT_EQ(hosts.KnownCount(), 6);
     EXPECT_STREQ(hosts.Known(0)->DisplayName(), "league");
@@ -287,7 +287,7 @@ TEST_F(WebLiveTest, a_damaged_hosts_file_is_reported_in_a_few_lines)
         text += std::string("\x7f" "ELF\x01\x02") + '\0' + "binary\n";
     text += "late http://d/auth\n";
     WriteFile(module.Path() + "/qx_authhosts.txt", text);
-    QXAuthHostManager hosts;
+    QXAuthHostManager hosts{g_QXPlugin.m_State, g_QXPlugin.m_BanQueue};
     hosts.LoadKnownHosts((module.Path() + "/").c_str());
     ASSERT_EQ(hosts.KnownCount(), 2);
     EXPECT_STREQ(hosts.Known(0)->DisplayName(), "cup");
@@ -407,7 +407,7 @@ protected:
     EVP_PKEY *key = nullptr;
     std::string keyHex;
     std::string newModule;
-    QXUpdater updater;
+    QXUpdater updater{g_QXPlugin.m_State};
 };
 
 TEST_F(UpdaterLive, a_signed_newer_build_is_installed_at_load_and_the_old_module_goes_next_load)
@@ -444,7 +444,7 @@ TEST_F(UpdaterLive, a_signed_newer_build_is_installed_at_load_and_the_old_module
     g_iQXStatus = 1;
 
     // The next start runs the new module, which finds the note.
-    QXUpdater next;
+    QXUpdater next(g_QXPlugin.m_State);
     next.Configure(dir.c_str(), "qorvex474.so", runningMD5);
     EXPECT_TRUE(next.CompleteOldVersionRemoval());
     EXPECT_FALSE(Exists(dir + "qorvex.so"));
@@ -540,7 +540,7 @@ TEST_F(UpdaterLive, nothing_is_installed_from_an_unusable_offer_or_download)
         console.Clear();
         Answer("/io/download.php", newModule);
         c.arrange();
-        QXUpdater fresh;
+        QXUpdater fresh(g_QXPlugin.m_State);
         SetCommandLine("-qx_update_url " + Url("/") + (c.withKey ? " -qx_update_key " + keyHex : ""));
         fresh.Configure(dir.c_str(), "qorvex.so", runningMD5);
         EXPECT_FALSE(fresh.LoadTimeUpdate()) << c.name;

@@ -84,6 +84,30 @@ void BM_FilterMapLump(benchmark::State &state)
 }
 BENCHMARK(BM_FilterMapLump)->Unit(benchmark::kMicrosecond);
 
+// The floor of the walk: a megabyte with no brace and no quote costs the length search, the index
+// pass and the copy of the whole text, and no step for any block.
+void BM_FilterTextWithoutBlocks(benchmark::State &state)
+{
+    std::string text(MapLump(1 << 20).size(), 'x');
+    for (size_t i = 63; i < text.size(); i += 64)
+        text[i] = '\n';
+    AgainstCopy(state, text, 20);
+}
+BENCHMARK(BM_FilterTextWithoutBlocks)->Unit(benchmark::kMicrosecond);
+
+// The length search alone, against the same plain copy: the part of the floor the C library sets.
+void BM_FilterLengthOnly(benchmark::State &state)
+{
+    std::string text = MapLump(1 << 20);
+    for (auto _ : state)
+    {
+        size_t uLen = strlen(text.c_str());
+        benchmark::DoNotOptimize(uLen);
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)text.size());
+}
+BENCHMARK(BM_FilterLengthOnly)->Unit(benchmark::kMicrosecond);
+
 void BM_FilterCopyOnly(benchmark::State &state)
 {
     std::string text = MapLump(1 << 20);

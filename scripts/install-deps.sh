@@ -15,7 +15,7 @@ packages=(
     build-essential g++ g++-multilib gcc-multilib cmake ninja-build pkg-config file git
     libcurl4-openssl-dev libssl-dev
     libcurl4-openssl-dev:i386 libssl-dev:i386
-    googletest libgtest-dev libbenchmark-dev
+    googletest libgtest-dev libbenchmark-dev libbenchmark-dev:i386
     lib32asan8 lib32ubsan1
     clang libclang-rt-14-dev
     qemu-user

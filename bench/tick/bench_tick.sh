@@ -61,9 +61,14 @@ wait
 callgrind bare1 "$work/bare1.scn" &
 callgrind bare2 "$work/bare2.scn" &
 wait
-# GameFrame is not a per-event path: its allocations are not counted.
+# GameFrame is not a per-event path: its allocations are not counted. The pattern names the
+# handler itself from its first letter: one with a leading "*" also matches the hook layer's
+# InvokeMember<&Handler...>, whose entry turns collecting on and the handler's own entry off
+# again, so that nothing inside the handler was seen. (A space in a pattern would split the
+# emulator's command line: "?" stands for it.)
 for i in 0 1 2 3 4 5; do
-    callgrind "hot$i" "$work/plugin1.scn" --collect-atstart=no "--toggle-collect=*${names[$i]%(}*" &
+    callgrind "hot$i" "$work/plugin1.scn" --collect-atstart=no "--toggle-collect=${names[$i]}*" \
+        "--toggle-collect=(anonymous?namespace)::${names[$i]}*" &
     [ "$i" = 2 ] && wait
 done
 wait

@@ -18,6 +18,8 @@ public:
     void Set(int bit) { m_Ints[bit >> 5] |= (1u << (bit & 31)); }
     void Clear(int bit) { m_Ints[bit >> 5] &= ~(1u << (bit & 31)); }
     void Set(int bit, bool value) { if (value) Set(bit); else Clear(bit); }
+    // The words: bit b is bit b % 32 of word b / 32.
+    const unsigned int *Base() const { return m_Ints; }
 
 private:
     unsigned int m_Ints[NUM_INTS];

@@ -30,13 +30,13 @@ unsigned int ParseHexWord(const char *pszText)
     return (unsigned int)strtoul(pszText, nullptr, 16);
 }
 
-IPlayerInfo *ConnectedPlayer(int iIndex)
+// The player info behind an entity index while its edict is in use; connected or not.
+IPlayerInfo *PlayerInfoAt(int iIndex)
 {
     edict_t *pEdict = g_pEngine->PEntityOfEntIndex(iIndex);
     if (!pEdict || pEdict->IsFree())
         return nullptr;
-    IPlayerInfo *pInfo = g_pPlayerInfoManager->GetPlayerInfo(pEdict);
-    return (pInfo && pInfo->IsConnected()) ? pInfo : nullptr;
+    return g_pPlayerInfoManager->GetPlayerInfo(pEdict);
 }
 } // namespace
 
@@ -132,9 +132,12 @@ void QXDeadVoice::OnVoiceCommand(const char *pszName, edict_t *pEdict, const CCo
 bool QXDeadVoice::OnSetClientListening(int iReceiver, int iSender, bool bListen)
 {
     QXPerfScope perf(g_QXPerf, QXPerfMeter::kVoicePair);
-    // Bit tests first: this runs for every pair of players on every voice update.
-    if (iReceiver == iSender || iReceiver < 1 || iReceiver > QX_VOICE_SLOTS || iSender < 1 ||
-        iSender > QX_VOICE_SLOTS)
+    // This runs for every pair of slots on every voice update, so the answers that need no engine
+    // call come first. A "yes" of the game is what this hook would turn a "no" into: the engine
+    // gets the same flag whether the hook supersedes or not, and half the pairs of a match (the
+    // living of one team) end here.
+    if (bListen || iReceiver == iSender || (unsigned)(iReceiver - 1) >= (unsigned)QX_VOICE_SLOTS ||
+        (unsigned)(iSender - 1) >= (unsigned)QX_VOICE_SLOTS)
         RETURN_META_VALUE(MRES_IGNORED, false);
     // A listener whose client turned voice off hears nobody by the game's own rule; so does one
     // who muted the speaker, or a speaker with voice off.
@@ -143,9 +146,12 @@ bool QXDeadVoice::OnSetClientListening(int iReceiver, int iSender, bool bListen)
     if (!g_pEngine || !g_pPlayerInfoManager)
         RETURN_META_VALUE(MRES_IGNORED, false);
 
-    IPlayerInfo *pReceiver = ConnectedPlayer(iReceiver);
-    IPlayerInfo *pSender = pReceiver ? ConnectedPlayer(iSender) : nullptr;
-    if (!pSender || pReceiver->GetTeamIndex() != pSender->GetTeamIndex())
+    // Teams before the connection: the other half of a match's pairs are of two teams, and the
+    // answer is "leave it" whatever the connection says.
+    IPlayerInfo *pReceiver = PlayerInfoAt(iReceiver);
+    IPlayerInfo *pSender = pReceiver ? PlayerInfoAt(iSender) : nullptr;
+    if (!pSender || pReceiver->GetTeamIndex() != pSender->GetTeamIndex() || !pReceiver->IsConnected() ||
+        !pSender->IsConnected())
         RETURN_META_VALUE(MRES_IGNORED, false);
 
     IVoiceServer *pVoice = META_IFACEPTR(IVoiceServer);

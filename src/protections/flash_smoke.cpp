@@ -88,7 +88,7 @@ void QXFlashSmokeGuard::SetHooked(bool bAdd)
     if (bAdd)
     {
         memset(m_flBlindUntil, 0, sizeof(m_flBlindUntil));
-        memset(m_bInSmoke, 0, sizeof(m_bInSmoke));
+        ClearInSmoke();
         m_pHooked = g_pGameEnts;
         if (m_pHooked)
             SH_ADD_HOOK(IServerGameEnts, CheckTransmit, m_pHooked, SH_MEMBER(this, &QXFlashSmokeGuard::OnCheckTransmit),
@@ -115,9 +115,22 @@ void QXFlashSmokeGuard::RemoveHook()
 void QXFlashSmokeGuard::ClearSmoke()
 {
     m_iClouds = 0;
-    memset(m_bInSmoke, 0, sizeof(m_bInSmoke));
+    ClearInSmoke();
     m_bAnyInSmoke = false;
     m_flNextScan = 0.0f;
+}
+
+void QXFlashSmokeGuard::SetInSmoke(int iSlot, bool bIn)
+{
+    m_bInSmoke[iSlot] = bIn;
+    uint64_t uBit = (uint64_t)1 << iSlot;
+    m_uInSmoke = bIn ? (m_uInSmoke | uBit) : (m_uInSmoke & ~uBit);
+}
+
+void QXFlashSmokeGuard::ClearInSmoke()
+{
+    memset(m_bInSmoke, 0, sizeof(m_bInSmoke));
+    m_uInSmoke = 0;
 }
 
 void QXFlashSmokeGuard::ResetSlot(edict_t *pEdict)
@@ -128,7 +141,7 @@ void QXFlashSmokeGuard::ResetSlot(edict_t *pEdict)
     if (iSlot < 0 || iSlot >= QX_FLASH_SLOTS)
         return;
     m_flBlindUntil[iSlot] = 0.0f;
-    m_bInSmoke[iSlot] = false;
+    SetInSmoke(iSlot, false);
 }
 
 void QXFlashSmokeGuard::OnClientActive(edict_t *pEdict)
@@ -210,27 +223,30 @@ void QXFlashSmokeGuard::OnGameEvent(IGameEvent *pEvent, edict_t *pEdict)
 
 void QXFlashSmokeGuard::ScanSmoke(float flNow)
 {
-    memset(m_bInSmoke, 0, sizeof(m_bInSmoke));
+    ClearInSmoke();
     m_bAnyInSmoke = false;
     int iMax = gpGlobals->maxClients < QX_FLASH_SLOTS ? gpGlobals->maxClients : QX_FLASH_SLOTS;
     for (int i = 1; i <= iMax; i++)
     {
         edict_t *pEdict = nullptr;
         IPlayerInfo *pInfo = PlayerAt(i, &pEdict);
-        if (!pInfo || !pInfo->IsConnected() || pInfo->IsHLTV() || pInfo->IsObserver() || pInfo->IsDead() ||
-            pInfo->GetTeamIndex() < 2)
+        if (!pInfo)
             continue;
+        // Where he stands first: most players are in no cloud, and for them the five questions
+        // about his state would change nothing.
         Vector origin = pInfo->GetAbsOrigin();
-        for (int c = 0; c < m_iClouds; c++)
+        bool bInCloud = false;
+        for (int c = 0; c < m_iClouds && !bInCloud; c++)
         {
             const QXSmokeCloud &cloud = m_Clouds[c];
-            if (flNow > cloud.flActiveFrom && DistanceSq(origin, Vector(cloud.x, cloud.y, cloud.z)) < SMOKE_RADIUS_SQ)
-            {
-                m_bInSmoke[i - 1] = true;
-                m_bAnyInSmoke = true;
-                break;
-            }
+            bInCloud = flNow > cloud.flActiveFrom &&
+                       DistanceSq(origin, Vector(cloud.x, cloud.y, cloud.z)) < SMOKE_RADIUS_SQ;
         }
+        if (!bInCloud || !pInfo->IsConnected() || pInfo->IsHLTV() || pInfo->IsObserver() || pInfo->IsDead() ||
+            pInfo->GetTeamIndex() < 2)
+            continue;
+        SetInSmoke(i - 1, true);
+        m_bAnyInSmoke = true;
     }
 }
 
@@ -254,11 +270,28 @@ void QXFlashSmokeGuard::Tick()
     ScanSmoke(flNow);
 }
 
-void QXFlashSmokeGuard::Hide(CCheckTransmitInfo *pInfo, int iIndex, edict_t *pEdict)
+namespace
+{
+// An entity's handle field: once its offset is located, read without a call (a snapshot of a
+// blinded client reads two for each player it withholds); until then located through the offsets.
+inline const CBaseHandle *HandleField(CBaseEntity *pEntity, int iOffset,
+                                      CBaseHandle *(QXOffsets::*pfnLocate)(CBaseEntity *))
+{
+    if (iOffset)
+        return reinterpret_cast<const CBaseHandle *>(reinterpret_cast<const char *>(pEntity) + iOffset);
+    return (g_QXPlugin.m_Offsets.*pfnLocate)(pEntity);
+}
+} // namespace
+
+// Inlined in the snapshot's walk, its only caller: called, it cost a fifth of a withheld player.
+inline __attribute__((always_inline)) void QXFlashSmokeGuard::Hide(CCheckTransmitInfo *pInfo, int iIndex,
+                                                                   edict_t *pEdict)
 {
     CBitVec<MAX_EDICTS> *pBits = pInfo->m_pTransmitEdict;
-    CBaseEntity *pEntity = g_pGameEnts ? g_pGameEnts->EdictToBaseEntity(pEdict) : nullptr;
-    const CBaseHandle *pChild = pEntity ? g_QXPlugin.m_Offsets.MoveChild(pEntity) : nullptr;
+    IServerGameEnts *pEnts = g_pGameEnts;
+    CBaseEntity *pEntity = pEnts ? pEnts->EdictToBaseEntity(pEdict) : nullptr;
+    const QXOffsets &offsets = g_QXPlugin.m_Offsets;
+    const CBaseHandle *pChild = pEntity ? HandleField(pEntity, offsets.m_iMoveChild, &QXOffsets::MoveChild) : nullptr;
     if (pChild)
     {
         // Weapons and anything else attached ride on the player's child chain.
@@ -272,8 +305,9 @@ void QXFlashSmokeGuard::Hide(CCheckTransmitInfo *pInfo, int iIndex, edict_t *pEd
             edict_t *pChildEdict = g_pEngine->PEntityOfEntIndex(iChild);
             if (!pChildEdict || pChildEdict->IsFree())
                 break;
-            CBaseEntity *pChildEntity = g_pGameEnts->EdictToBaseEntity(pChildEdict);
-            const CBaseHandle *pPeer = pChildEntity ? g_QXPlugin.m_Offsets.MovePeer(pChildEntity) : nullptr;
+            CBaseEntity *pChildEntity = pEnts->EdictToBaseEntity(pChildEdict);
+            const CBaseHandle *pPeer =
+                pChildEntity ? HandleField(pChildEntity, offsets.m_iMovePeer, &QXOffsets::MovePeer) : nullptr;
             if (!pPeer)
                 break;
             handle = *pPeer;
@@ -281,6 +315,16 @@ void QXFlashSmokeGuard::Hide(CCheckTransmitInfo *pInfo, int iIndex, edict_t *pEd
     }
     pBits->Clear(iIndex);
 }
+
+namespace
+{
+// The players (entity indexes 1 to 64, as bits 0 to 63) the game chose to send.
+uint64_t SentPlayers(const CBitVec<MAX_EDICTS> &bits)
+{
+    const unsigned int *pWords = bits.Base();
+    return (uint64_t)(pWords[0] >> 1) | (uint64_t)pWords[1] << 31 | (uint64_t)(pWords[2] & 1) << 63;
+}
+} // namespace
 
 void QXFlashSmokeGuard::OnCheckTransmit(CCheckTransmitInfo *pInfo, const unsigned short *pEdictIndices, int nEdicts)
 {
@@ -309,13 +353,22 @@ void QXFlashSmokeGuard::OnCheckTransmit(CCheckTransmitInfo *pInfo, const unsigne
     else
         bHideAll = false;
 
+    // Only the players sent, other than the receiver (and in smoke mode only those in smoke), can
+    // be hidden: their bits are walked in index order, the others cost nothing.
     CBitVec<MAX_EDICTS> *pBits = pInfo->m_pTransmitEdict;
     int iMax = gpGlobals->maxClients < QX_FLASH_SLOTS ? gpGlobals->maxClients : QX_FLASH_SLOTS;
+    uint64_t uSlots = iMax >= 64 ? ~(uint64_t)0 : iMax > 0 ? ((uint64_t)1 << iMax) - 1 : 0;
+    uint64_t uWalk = SentPlayers(*pBits) & uSlots & ~((uint64_t)1 << r);
+    if (!bHideAll)
+        uWalk &= m_uInSmoke;
     bool bReceiverOriginRead = false;
     Vector receiverOrigin;
-    for (int v = 1; v <= iMax; v++)
+    while (uWalk)
     {
-        if (v == iReceiver || !pBits->IsBitSet(v) || (!bHideAll && !m_bInSmoke[v - 1]))
+        int v = __builtin_ctzll(uWalk) + 1;
+        uWalk &= uWalk - 1;
+        // A player attached to one hidden before went with him.
+        if (!pBits->IsBitSet(v))
             continue;
         edict_t *pEdict = nullptr;
         IPlayerInfo *pOther = PlayerAt(v, &pEdict);

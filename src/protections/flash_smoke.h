@@ -8,6 +8,8 @@
 // outside it (unless very close), and a client inside a cloud gets only players near it.
 // Entities attached to a withheld player (his weapons) are withheld with him.
 
+#include <stdint.h>
+
 #include "engine/hooks.h"
 
 struct edict_t;
@@ -61,11 +63,15 @@ private:
     void AddCloud(float x, float y, float z);
     void ScanSmoke(float flNow);
     void Hide(CCheckTransmitInfo *pInfo, int iIndex, edict_t *pEdict);
+    void SetInSmoke(int iSlot, bool bIn);
+    void ClearInSmoke();
 
     QXHookState m_Hook;
     IServerGameEnts *m_pHooked;
     float m_flBlindUntil[QX_FLASH_SLOTS];
     bool m_bInSmoke[QX_FLASH_SLOTS];
+    // The same flags as bits (slot s is bit s): a snapshot walks only the players it may hide.
+    uint64_t m_uInSmoke = 0;
     bool m_bAnyInSmoke;
     QXSmokeCloud m_Clouds[QX_MAX_SMOKE_CLOUDS];
     int m_iClouds;

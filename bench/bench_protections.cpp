@@ -23,6 +23,7 @@
 #include "protections/movement_guard.h"
 #include "basehandle.h"
 #include "bitvec.h"
+#include "engine/player_util.h"
 
 // ---- counting every heap allocation of the process while g_bCounting is set ----
 
@@ -352,14 +353,14 @@ void BM_CheckTransmit(benchmark::State &state)
         world.Field(i, CrowdWorld::kFlashMaxAlpha) = 255.0f;
         FakeEvent blind("player_blind");
         blind.SetInt("userid", world.Player(i).userId);
-        guard.OnGameEvent(&blind);
+        guard.OnGameEvent(&blind, QXEventPlayer(&blind));
     }
     for (int i = 20; i <= 40; i += 10)
     {
         FakeEvent smoke("smokegrenade_detonate");
         smoke.SetInt("userid", world.Player(i).userId);
         smoke.SetFloat("x", world.Player(i).origin.x);
-        guard.OnGameEvent(&smoke);
+        guard.OnGameEvent(&smoke, QXEventPlayer(&smoke));
     }
     world.globals.curtime = 11.0f;
     guard.Tick();

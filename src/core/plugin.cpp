@@ -5,15 +5,14 @@
 #include <string.h>
 
 #include "core/default_config.h"
-#include "core/heap_text.h"
 #include "core/interfaces.h"
-#include "core/perf_meter.h"
-#include "core/status.h"
+#include "core/plugin_steps.h"
 #include "core/switches.h"
 #include "tier1/convar.h"
 #include "eiface.h"
 #include "engine/IEngineTrace.h"
 #include "engine/messaging.h"
+#include "engine/map_header.h"
 #include "engine/player_util.h"
 #include "engine/server_command.h"
 #include "filesystem.h"
@@ -31,27 +30,6 @@
 
 QXPlugin g_QXPlugin;
 int g_iQXLoadCount = 0;
-
-namespace
-{
-// Events the plugin follows during a level, registered server side in this order.
-const char *const s_LevelEvents[] = {
-    "player_say",    "player_team",      "player_spawn",     "player_death",  "player_disconnect",
-    "player_changename", "server_cvar",  "round_start",      "round_freeze_end", "round_end",
-    "bomb_exploded", "player_blind",     "smokegrenade_detonate",
-};
-
-// Header of a map file: identifier, version, 64 lumps of 16 bytes, map revision.
-const int BSP_HEADER_SIZE = 1036;
-const int BSP_LUMP_WORLDLIGHTS = 15;
-
-int ReadLE32(const unsigned char *p)
-{
-    return (int)((unsigned int)p[0] | ((unsigned int)p[1] << 8) | ((unsigned int)p[2] << 16) |
-                 ((unsigned int)p[3] << 24));
-}
-
-} // namespace
 
 int QXReadPureLevel()
 {
@@ -176,15 +154,13 @@ bool QXPlugin::Load(CreateInterfaceFn interfaceFactory, CreateInterfaceFn gameSe
     g_pCVar->InstallGlobalChangeCallback(QXChangeDispatcher::GlobalChangeCallback);
     m_bGlobalCallbackInstalled = true;
 
-    m_CvarLock.LockAll();
-
-    // Commands and variables the match tools and server tags work through.
-    if (!m_MatchAdmin.FindCommands() || !m_ServerTags.Init())
+    // The server lock, then the internal classes: the commands and variables the match tools
+    // and server tags work through, and the client variable checker.
+    if (!QXPluginSteps::Load::RunWhileSucceeding(*this, m_ModuleInfo.GetDirectory()))
     {
         LogMessage(true, "[Qorvex] Failed to initialise internal classes\n");
         return false;
     }
-    m_CvarChecker.Init(m_ModuleInfo.GetDirectory());
 
     ComputeTickRate();
     if (!IsTickRateSupported(false))
@@ -243,27 +219,7 @@ void QXPlugin::Unload()
     if (g_pGameEvents)
         g_pGameEvents->RemoveListener(this);
 
-    m_DeadVoice.RemoveHook();
-    m_MovementGuard.RemoveHook();
-    m_NetGuard.RemoveHook();
-    m_CommandGuard.RemoveCrashBlock();
-    m_MatchAdmin.RemoveHooks();
-    m_MapCleanup.RemoveHook();
-    m_DefuseGuard.RemoveHook();
-    m_FlashSmoke.RemoveHook();
-    m_EventFilter.Remove();
-    // Every owner removed its hooks above by what it kept of them. One still filed here would
-    // leave a table pointing into this module once it is unmapped: say so, and take it away
-    // (its table belongs to a module that is still loaded, or its owner would have dropped it).
-    int iHooksLeft = g_SHPtr->HookCount(g_PLID);
-    if (iHooksLeft > 0)
-    {
-        LogMessage(true, "[Qorvex] WARNING: %d hooks were still in place at unload and were removed\n", iHooksLeft);
-        g_SHPtr->RemoveAllHooks(g_PLID);
-    }
-    m_ReadyUp.EndReadyUp(false);
-    m_Updater.Shutdown();
-    m_CvarLock.ReleaseAll();
+    QXPluginSteps::Unload::Run(*this);
     ReleaseServerCvarWatches();
     if (m_bGlobalCallbackInstalled && g_pCVar)
     {
@@ -275,13 +231,26 @@ void QXPlugin::Unload()
     QXHttpReleaseAtUnload();
 
     m_State.bActive = false;
-    qx_status.SetValue(0);
+    qx_status.SetValue(QX_STATUS_OFF);
 
     if (m_ServerTags.IsReady())
         m_ServerTags.UpdateServerTags();
 
     ConVar_Unregister();
     g_iQXLoadCount--;
+}
+
+void QXPlugin::RemoveLeftoverHooks()
+{
+    // Every owner removed its hooks by what it kept of them. One still filed here would leave
+    // a table pointing into this module once it is unmapped: say so, and take it away (its
+    // table belongs to a module that is still loaded, or its owner would have dropped it).
+    int iHooksLeft = g_SHPtr->HookCount(g_PLID);
+    if (iHooksLeft > 0)
+    {
+        LogMessage(true, "[Qorvex] WARNING: %d hooks were still in place at unload and were removed\n", iHooksLeft);
+        g_SHPtr->RemoveAllHooks(g_PLID);
+    }
 }
 
 void QXPlugin::Pause()
@@ -303,57 +272,24 @@ void QXPlugin::SetActive(bool bOn)
     if (bOn == m_State.bActive)
         return;
     m_State.bActive = bOn;
-    qx_status.SetValue(bOn ? g_iQXStatus : 0);
+    qx_status.SetValue(bOn ? g_iQXStatus : QX_STATUS_OFF);
 
     if (bOn)
     {
         ChatToAll("\x03Qorvex:\x04 Active Mode, Removing All Players!\n");
         LogMessage(false, "Qorvex: qx_active 1, Removing all players\n");
         RemoveAllPlayers("Qorvex is now active, retry your connection to the server", true);
-        m_CvarLock.Refresh();
-        m_CommandGuard.RefreshCrashBlock();
-        m_NetGuard.RefreshHook();
-        m_DeadVoice.RefreshHook();
-        m_MovementGuard.RefreshHook();
-        m_MatchAdmin.UpdateHooks();
-        m_MapCleanup.RefreshHook();
-        m_DefuseGuard.RefreshHook();
-        m_FlashSmoke.RefreshHook();
-        m_CvarChecker.Reset();
-        m_EventFilter.Refresh();
-        m_ServerTags.UpdateServerTags();
+        QXPluginSteps::SwitchOn::Run(*this);
     }
     else
-    {
-        // With bActive false every refresh removes its hook.
-        m_DeadVoice.RefreshHook();
-        m_MovementGuard.RefreshHook();
-        m_NetGuard.RefreshHook();
-        m_CommandGuard.RefreshCrashBlock();
-        m_MatchAdmin.UpdateHooks();
-        m_MapCleanup.RefreshHook();
-        m_DefuseGuard.RefreshHook();
-        m_FlashSmoke.RefreshHook();
-        m_CvarChecker.Reset();
-        m_EventFilter.Refresh();
-        m_ReadyUp.EndReadyUp(false);
-        m_ServerTags.UpdateServerTags();
-        m_CvarLock.Refresh();
-        // Switching off keeps every player, including those whose Steam wait is still running.
-        m_PlayerRegistry.DropPendingAuthentications();
-    }
+        QXPluginSteps::SwitchOff::Run(*this);
 }
 
 void QXPlugin::RemoveAllPlayers(const char *pszReason, bool bReloadMap)
 {
     if (!g_pEngine || !gpGlobals)
         return;
-    for (int i = 1; i <= gpGlobals->maxClients; i++)
-    {
-        edict_t *pEdict = g_pEngine->PEntityOfEntIndex(i);
-        if (IsConnectedHuman(pEdict))
-            m_BanQueue.Kick(pEdict, pszReason);
-    }
+    QXForEachConnectedHuman([&](edict_t *pEdict) { m_BanQueue.Kick(pEdict, pszReason); });
     if (!bReloadMap)
         return;
     m_BanQueue.ProcessQueue();
@@ -385,133 +321,33 @@ bool QXPlugin::IsTickRateSupported(bool bLevelForm)
            TickRateFromInterval(gpGlobals->interval_per_tick) == 66;
 }
 
-void QXPlugin::RegisterLevelEvents()
-{
-    if (!g_pGameEvents)
-        return;
-    for (const char *pszEvent : s_LevelEvents)
-        g_pGameEvents->AddListener(this, pszEvent, true);
-}
-
 void QXPlugin::LevelInit(char const *pMapName)
 {
     m_State.bActive = qx_active.GetInt() != 0;
 
-    m_AuthHosts.Reset();
-    m_Updater.ResetTimers();
-    m_CvarChecker.Reset();
-    m_PlayerRegistry.OnLevelChange();
-    m_BanQueue.Clear();
-    m_BanQueue.DetectSourceBans();
-    m_LiveOnThree.Reset();
-    m_MapCleanup.SetMap(pMapName);
-    m_CommandGuard.ResetPlayers();
-    m_FadeToBlack.Reset();
-    m_FlashSmoke.ClearSmoke();
+    QXPluginSteps::LevelStart::Run(*this, pMapName);
 
     ComputeTickRate();
     if (!IsTickRateSupported(true))
     {
         LogMessage(true, "[Qorvex] This server has been modified in a way which is not supported\n");
-        SetStatus(8);
+        SetStatus(QX_STATUS_SERVER_MODIFIED);
     }
 
     RegisterLevelEvents();
 }
 
-bool QXPlugin::CheckMapLit()
-{
-    if (!g_pFileSystem || !gpGlobals)
-        return false;
-
-    const char *pszMap = STRING(gpGlobals->mapname);
-    size_t uSize = strlen(pszMap) + 10;
-    char *pszPath = (char *)malloc(uSize);
-    if (!pszPath)
-        return false;
-    V_snprintf(pszPath, uSize, "maps/%s.bsp", pszMap);
-    FileHandle_t hFile = g_pFileSystem->Open(pszPath, "rb", nullptr);
-    free(pszPath);
-    if (!hFile)
-        return false;
-
-    unsigned char header[BSP_HEADER_SIZE];
-    int iRead = g_pFileSystem->Read(header, sizeof(header), hFile);
-    g_pFileSystem->Close(hFile);
-    if (iRead != BSP_HEADER_SIZE)
-        return false;
-
-    if (memcmp(header, "VBSP", 4) != 0)
-        return false;
-    int iVersion = ReadLE32(header + 4);
-    if (iVersion != 19 && iVersion != 20)
-        return false;
-    // Lump entries follow the identifier and version: offset, length, version, four-CC.
-    const unsigned char *pLump = header + 8 + BSP_LUMP_WORLDLIGHTS * 16;
-    return ReadLE32(pLump + 4) != 0;
-}
-
 void QXPlugin::ServerActivate(edict_t *pEdictList, int edictCount, int clientMax)
 {
-    m_State.bMapLit = CheckMapLit();
-    m_DeadVoice.SetMaxClients(clientMax);
-    m_CommandGuard.RefreshCrashBlock();
-    m_NetGuard.RefreshHook();
-    m_DeadVoice.RefreshHook();
-    m_MovementGuard.RefreshHook();
-    m_MovementGuard.CheckMap();
-    m_MatchAdmin.UpdateHooks();
-    m_DefuseGuard.RefreshHook();
-    m_DefuseGuard.CheckMap();
-    m_FlashSmoke.RefreshHook();
-    m_MapCleanup.RefreshHook();
-    m_EventFilter.Refresh();
-    m_CvarLock.Refresh();
-}
-
-void QXPlugin::GameFrame(bool simulating)
-{
-    const uint64_t start = QXPerfMeter::Now();
-    if (simulating)
-    {
-        m_BanQueue.ProcessQueue();
-        m_PlayerRegistry.Tick();
-        m_LiveOnThree.Tick();
-        m_ReadyUp.Tick();
-        m_AuthHosts.Tick();
-        m_CvarChecker.Tick();
-        m_FadeToBlack.Tick();
-        m_FlashSmoke.Tick();
-    }
-    m_Updater.Tick(simulating);
-    QXHttpServiceParked();
-    m_NetGuard.Tick();
-    g_QXPerf.EndFrame(QXPerfMeter::Now() - start);
+    m_State.bMapLit = QXMapFileHasWorldLights(g_pFileSystem, gpGlobals ? STRING(gpGlobals->mapname) : nullptr);
+    QXPluginSteps::ServerActivate::Run(*this, clientMax);
 }
 
 void QXPlugin::LevelShutdown()
 {
-    m_Updater.ResetTimers();
-    m_AuthHosts.Reset();
-    m_CvarChecker.Reset();
-    m_PlayerRegistry.OnLevelChange();
-    m_BanQueue.Clear();
-    m_ReadyUp.EndReadyUp(false);
-    m_LiveOnThree.Reset();
-    m_FadeToBlack.Reset();
-    m_FlashSmoke.ClearSmoke();
-    // The game deletes every entity after this: no hook may stay filed under one.
-    m_DefuseGuard.OnLevelShutdown();
+    QXPluginSteps::LevelEnd::Run(*this);
     // Between levels only the server's own start is of interest.
     ListenForServerStart();
-}
-
-void QXPlugin::ListenForServerStart()
-{
-    if (!g_pGameEvents)
-        return;
-    g_pGameEvents->RemoveListener(this);
-    g_pGameEvents->AddListener(this, "server_spawn", true);
 }
 
 void QXPlugin::ClientActive(edict_t *pEntity)
@@ -521,29 +357,17 @@ void QXPlugin::ClientActive(edict_t *pEntity)
         ConsoleToPlayer(pEntity,
                         "\n[Qorvex] NOTICE: Qorvex is installed on this server but is currently disabled! [qx_active 0]\n\n");
     }
-    m_MovementGuard.OnClientActive(pEntity);
-    m_PlayerRegistry.OnClientActive(pEntity);
-    m_DefuseGuard.OnClientActive(pEntity);
-    m_FlashSmoke.OnClientActive(pEntity);
+    QXPluginSteps::ClientActive::Run(*this, pEntity);
 }
 
 void QXPlugin::ClientDisconnect(edict_t *pEntity)
 {
-    m_PlayerRegistry.OnClientDisconnect(pEntity);
-    m_AuthHosts.RemovePlayer(pEntity);
-    m_CommandGuard.OnClientDisconnect(pEntity);
-    m_BanQueue.ForgetPlayer(pEntity);
-    m_MovementGuard.OnClientDisconnect(pEntity);
-    m_CvarChecker.ForgetPlayer(pEntity);
-    m_DefuseGuard.OnClientDisconnect(pEntity);
-    m_FlashSmoke.OnClientDisconnect(pEntity);
-    m_FadeToBlack.RemovePlayer(pEntity);
-    m_Updater.OnClientDisconnect();
+    QXPluginSteps::ClientDisconnect::Run(*this, pEntity);
 }
 
 void QXPlugin::ClientPutInServer(edict_t *pEntity, char const *playername)
 {
-    m_CommandGuard.OnClientPutInServer(pEntity);
+    QXPluginSteps::ClientPutInServer::Run(*this, pEntity);
 }
 
 void QXPlugin::SetCommandClient(int index)
@@ -584,73 +408,6 @@ PLUGIN_RESULT QXPlugin::ClientConnect(bool *bAllowConnect, edict_t *pEntity, con
     return PLUGIN_STOP;
 }
 
-PLUGIN_RESULT QXPlugin::ClientCommand(edict_t *pEntity, const CCommand &args)
-{
-    QXPerfScope perf(g_QXPerf, QXPerfMeter::kClientCommand);
-    if (!pEntity || pEntity->IsFree())
-        return PLUGIN_STOP;
-    if (m_CommandGuard.CheckClientCommand(pEntity, args))
-        return PLUGIN_STOP;
-
-    const char *pszCommand = args.ArgC() > 0 ? args.Arg(0) : "";
-    // The game acts on these too; the plugin keeps its own copy of mutes and voice switches.
-    if (args.ArgC() >= 2 && (V_stricmp(pszCommand, "vban") == 0 || V_stricmp(pszCommand, "VModEnable") == 0))
-    {
-        m_DeadVoice.OnVoiceCommand(pszCommand, pEntity, args);
-        return PLUGIN_CONTINUE;
-    }
-    if (!m_State.bActive)
-        return PLUGIN_CONTINUE;
-
-    if (V_stricmp(pszCommand, "qx_status") == 0)
-    {
-        PrintStatus(pEntity);
-        return PLUGIN_STOP;
-    }
-    if (V_stricmp(pszCommand, "qx_netinfo") == 0)
-    {
-        PrintNetInfo(pEntity);
-        return PLUGIN_STOP;
-    }
-    if (V_stricmp(pszCommand, "qx_readylist") == 0)
-    {
-        m_ReadyUp.PrintReadyList(pEntity);
-        return PLUGIN_STOP;
-    }
-    if (V_stricmp(pszCommand, "qx_teamcash") == 0)
-    {
-        m_TeamCash.TeamCash(pEntity);
-        return PLUGIN_STOP;
-    }
-    if (V_stricmp(pszCommand, "qx_warnings") == 0)
-    {
-        PrintWarnings(pEntity);
-        return PLUGIN_STOP;
-    }
-    if (V_stricmp(pszCommand, "qx_players") == 0)
-    {
-        m_AuthHosts.PrintPlayers(pEntity);
-        return PLUGIN_STOP;
-    }
-    if (V_stricmp(pszCommand, "spec_mode") == 0 || V_stricmp(pszCommand, "spec_next") == 0 ||
-        V_stricmp(pszCommand, "spec_prev") == 0)
-    {
-        // Players who never joined a team could use the spectator camera to scout.
-        IPlayerInfo *pInfo = g_pPlayerInfoManager->GetPlayerInfo(pEntity);
-        if (pInfo && pInfo->IsPlayer() && !pInfo->IsHLTV() && pInfo->GetTeamIndex() == 0)
-            return PLUGIN_STOP;
-        return PLUGIN_CONTINUE;
-    }
-    if (V_stricmp(pszCommand, "ignorerad") == 0)
-    {
-        if (!IsWarMode())
-            return PLUGIN_CONTINUE;
-        ConsoleToPlayer(pEntity, "[Qorvex] Qorvexed Command\n");
-        return PLUGIN_STOP;
-    }
-    return PLUGIN_CONTINUE;
-}
-
 PLUGIN_RESULT QXPlugin::NetworkIDValidated(const char *pszUserName, const char *pszNetworkID)
 {
     return PLUGIN_CONTINUE;
@@ -671,170 +428,3 @@ void QXPlugin::OnEdictFreed(const edict_t *edict)
 {
 }
 
-void QXPlugin::OnServerSpawn(IGameEvent *event)
-{
-    free(m_State.pszServerIP);
-    free(m_State.pszServerPort);
-    m_State.pszServerIP = nullptr;
-    m_State.pszServerPort = nullptr;
-
-    const char *pszPort = event->GetString("port", nullptr);
-    if (pszPort && pszPort[0])
-        m_State.pszServerPort = QXCopyText(pszPort, strlen(pszPort));
-
-    const char *pszAddress = event->GetString("address", nullptr);
-    if (!pszAddress || !pszAddress[0])
-        return;
-    m_State.pszServerIP = QXCopyText(pszAddress, strlen(pszAddress));
-
-    // "host:port" with a host that fits a dotted quad keeps the host alone.
-    const char *pszColon = strchr(pszAddress, ':');
-    if (pszColon && pszColon - pszAddress <= 15)
-    {
-        free(m_State.pszServerIP);
-        size_t uHostLen = (size_t)(pszColon - pszAddress);
-        m_State.pszServerIP = uHostLen ? QXCopyText(pszAddress, uHostLen) : nullptr;
-    }
-}
-
-void QXPlugin::OnRoundStart(IGameEvent *event)
-{
-    bool bWarMode = IsWarMode();
-    m_State.bRoundEnded = false;
-    m_FlashSmoke.OnGameEvent(event);
-    m_State.bFreezeTime = true;
-    m_State.bBombExploded = false;
-    // The restarts of a sequence are no rounds to buy in.
-    bool bInSequence = m_LiveOnThree.IsInProgress();
-    if (bInSequence)
-        m_LiveOnThree.OnRoundStart();
-    else
-        m_TeamCash.RoundStartCashCalls();
-
-    if (!m_State.bActive)
-    {
-        for (int i = 1; i <= gpGlobals->maxClients; i++)
-        {
-            edict_t *pEdict = g_pEngine->PEntityOfEntIndex(i);
-            if (IsConnectedHuman(pEdict))
-                ConsoleToPlayer(pEdict, "\n*\n* [Qorvex] Warning: Qorvex is installed on this server, but is currently "
-                                        "NOT Active!\n*\n\n");
-        }
-        return;
-    }
-    if (!bWarMode || bInSequence)
-        return;
-    if (g_ServerCvars.sv_cheats->GetInt() != 0)
-        ChatToAll("\x03Qorvex:\x04 Notice - sv_cheats Enabled\n");
-    if (CommandLine() && CommandLine()->FindParm("-insecure") && g_ServerCvars.sv_lan->GetInt() == 0)
-        ChatToAll("\x03WARNING:\x04 VAC has been disabled\n");
-}
-
-void QXPlugin::OnPlayerDisconnectEvent(IGameEvent *event)
-{
-    int iUserId = event->GetInt("userid", 0);
-    const char *pszReason = event->GetString("reason", nullptr);
-    if (iUserId <= 0 || !pszReason || !V_stristr(pszReason, "Memory corruption detected"))
-        return;
-    edict_t *pEdict = QXFindPlayerByUserID(iUserId);
-    if (!pEdict)
-        return;
-    const char *pszName = g_pEngine->GetClientConVarValue(g_pEngine->IndexOfEdict(pEdict), "name");
-    const char *pszId = g_pEngine->GetPlayerNetworkIDString(pEdict);
-    if (!pszName || !pszId || strlen(pszId) <= 6)
-        return;
-    LogMessage(true, "Player: \"%s\" (%s) - was kicked for memory corruption (possible cheater)\n", pszName, pszId + 6);
-}
-
-void QXPlugin::OnPlayerSay(IGameEvent *event)
-{
-    int iUserId = event->GetInt("userid", 0);
-    const char *pszText = event->GetString("text", nullptr);
-    if (iUserId <= 0 || !pszText)
-        return;
-    bool bReady = V_stricmp(pszText, "!ready") == 0;
-    if (!bReady && V_stricmp(pszText, "!unready") != 0)
-        return;
-    edict_t *pEdict = QXFindPlayerByUserID(iUserId);
-    if (!pEdict || pEdict->IsFree())
-        return;
-    if (bReady)
-        m_ReadyUp.OnReady(pEdict);
-    else
-        m_ReadyUp.OnUnready(pEdict);
-}
-
-void QXPlugin::FireGameEvent(IGameEvent *event)
-{
-    if (!event)
-        return;
-    const char *pszName = event->GetName();
-    if (!pszName)
-        return;
-
-    if (strcmp(pszName, "round_start") == 0)
-    {
-        OnRoundStart(event);
-    }
-    else if (strcmp(pszName, "player_disconnect") == 0)
-    {
-        if (m_State.bActive)
-            OnPlayerDisconnectEvent(event);
-    }
-    else if (strcmp(pszName, "player_say") == 0)
-    {
-        if (m_State.bActive)
-            OnPlayerSay(event);
-    }
-    else if (strcmp(pszName, "player_team") == 0)
-    {
-        m_ReadyUp.OnPlayerTeam(event);
-        m_FadeToBlack.OnPlayerTeam(event);
-        m_PlayerRegistry.OnPlayerTeam(event);
-    }
-    else if (strcmp(pszName, "player_spawn") == 0)
-    {
-        m_MovementGuard.OnPlayerSpawn(event);
-        m_DefuseGuard.OnGameEvent(event);
-        m_FlashSmoke.OnGameEvent(event);
-        m_FadeToBlack.OnPlayerSpawn(event);
-    }
-    else if (strcmp(pszName, "player_death") == 0)
-    {
-        m_DefuseGuard.OnGameEvent(event);
-        m_FlashSmoke.OnGameEvent(event);
-        m_FadeToBlack.OnPlayerDeath(event);
-        QXOnHeadshotDeath(event);
-    }
-    else if (strcmp(pszName, "player_blind") == 0 || strcmp(pszName, "smokegrenade_detonate") == 0)
-    {
-        if (m_State.bActive)
-            m_FlashSmoke.OnGameEvent(event);
-    }
-    else if (strcmp(pszName, "player_changename") == 0)
-    {
-        int iUserId = event->GetInt("userid", 0);
-        edict_t *pEdict = (m_State.bActive && iUserId > 0) ? QXFindPlayerByUserID(iUserId) : nullptr;
-        if (pEdict && !pEdict->IsFree())
-            OnNameChanged(m_BanQueue, pEdict, m_PlayerRegistry.GetRecord(pEdict));
-    }
-    else if (strcmp(pszName, "round_freeze_end") == 0)
-    {
-        m_State.bFreezeTime = false;
-    }
-    else if (strcmp(pszName, "round_end") == 0)
-    {
-        m_State.bRoundEnded = true;
-        m_FadeToBlack.OnRoundEnd();
-        m_FlashSmoke.OnGameEvent(event);
-    }
-    else if (strcmp(pszName, "bomb_exploded") == 0)
-    {
-        m_FadeToBlack.OnRoundEnd();
-        m_State.bBombExploded = true;
-    }
-    else if (strcmp(pszName, "server_spawn") == 0)
-    {
-        OnServerSpawn(event);
-    }
-}

@@ -2,9 +2,9 @@
 #define QX_CORE_PLUGIN_H
 
 // QXPlugin is the one object the server loads: it answers the engine's plugin callbacks and
-// its game-event listener, owns every subsystem as a member and fans each callback out to
-// them in a fixed order. Subsystems reach each other and the shared round and server state
-// through g_QXPlugin.
+// its game-event listener, owns every feature as a member and fans each callback out through
+// that callback's step table (core/plugin_steps.h; game events and client commands in
+// core/plugin_dispatch.cpp). It is the one writer of the shared server state.
 
 #include "engine/iserverplugin.h"
 #include "igameevents.h"
@@ -14,7 +14,6 @@
 #include "core/server_tags.h"
 #include "core/version.h"
 #include "engine/event_filter.h"
-#include "engine/server_state.h"
 #include "engine/game_data.h"
 #include "engine/server_state.h"
 #include "logs/ban_queue.h"
@@ -79,8 +78,6 @@ public:
     // True only when the interval reported by the game (and, for a level, the engine globals)
     // gives exactly 66 ticks per second.
     bool IsTickRateSupported(bool bLevelForm);
-    // The map file's header says it carries world lights.
-    bool CheckMapLit();
 
 public:
     // Members, in construction order: the shared state and the services come before the
@@ -112,14 +109,29 @@ public:
     QXFadeToBlack m_FadeToBlack;
 
 private:
+    // The tables of each callback's steps (plugin.cpp).
+    friend struct QXPluginSteps;
+
+    // Unload: a hook still filed after every owner removed its own is reported and removed.
+    void RemoveLeftoverHooks();
+    // Every frame: web exchanges stopped while their name lookup still runs.
+    void ServiceParkedExchanges();
+
     void ComputeTickRate();
     void RegisterLevelEvents();
     // Leaves "server_spawn" as the only event listened to.
     void ListenForServerStart();
+    // The plugin's own event steps (plugin_dispatch.cpp); a player step gets the player the
+    // event names, or null.
+    friend struct QXPluginEvents;
     void OnServerSpawn(IGameEvent *event);
     void OnRoundStart(IGameEvent *event);
-    void OnPlayerDisconnectEvent(IGameEvent *event);
-    void OnPlayerSay(IGameEvent *event);
+    void OnRoundFreezeEnd();
+    void OnRoundEnd();
+    void OnBombExploded();
+    void OnPlayerDisconnectEvent(IGameEvent *event, edict_t *pEdict);
+    void OnPlayerSay(IGameEvent *event, edict_t *pEdict);
+    void OnPlayerChangeName(IGameEvent *event, edict_t *pEdict);
 
     bool m_bGlobalCallbackInstalled;
 };
@@ -129,7 +141,7 @@ extern QXPlugin g_QXPlugin;
 // How many Load calls are outstanding; a second instance is refused.
 extern int g_iQXLoadCount;
 
-// 1 = Ok; see the status texts. Changed only through the plugin's SetStatus.
+// A QXStatusCode (core/status_code.h), kept as its number; changed only through SetStatus.
 extern int g_iQXStatus;
 
 // sv_pure level from the command line: "+sv_pure" first, then "-sv_pure"; 1 when absent or

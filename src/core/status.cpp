@@ -103,7 +103,7 @@ QXIssueState GatherIssueState()
 bool IsCritical(const QXIssueState &state)
 {
     return state.bCheats || (state.iPureLevel != 1 && state.iPureLevel != 2) ||
-           (state.bWarMode && state.iPureLevel == 1) || state.iStatus == 6 || state.iStatus == 8 ||
+           (state.bWarMode && state.iPureLevel == 1) || state.iStatus == QX_STATUS_CONSISTENCY_FAILED || state.iStatus == QX_STATUS_SERVER_MODIFIED ||
            (state.bVacDisabled && !state.bLan);
 }
 
@@ -266,9 +266,9 @@ void PrintWarnings(edict_t *pPlayer, const QXIssueState &state)
             V_snprintf(szPure, sizeof(szPure), "-sv_pure is set to %i\n", state.iPureLevel);
             ConsoleToPlayer(pPlayer, szPure);
         }
-        if (state.iStatus == 6)
+        if (state.iStatus == QX_STATUS_CONSISTENCY_FAILED)
             ConsoleToPlayer(pPlayer, "-Qorvex module has become corrupted or has been modified!\n");
-        else if (state.iStatus == 8)
+        else if (state.iStatus == QX_STATUS_SERVER_MODIFIED)
             ConsoleToPlayer(pPlayer, "-The server has been modified in a way which may affect competitive play\n");
         if (state.bVacDisabled && !state.bLan)
             ConsoleToPlayer(pPlayer, "-VAC has been disabled\n");
@@ -288,7 +288,7 @@ void PrintWarnings(edict_t *pPlayer, const QXIssueState &state)
     if (state.iPureLevel == 1)
         ConsoleToPlayer(pPlayer,
                         "-sv_pure set to 1, the server is following a white-list (use command \"sv_pure\" to view)\n");
-    if (state.iStatus == 7)
+    if (state.iStatus == QX_STATUS_NO_CONTACT)
         ConsoleToPlayer(pPlayer, "-Plugin is unable to contact the Qorvex website! Consistency can not be verified!\n");
     if (state.bNetFilterBlind)
         ConsoleToPlayer(pPlayer, "-The datagram filter is not seeing traffic on this server (qx_dosprotect and "
@@ -307,12 +307,7 @@ void PrintNetInfo(edict_t *pPlayer)
     ConsoleToPlayer(pPlayer, szLine);
 
     QXRateLimits limits = CurrentRateLimits();
-    for (int i = 1; i <= gpGlobals->maxClients; i++)
-    {
-        edict_t *pEdict = g_pEngine->PEntityOfEntIndex(i);
-        if (!IsConnectedHuman(pEdict))
-            continue;
-
+    QXForEachConnectedHuman([&](edict_t *pEdict) {
         QXRates requested = {ClientCvarInt(pEdict, "rate"), ClientCvarInt(pEdict, "cl_cmdrate"),
                              ClientCvarInt(pEdict, "cl_updaterate")};
         QXRates effective = EffectiveRates(requested, limits);
@@ -329,7 +324,7 @@ void PrintNetInfo(edict_t *pPlayer)
                    g_pEngine->GetPlayerUserId(pEdict), ClientCvar(pEdict, "name"), ShortSteamId(NetworkId(pEdict)),
                    effective.iRate, effective.iCmdRate, effective.iUpdateRate, (double)flLerp, iPredict, iLagComp);
         ConsoleToPlayer(pPlayer, szLine);
-    }
+    });
 }
 
 void ShowConnectBanner(edict_t *pPlayer)
@@ -353,7 +348,7 @@ void ShowConnectBanner(edict_t *pPlayer)
         }
         ShowConnectWarning(pPlayer);
     }
-    else if (g_iQXStatus == 8)
+    else if (g_iQXStatus == QX_STATUS_SERVER_MODIFIED)
     {
         ShowConnectWarning(pPlayer);
     }

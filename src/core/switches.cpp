@@ -30,7 +30,7 @@ ConVar qx_force_dx("qx_force_dx", "0", 0,
                    "In Warmode - forces clients to play using a particular DirectX level (0=Any / 1=DX9 / 2=DX8)", true,
                    0.0f, true, 2.0f, ForceDXChanged);
 
-int g_iQXStatus = 1;
+int g_iQXStatus = QX_STATUS_OK;
 
 namespace
 {
@@ -45,7 +45,7 @@ void VersionGuard(IConVar *pVar, const char *pszOldValue, float flOldValue)
 void StatusGuard(IConVar *pVar, const char *pszOldValue, float flOldValue)
 {
     char szWant[16];
-    V_snprintf(szWant, sizeof(szWant), "%d", g_QXPlugin.m_State.bActive ? g_iQXStatus : 0);
+    V_snprintf(szWant, sizeof(szWant), "%d", g_QXPlugin.m_State.bActive ? g_iQXStatus : (int)QX_STATUS_OFF);
     if (strcmp(CvarText(&qx_status), szWant) != 0)
         qx_status.SetValue(szWant);
 }
@@ -187,45 +187,46 @@ const char *CvarText(const ConVar *pVar)
     return pszText ? pszText : "";
 }
 
-void SetStatus(int iCode)
+void SetStatus(QXStatusCode eCode)
 {
-    if (iCode == g_iQXStatus)
+    if (eCode == g_iQXStatus)
         return;
     // A download in progress or finished is worth more than these codes.
-    if ((g_iQXStatus == 3 || g_iQXStatus == 4) &&
-        (iCode == 1 || iCode == 5 || iCode == 6 || iCode == 7 || iCode == 8))
+    if ((g_iQXStatus == QX_STATUS_DOWNLOADING || g_iQXStatus == QX_STATUS_DOWNLOADED) &&
+        (eCode == QX_STATUS_OK || eCode == QX_STATUS_UNUSED_5 || eCode == QX_STATUS_CONSISTENCY_FAILED ||
+         eCode == QX_STATUS_NO_CONTACT || eCode == QX_STATUS_SERVER_MODIFIED))
         return;
-    g_iQXStatus = iCode;
+    g_iQXStatus = eCode;
     if (g_QXPlugin.m_State.bActive)
-        qx_status.SetValue(iCode);
+        qx_status.SetValue(eCode);
 }
 
-void SetStatusAfterDownload(int iCode)
+void SetStatusAfterDownload(QXStatusCode eCode)
 {
-    if (iCode == g_iQXStatus)
+    if (eCode == g_iQXStatus)
         return;
-    g_iQXStatus = iCode;
+    g_iQXStatus = eCode;
     if (g_QXPlugin.m_State.bActive)
-        qx_status.SetValue(iCode);
+        qx_status.SetValue(eCode);
 }
 
 const char *GetStatusText(int iCode)
 {
     switch (iCode)
     {
-    case 1:
+    case QX_STATUS_OK:
         return "Ok";
-    case 2:
+    case QX_STATUS_UPDATE_FOUND:
         return "An update to the current version has been found but has yet to be downloaded";
-    case 3:
+    case QX_STATUS_DOWNLOADING:
         return "Downloading update";
-    case 4:
+    case QX_STATUS_DOWNLOADED:
         return "An update to the current version has been downloaded and will be applied at server restart";
-    case 6:
+    case QX_STATUS_CONSISTENCY_FAILED:
         return "Consistency Failed! WARNING: Qorvex might have been modified";
-    case 7:
+    case QX_STATUS_NO_CONTACT:
         return "Plugin could not contact the Qorvex site";
-    case 8:
+    case QX_STATUS_SERVER_MODIFIED:
         return "Server has been modified in a manner which may affect competitive play";
     default:
         return "Error";

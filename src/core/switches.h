@@ -4,6 +4,8 @@
 // The plugin-wide switches: activity, war mode, forced DirectX level, and the read-only
 // version and status variables. Their callbacks turn changes into mode changes.
 
+#include "core/status_code.h"
+
 class ConVar;
 
 extern ConVar qx_version;
@@ -16,10 +18,10 @@ extern ConVar qx_force_dx;
 bool IsWarMode();
 
 // Stores a new status code unless a pending download would be hidden by it.
-void SetStatus(int iCode);
+void SetStatus(QXStatusCode eCode);
 // The updater ending its own download (refused, failed or installed): the code it leaves
 // replaces the "downloading" one that SetStatus would keep.
-void SetStatusAfterDownload(int iCode);
+void SetStatusAfterDownload(QXStatusCode eCode);
 
 // The text that qx_status shows for a code.
 const char *GetStatusText(int iCode);

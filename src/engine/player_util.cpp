@@ -6,6 +6,7 @@
 #include "edict.h"
 #include "eiface.h"
 #include "game/server/iplayerinfo.h"
+#include "igameevents.h"
 #include "inetchannelinfo.h"
 
 edict_t *FindPlayerEdict(QXPlayerTest pfnTest, void *pContext)
@@ -78,4 +79,10 @@ const char *ShortSteamId(const char *pszNetworkId)
     if (!pszNetworkId)
         return "";
     return strlen(pszNetworkId) > 6 ? pszNetworkId + 6 : pszNetworkId;
+}
+
+edict_t *QXEventPlayer(IGameEvent *pEvent)
+{
+    int iUserId = pEvent ? pEvent->GetInt("userid", 0) : 0;
+    return iUserId > 0 ? QXFindPlayerByUserID(iUserId) : nullptr;
 }

@@ -48,4 +48,9 @@ bool SplitAddressHost(const char *pszAddress, char *pszBuffer, size_t uSize);
 // The network id without its "STEAM_" prefix when it is longer than six characters.
 const char *ShortSteamId(const char *pszNetworkId);
 
+class IGameEvent;
+// The player a game event's "userid" names: a player in use whose userid it is; null when the
+// event names none (no userid, or one not above 0) or that player is not in the server.
+edict_t *QXEventPlayer(IGameEvent *pEvent);
+
 #endif

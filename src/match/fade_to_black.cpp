@@ -94,21 +94,9 @@ void QXFadeToBlack::RemoveAt(int i)
     m_iCount--;
 }
 
-edict_t *QXFadeToBlack::EventHuman(IGameEvent *event)
+void QXFadeToBlack::OnPlayerDeath(IGameEvent *event, edict_t *pEdict)
 {
-    int iUserId = event->GetInt("userid", 0);
-    if (iUserId <= 0)
-        return nullptr;
-    edict_t *pEdict = QXFindPlayerByUserID(iUserId);
-    return (pEdict && !pEdict->IsFree() && IsConnectedHuman(pEdict)) ? pEdict : nullptr;
-}
-
-void QXFadeToBlack::OnPlayerDeath(IGameEvent *event)
-{
-    if (!IsOn() || !event)
-        return;
-    edict_t *pEdict = EventHuman(event);
-    if (!pEdict)
+    if (!IsOn() || !event || !IsConnectedHuman(pEdict))
         return;
     float flNow = gpGlobals->curtime;
     if (m_iCount >= CAPACITY)
@@ -137,22 +125,20 @@ void QXFadeToBlack::RestorePlayer(edict_t *pEdict)
     }
 }
 
-void QXFadeToBlack::OnPlayerSpawn(IGameEvent *event)
+void QXFadeToBlack::OnPlayerSpawn(IGameEvent *event, edict_t *pEdict)
 {
     if (!IsOn() || !event)
         return;
-    edict_t *pEdict = EventHuman(event);
-    if (pEdict)
+    if (IsConnectedHuman(pEdict))
         RestorePlayer(pEdict);
 }
 
-void QXFadeToBlack::OnPlayerTeam(IGameEvent *event)
+void QXFadeToBlack::OnPlayerTeam(IGameEvent *event, edict_t *pEdict)
 {
     if (!IsOn() || !event || event->GetBool("disconnect", false) ||
         event->GetInt("oldteam", 0) == event->GetInt("team", 0))
         return;
-    edict_t *pEdict = EventHuman(event);
-    if (pEdict)
+    if (IsConnectedHuman(pEdict))
         RestorePlayer(pEdict);
 }
 
@@ -229,17 +215,11 @@ void QXFadeToBlack::Reset()
     m_flNextTick = 0.0f;
 }
 
-void QXOnHeadshotDeath(IGameEvent *event)
+void QXOnHeadshotDeath(IGameEvent *event, edict_t *pEdict)
 {
     if (!event || !g_QXPlugin.m_State.bActive || qx_dramaticheadshots.GetInt() == 0 || !g_pEngine)
         return;
-    if (!event->GetBool("headshot", false))
-        return;
-    int iUserId = event->GetInt("userid", -1);
-    if (iUserId <= 0)
-        return;
-    edict_t *pEdict = QXFindPlayerByUserID(iUserId);
-    if (!pEdict || pEdict->IsFree())
+    if (!event->GetBool("headshot", false) || !pEdict)
         return;
     CBaseEntity *pEntity = EntityOfEdict(pEdict);
     CBaseHandle *pHandle = pEntity ? g_QXPlugin.m_Offsets.RagdollHandle(pEntity) : nullptr;

@@ -38,9 +38,10 @@ class QXFadeToBlack
 public:
     QXFadeToBlack();
 
-    void OnPlayerDeath(IGameEvent *event);
-    void OnPlayerSpawn(IGameEvent *event);
-    void OnPlayerTeam(IGameEvent *event);
+    // Each with the player the event names, or null when it names none in the server.
+    void OnPlayerDeath(IGameEvent *event, edict_t *pPlayer);
+    void OnPlayerSpawn(IGameEvent *event, edict_t *pPlayer);
+    void OnPlayerTeam(IGameEvent *event, edict_t *pPlayer);
     // "round_end" and "bomb_exploded".
     void OnRoundEnd();
     void Tick();
@@ -66,7 +67,6 @@ private:
     void SetSoundFade(edict_t *pEdict, bool bSilence, bool bAtOnce, float flEndTime);
     void RestorePlayer(edict_t *pEdict);
     void RemoveAt(int i);
-    edict_t *EventHuman(IGameEvent *event);
 
     Entry m_Entries[CAPACITY];
     int m_iCount;
@@ -74,6 +74,6 @@ private:
 };
 
 // The dramatic headshot: throws the ragdoll of a player killed by a headshot.
-void QXOnHeadshotDeath(IGameEvent *event);
+void QXOnHeadshotDeath(IGameEvent *event, edict_t *pVictim);
 
 #endif

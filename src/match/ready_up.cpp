@@ -223,15 +223,9 @@ void QXReadyUp::OnUnready(edict_t *pPlayer)
     ShowPanel();
 }
 
-void QXReadyUp::OnPlayerTeam(IGameEvent *event)
+void QXReadyUp::OnPlayerTeam(IGameEvent *event, edict_t *pPlayer)
 {
-    if (!m_bActive || !event)
-        return;
-    int iUserId = event->GetInt("userid", 0);
-    if (iUserId < 1)
-        return;
-    edict_t *pPlayer = QXFindPlayerByUserID(iUserId);
-    if (!pPlayer || pPlayer->IsFree() || !IsConnectedHuman(pPlayer))
+    if (!m_bActive || !event || !IsConnectedHuman(pPlayer))
         return;
 
     if (event->GetBool("disconnect", false))

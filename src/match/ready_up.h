@@ -44,11 +44,14 @@ public:
     void StartReadyUp();
     // Silent (bShowEndPanel false) when the mode is switched off from outside.
     void EndReadyUp(bool bShowEndPanel);
+    // Ends it without the end panel: the level or the plugin stops under it.
+    void Abandon() { EndReadyUp(false); }
     bool IsReadyUpActive() const { return m_bActive; }
 
     void OnReady(edict_t *pPlayer);
     void OnUnready(edict_t *pPlayer);
-    void OnPlayerTeam(IGameEvent *event);
+    // With the player the event names, or null when it names none in the server.
+    void OnPlayerTeam(IGameEvent *event, edict_t *pPlayer);
     void Tick();
     void PrintReadyList(edict_t *pPlayer);
 

@@ -170,19 +170,14 @@ void QXPlayerRegistry::OnClientSettingsChanged(edict_t *pPlayer)
     m_flNextPass = 0.0f;
 }
 
-void QXPlayerRegistry::OnPlayerTeam(IGameEvent *event)
+void QXPlayerRegistry::OnPlayerTeam(IGameEvent *event, edict_t *pPlayer)
 {
-    if (!event)
-        return;
-    int iUserId = event->GetInt("userid", 0);
-    if (iUserId <= 0 || event->GetBool("disconnect", false))
+    if (!event || event->GetBool("disconnect", false))
         return;
     int iTeam = event->GetInt("team", 0);
     if (event->GetInt("oldteam", 0) == iTeam || (iTeam != 2 && iTeam != 3))
         return;
-
-    edict_t *pPlayer = QXFindPlayerByUserID(iUserId);
-    if (!pPlayer || pPlayer->IsFree() || !IsConnectedHuman(pPlayer))
+    if (!IsConnectedHuman(pPlayer))
         return;
 
     RunSettingsChecks(pPlayer);

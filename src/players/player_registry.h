@@ -74,7 +74,8 @@ public:
     void DropPendingAuthentications() { m_iPending = 0; }
     void OnClientActive(edict_t *pPlayer);
     void OnClientSettingsChanged(edict_t *pPlayer);
-    void OnPlayerTeam(IGameEvent *event);
+    // With the player the event names, or null when it names none in the server.
+    void OnPlayerTeam(IGameEvent *event, edict_t *pPlayer);
     void OnClientDisconnect(edict_t *pPlayer);
     void Tick();
     void PrintRecentDisconnects() const;

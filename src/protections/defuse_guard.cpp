@@ -246,13 +246,9 @@ void QXDefuseGuard::OnSpawn(edict_t *pEdict)
     HookPlayer(pEdict, iSlot);
 }
 
-void QXDefuseGuard::OnGameEvent(IGameEvent *pEvent)
+void QXDefuseGuard::OnGameEvent(IGameEvent *pEvent, edict_t *pEdict)
 {
-    if (!IsEnabled() || !g_pEngine || !g_pGameEnts || !g_pPlayerInfoManager)
-        return;
-    int iUserId = pEvent->GetInt("userid", 0);
-    edict_t *pEdict = iUserId > 0 ? QXFindPlayerByUserID(iUserId) : nullptr;
-    if (!pEdict || pEdict->IsFree())
+    if (!IsEnabled() || !g_pEngine || !g_pGameEnts || !g_pPlayerInfoManager || !pEdict)
         return;
     const char *pszName = pEvent->GetName();
     if (strcmp(pszName, "player_spawn") == 0)

@@ -57,7 +57,8 @@ public:
     void OnLevelShutdown();
 
     // "player_spawn" and "player_death".
-    void OnGameEvent(IGameEvent *pEvent);
+    // player_spawn and player_death, with the player the event names (null when none).
+    void OnGameEvent(IGameEvent *pEvent, edict_t *pPlayer);
     void OnClientActive(edict_t *pEdict);
     void OnClientDisconnect(edict_t *pEdict);
 

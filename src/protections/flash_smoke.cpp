@@ -188,7 +188,7 @@ void QXFlashSmokeGuard::AddCloud(float x, float y, float z)
     m_Clouds[m_iClouds++] = QXSmokeCloud{flNow + 0.5f, flNow + 15.0f, x, y, z};
 }
 
-void QXFlashSmokeGuard::OnGameEvent(IGameEvent *pEvent)
+void QXFlashSmokeGuard::OnGameEvent(IGameEvent *pEvent, edict_t *pEdict)
 {
     if (!m_Hook.IsInstalled() || !g_pEngine || !gpGlobals)
         return;
@@ -198,9 +198,7 @@ void QXFlashSmokeGuard::OnGameEvent(IGameEvent *pEvent)
         ClearSmoke();
         return;
     }
-    int iUserId = pEvent->GetInt("userid", -1);
-    edict_t *pEdict = iUserId >= 1 ? QXFindPlayerByUserID(iUserId) : nullptr;
-    if (!pEdict || pEdict->IsFree())
+    if (!pEdict)
         return;
     if (strcmp(pszName, "player_spawn") == 0 || strcmp(pszName, "player_death") == 0)
     {

@@ -43,7 +43,9 @@ public:
     void ClearSmoke();
     void OnClientActive(edict_t *pEdict);
     void OnClientDisconnect(edict_t *pEdict);
-    void OnGameEvent(IGameEvent *pEvent);
+    // Round start and end, and the player events with the player the event names (null when
+    // none: the event is then dropped).
+    void OnGameEvent(IGameEvent *pEvent, edict_t *pPlayer);
     // Every frame: the smoke scan, at most every 0.045 s while clouds exist.
     void Tick();
 

@@ -145,11 +145,9 @@ void QXMovementGuard::OnClientDisconnect(edict_t *pEdict)
     ResetSlot(pEdict);
 }
 
-void QXMovementGuard::OnPlayerSpawn(IGameEvent *pEvent)
+void QXMovementGuard::OnPlayerSpawn(IGameEvent *, edict_t *pPlayer)
 {
-    int iUserId = pEvent->GetInt("userid", 0);
-    if (iUserId > 0)
-        ResetSlot(QXFindPlayerByUserID(iUserId));
+    ResetSlot(pPlayer);
 }
 
 void QXMovementGuard::CheckExploitSpot(Record &rec, edict_t *pEdict, CMoveData *pMove, float flNow)

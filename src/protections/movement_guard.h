@@ -34,7 +34,8 @@ public:
 
     void OnClientActive(edict_t *pEdict);
     void OnClientDisconnect(edict_t *pEdict);
-    void OnPlayerSpawn(IGameEvent *pEvent);
+    // With the player the event names, or null when it names none in the server.
+    void OnPlayerSpawn(IGameEvent *pEvent, edict_t *pPlayer);
 
     // The hook handler.
     void OnProcessMovement(CBasePlayer *pPlayer, CMoveData *pMove);

@@ -201,7 +201,7 @@ void QXUpdater::CheckForUpdate(QXHttpMode eMode, edict_t *pRequester, bool bBeta
         m_Transfer.Abort();
         break;
     case QX_HTTP_FAILED:
-        SetStatus(7);
+        SetStatus(QX_STATUS_NO_CONTACT);
         m_Transfer.Abort();
         m_iState = QX_UPDATER_IDLE;
         break;
@@ -219,7 +219,7 @@ void QXUpdater::ParseCheckAnswer(const char *pszBody, size_t uLen)
     switch (answer.eKind)
     {
     case QX_UPDATE_NO_BODY:
-        SetStatus(7);
+        SetStatus(QX_STATUS_NO_CONTACT);
         LogMessage(true, "[Qorvex] Failed to read response from update server\n[Qorvex] Update Failed\n");
         return;
     case QX_UPDATE_PAGE_GONE:
@@ -227,15 +227,15 @@ void QXUpdater::ParseCheckAnswer(const char *pszBody, size_t uLen)
         return;
     case QX_UPDATE_CURRENT:
         LogMessage(true, "[Qorvex] Your plugin version is up-to-date\n");
-        SetStatus(1);
+        SetStatus(QX_STATUS_OK);
         TellRequester("\x03[Qorvex]\x04 Your plugin version is up-to-date\n");
         return;
     case QX_UPDATE_INVALID:
-        SetStatus(7);
+        SetStatus(QX_STATUS_NO_CONTACT);
         LogMessage(true, "[Qorvex] Invalid response from update server\n[Qorvex] Update Failed\n");
         return;
     case QX_UPDATE_ODD:
-        SetStatus(7);
+        SetStatus(QX_STATUS_NO_CONTACT);
         LogMessage(true, "[Qorvex] ERROR: Odd update response, there appears to be no update available (Update "
                          "Failed)\n");
         return;
@@ -267,7 +267,7 @@ void QXUpdater::ParseCheckAnswer(const char *pszBody, size_t uLen)
     char szId[QX_UPDATE_ID_SIZE * 3];
     if (!QXUrlEncode(answer.szId, szId, sizeof(szId)))
     {
-        SetStatus(7);
+        SetStatus(QX_STATUS_NO_CONTACT);
         LogMessage(true, "[Qorvex] Invalid response from update server\n[Qorvex] Update Failed\n");
         return;
     }
@@ -275,7 +275,7 @@ void QXUpdater::ParseCheckAnswer(const char *pszBody, size_t uLen)
                QX_UPDATE_ARCH);
     V_strncpy(m_szNewVersion, manifest.szVersion, sizeof(m_szNewVersion));
     m_Offer = manifest;
-    SetStatus(2);
+    SetStatus(QX_STATUS_UPDATE_FOUND);
     m_iState = QX_UPDATER_FOUND;
     LogMessage(true, "[Qorvex] An update was found! (Version: %s)\n", m_szNewVersion);
     if (!m_bHasKey)
@@ -290,7 +290,7 @@ void QXUpdater::ParseCheckAnswer(const char *pszBody, size_t uLen)
 
 void QXUpdater::RefuseOffer(const char *pszWhy)
 {
-    SetStatus(7);
+    SetStatus(QX_STATUS_NO_CONTACT);
     LogMessage(true, "[Qorvex] Update refused: %s\n[Qorvex] Update Failed\n", pszWhy);
 }
 
@@ -336,7 +336,7 @@ void QXUpdater::DownloadUpdate(QXHttpMode eMode)
 
     m_iState = QX_UPDATER_DOWNLOADING;
     m_bWritten = false;
-    SetStatus(3);
+    SetStatus(QX_STATUS_DOWNLOADING);
     m_Transfer.SetTimeout(QXHttpTimeoutSetting());
     QXHttpResult eResult =
         m_Transfer.Begin("DownloadUpdate", m_szDownloadUrl, nullptr, QX_HTTP_TO_FILE, m_szTempPath, eMode);
@@ -408,7 +408,7 @@ void QXUpdater::FailDownload(const char *pszWhy)
     m_pRequester = nullptr;
     m_bManual = false;
     // A build installed earlier in this run still waits for the restart.
-    SetStatusAfterDownload(m_bInstalled ? 4 : 7);
+    SetStatusAfterDownload(m_bInstalled ? QX_STATUS_DOWNLOADED : QX_STATUS_NO_CONTACT);
 }
 
 void QXUpdater::InstallDownload()
@@ -453,7 +453,7 @@ void QXUpdater::UpdateLoaderFiles(const char *pszDigits)
     LogMessage(true, "[Qorvex] Updating Finished. Restart the game-server to complete the update!\n");
     m_bInstalled = true;
     memcpy(m_InstalledSHA, m_Offer.sha256, sizeof(m_InstalledSHA));
-    SetStatusAfterDownload(4);
+    SetStatusAfterDownload(QX_STATUS_DOWNLOADED);
     m_iState = QX_UPDATER_UPDATED;
 }
 
@@ -652,7 +652,7 @@ void QXUpdater::Tick(bool bSimulating)
             else if (bCheck)
             {
                 if (eResult != QX_HTTP_NO_COMPLETION)
-                    SetStatus(7);
+                    SetStatus(QX_STATUS_NO_CONTACT);
                 m_Transfer.Abort();
                 m_iState = QX_UPDATER_IDLE;
             }

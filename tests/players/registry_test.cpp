@@ -3,6 +3,7 @@
 #include <string>
 
 #include "registry_support.h"
+#include "engine/player_util.h"
 
 namespace
 {
@@ -230,7 +231,7 @@ TEST_P(PlayerTeamEvents, only_a_move_into_a_playing_team_activates_the_checks)
     event.SetInt("oldteam", c.oldTeam);
     event.SetInt("team", c.team);
     event.SetBool("disconnect", c.disconnect);
-    registry.OnPlayerTeam(&event);
+    registry.OnPlayerTeam(&event, QXEventPlayer(&event));
     EXPECT_EQ(registry.GetRecord(alice)->bChecksActive, c.active);
 }
 
@@ -249,7 +250,7 @@ TEST_F(RegistryTest, a_team_event_for_an_unknown_or_bot_userid_changes_nothing)
         FakeEvent event("player_team");
         event.SetInt("userid", userId);
         event.SetInt("team", 2);
-        registry.OnPlayerTeam(&event);
+        registry.OnPlayerTeam(&event, QXEventPlayer(&event));
     }
     EXPECT_FALSE(registry.GetRecord(bot)->bChecksActive);
 }

@@ -8,6 +8,7 @@
 #include "engine/IEngineTrace.h"
 #include "engine/game_data.h"
 #include "protections/defuse_guard.h"
+#include "engine/player_util.h"
 
 namespace
 {
@@ -159,7 +160,7 @@ protected:
     {
         FakeEvent event(name);
         event.SetInt("userid", engine.Player(e).userId);
-        guard.OnGameEvent(&event);
+        guard.OnGameEvent(&event, QXEventPlayer(&event));
     }
     // The game asks his FindUseEntity, through his table, as its use code does.
     CBaseEntity *Use(edict_t *e, float at)

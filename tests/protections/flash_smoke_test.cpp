@@ -4,6 +4,7 @@
 #include "basehandle.h"
 #include "bitvec.h"
 #include "protections/flash_smoke.h"
+#include "engine/player_util.h"
 
 namespace
 {
@@ -56,7 +57,7 @@ protected:
         if (e)
             event.SetInt("userid", engine.Player(e).userId);
         event.SetFloat("x", x);
-        guard.OnGameEvent(&event);
+        guard.OnGameEvent(&event, QXEventPlayer(&event));
     }
     void Flash(edict_t *e, float duration, float alpha)
     {

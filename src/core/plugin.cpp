@@ -63,7 +63,7 @@ int QXReadPureLevel()
     return pCmd->ParmValue("-sv_pure", 1);
 }
 
-QXPlugin::QXPlugin() : m_bGlobalCallbackInstalled(false)
+QXPlugin::QXPlugin() : m_EventFilter(m_State), m_bGlobalCallbackInstalled(false)
 {
 }
 

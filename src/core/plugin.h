@@ -83,7 +83,9 @@ public:
     bool CheckMapLit();
 
 public:
-    // Members, in construction order.
+    // Members, in construction order: services before the features built with them.
+    // Shared state read by every subsystem; written only here.
+    QXServerState m_State;
     QXModuleInfo m_ModuleInfo;
     QXPlayerRegistry m_PlayerRegistry;
     QXBanQueue m_BanQueue;
@@ -107,9 +109,6 @@ public:
     QXTeamCash m_TeamCash;
     QXMatchAdmin m_MatchAdmin;
     QXFadeToBlack m_FadeToBlack;
-
-    // Shared state read by every subsystem; written only here.
-    QXServerState m_State;
 
 private:
     void ComputeTickRate();

@@ -8,7 +8,7 @@
 
 #include "core/interfaces.h"
 #include "core/module_files.h"
-#include "core/plugin.h"
+#include "core/version.h"
 #include "datamap.h"
 #include "dt_send.h"
 #include "edict.h"

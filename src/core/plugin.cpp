@@ -63,7 +63,10 @@ int QXReadPureLevel()
     return pCmd->ParmValue("-sv_pure", 1);
 }
 
-QXPlugin::QXPlugin() : m_EventFilter(m_State), m_bGlobalCallbackInstalled(false)
+QXPlugin::QXPlugin()
+    : m_DeadVoice(m_State), m_MovementGuard(m_State, m_BanQueue, m_Offsets, m_CvarLock), m_CommandGuard(m_State),
+      m_NetGuard(m_State), m_EventFilter(m_State), m_MapCleanup(m_State), m_DefuseGuard(m_State, m_Offsets),
+      m_FlashSmoke(m_State, m_Offsets), m_bGlobalCallbackInstalled(false)
 {
 }
 

@@ -87,19 +87,19 @@ public:
     // Shared state read by every subsystem; written only here.
     QXServerState m_State;
     QXModuleInfo m_ModuleInfo;
+    QXChangeDispatcher m_ChangeDispatcher;
+    QXOffsets m_Offsets;
     QXPlayerRegistry m_PlayerRegistry;
     QXBanQueue m_BanQueue;
+    QXCvarLock m_CvarLock;
     QXDeadVoice m_DeadVoice;
     QXMovementGuard m_MovementGuard;
     QXServerTags m_ServerTags;
-    QXCvarLock m_CvarLock;
     QXCommandGuard m_CommandGuard;
-    QXOffsets m_Offsets;
     QXNetGuard m_NetGuard;
     QXAuthHostManager m_AuthHosts;
     QXUpdater m_Updater;
     QXCvarChecker m_CvarChecker;
-    QXChangeDispatcher m_ChangeDispatcher;
     QXEventFilter m_EventFilter;
     QXMapCleanup m_MapCleanup;
     QXDefuseGuard m_DefuseGuard;

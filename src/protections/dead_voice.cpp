@@ -6,7 +6,6 @@
 #include <string.h>
 
 #include "core/interfaces.h"
-#include "core/plugin.h"
 #include "edict.h"
 #include "eiface.h"
 #include "engine/messaging.h"
@@ -18,6 +17,10 @@ using namespace SourceHook;
 namespace
 {
 void DeadVoiceChanged(IConVar *pVar, const char *pszOldValue, float flOldValue);
+
+// The instance qx_deadvoice's callback reaches: the first one built, the plugin's. Instances a
+// test builds beside it never take the callback over.
+QXDeadVoice *s_pOwner = nullptr;
 
 bool TestBit(const unsigned int words[2], int iBit)
 {
@@ -47,23 +50,35 @@ namespace
 {
 void DeadVoiceChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
 {
-    if (!g_QXPlugin.m_State.bActive)
-        return;
-    g_QXPlugin.m_DeadVoice.RefreshHook();
-    ChatToAll(qx_deadvoice.GetInt() != 0 ? "\x03Qorvex:\x04 Deadvoice Enabled\n" : "\x03Qorvex:\x04 Deadvoice Disabled\n");
+    if (s_pOwner)
+        s_pOwner->OnSwitchChanged(pVar, pszOldValue);
 }
 } // namespace
 
-QXDeadVoice::QXDeadVoice()
-    : m_Hook("[Qorvex] Voice Hook Enabled\n", "[Qorvex] Voice Hook Disabled\n"), m_pHooked(nullptr), m_iMaxClients(0)
+QXDeadVoice::QXDeadVoice(const QXServerState &state)
+    // Documented to act on every change while active, the same text again included.
+    : m_State(state), m_Switch(state, "Deadvoice", QXFeatureSwitch::kActiveOnly), m_Hook("[Qorvex] Voice Hook Enabled\n", "[Qorvex] Voice Hook Disabled\n"), m_pHooked(nullptr), m_iMaxClients(0)
 {
     memset(m_MuteMasks, 0, sizeof(m_MuteMasks));
     memset(m_VoiceEnabled, 0, sizeof(m_VoiceEnabled));
+    if (!s_pOwner)
+        s_pOwner = this;
+}
+
+QXDeadVoice::~QXDeadVoice()
+{
+    if (s_pOwner == this)
+        s_pOwner = nullptr;
+}
+
+void QXDeadVoice::OnSwitchChanged(IConVar *pVar, const char *pszOldValue)
+{
+    m_Switch.Apply(pVar, pszOldValue, [this] { RefreshHook(); });
 }
 
 void QXDeadVoice::SetMaxClients(int iCount)
 {
-    m_iMaxClients = iCount < QX_VOICE_SLOTS ? iCount : QX_VOICE_SLOTS;
+    m_iMaxClients = iCount < QX_MAX_PLAYER_SLOTS ? iCount : QX_MAX_PLAYER_SLOTS;
 }
 
 void QXDeadVoice::SetHooked(bool bAdd)
@@ -84,7 +99,7 @@ void QXDeadVoice::SetHooked(bool bAdd)
 
 bool QXDeadVoice::RefreshHook()
 {
-    bool bWanted = g_QXPlugin.m_State.bActive && qx_deadvoice.GetInt() != 0;
+    bool bWanted = m_State.bActive && qx_deadvoice.GetInt() != 0;
     return m_Hook.Refresh(bWanted, [this](bool bAdd) { SetHooked(bAdd); });
 }
 
@@ -119,7 +134,7 @@ void QXDeadVoice::OnVoiceCommand(const char *pszName, edict_t *pEdict, const CCo
     }
     if (V_stricmp(pszName, "VModEnable") == 0)
     {
-        if (iSlot < 0 || iSlot >= QX_VOICE_SLOTS)
+        if (iSlot < 0 || iSlot >= QX_MAX_PLAYER_SLOTS)
             return;
         unsigned int uBit = 1u << (iSlot % 32);
         if (atoi(args.Arg(1)) != 0)
@@ -133,8 +148,8 @@ bool QXDeadVoice::OnSetClientListening(int iReceiver, int iSender, bool bListen)
 {
     QXPerfScope perf(g_QXPerf, QXPerfMeter::kVoicePair);
     // Bit tests first: this runs for every pair of players on every voice update.
-    if (iReceiver == iSender || iReceiver < 1 || iReceiver > QX_VOICE_SLOTS || iSender < 1 ||
-        iSender > QX_VOICE_SLOTS)
+    if (iReceiver == iSender || iReceiver < 1 || iReceiver > QX_MAX_PLAYER_SLOTS || iSender < 1 ||
+        iSender > QX_MAX_PLAYER_SLOTS)
         RETURN_META_VALUE(MRES_IGNORED, false);
     // A listener whose client turned voice off hears nobody by the game's own rule; so does one
     // who muted the speaker, or a speaker with voice off.

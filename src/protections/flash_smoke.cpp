@@ -8,8 +8,8 @@
 #include "basehandle.h"
 #include "bitvec.h"
 #include "core/interfaces.h"
-#include "core/plugin.h"
 #include "edict.h"
+#include "engine/game_data.h"
 #include "engine/messaging.h"
 #include "game/server/iplayerinfo.h"
 
@@ -19,6 +19,10 @@ namespace
 {
 void AntiFlashChanged(IConVar *pVar, const char *pszOldValue, float flOldValue);
 void AntiSmokeChanged(IConVar *pVar, const char *pszOldValue, float flOldValue);
+
+// The guard the variables' callbacks reach: the first one built, the plugin's. Guards a test
+// builds beside it never take the callbacks over.
+QXFlashSmokeGuard *s_pOwner = nullptr;
 
 const float SMOKE_RADIUS_SQ = 6400.0f;   // 80 units
 const float CLOSE_RANGE_SQ = 2025.0f;    // 45 units
@@ -57,30 +61,45 @@ namespace
 {
 void AntiFlashChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
 {
-    if (!QXFeatureSettingChanged(pVar, pszOldValue))
-        return;
-    g_QXPlugin.m_FlashSmoke.RefreshHook();
-    ChatToAll(qx_antiflash.GetInt() != 0 ? "\x03Qorvex:\x04 Anti-Flash Fix Enabled\n"
-                                         : "\x03Qorvex:\x04 Anti-Flash Fix Disabled\n");
+    if (s_pOwner)
+        s_pOwner->OnAntiFlashChanged(pVar, pszOldValue);
 }
 
 void AntiSmokeChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
 {
-    if (!QXFeatureSettingChanged(pVar, pszOldValue))
-        return;
-    g_QXPlugin.m_FlashSmoke.RefreshHook();
-    g_QXPlugin.m_FlashSmoke.ClearSmoke();
-    ChatToAll(qx_antismoke.GetInt() != 0 ? "\x03Qorvex:\x04 Anti-Smoke Fix Enabled\n"
-                                         : "\x03Qorvex:\x04 Anti-Smoke Fix Disabled\n");
+    if (s_pOwner)
+        s_pOwner->OnAntiSmokeChanged(pVar, pszOldValue);
 }
 } // namespace
 
-QXFlashSmokeGuard::QXFlashSmokeGuard()
-    : m_Hook("[Qorvex] AntiAnti-Flash-and-Smoke Hook Enabled\n", "[Qorvex] AntiAnti-Flash-and-Smoke Hook Disabled\n"),
+QXFlashSmokeGuard::QXFlashSmokeGuard(const QXServerState &state, QXOffsets &offsets)
+    : m_State(state), m_Offsets(offsets), m_AntiFlashSwitch(state, "Anti-Flash Fix"),
+      m_AntiSmokeSwitch(state, "Anti-Smoke Fix"), m_Hook("[Qorvex] AntiAnti-Flash-and-Smoke Hook Enabled\n", "[Qorvex] AntiAnti-Flash-and-Smoke Hook Disabled\n"),
       m_pHooked(nullptr), m_bAnyInSmoke(false), m_iClouds(0), m_flNextScan(0.0f)
 {
     memset(m_flBlindUntil, 0, sizeof(m_flBlindUntil));
     memset(m_bInSmoke, 0, sizeof(m_bInSmoke));
+    if (!s_pOwner)
+        s_pOwner = this;
+}
+
+QXFlashSmokeGuard::~QXFlashSmokeGuard()
+{
+    if (s_pOwner == this)
+        s_pOwner = nullptr;
+}
+
+void QXFlashSmokeGuard::OnAntiFlashChanged(IConVar *pVar, const char *pszOldValue)
+{
+    m_AntiFlashSwitch.Apply(pVar, pszOldValue, [this] { RefreshHook(); });
+}
+
+void QXFlashSmokeGuard::OnAntiSmokeChanged(IConVar *pVar, const char *pszOldValue)
+{
+    m_AntiSmokeSwitch.Apply(pVar, pszOldValue, [this] {
+        RefreshHook();
+        ClearSmoke();
+    });
 }
 
 void QXFlashSmokeGuard::SetHooked(bool bAdd)
@@ -103,7 +122,7 @@ void QXFlashSmokeGuard::SetHooked(bool bAdd)
 
 bool QXFlashSmokeGuard::RefreshHook()
 {
-    bool bWanted = g_QXPlugin.m_State.bActive && (qx_antiflash.GetInt() != 0 || qx_antismoke.GetInt() != 0);
+    bool bWanted = m_State.bActive && (qx_antiflash.GetInt() != 0 || qx_antismoke.GetInt() != 0);
     return m_Hook.Refresh(bWanted, [this](bool bAdd) { SetHooked(bAdd); });
 }
 
@@ -125,7 +144,7 @@ void QXFlashSmokeGuard::ResetSlot(edict_t *pEdict)
     if (!IsConnectedHuman(pEdict))
         return;
     int iSlot = g_pEngine->IndexOfEdict(pEdict) - 1;
-    if (iSlot < 0 || iSlot >= QX_FLASH_SLOTS)
+    if (iSlot < 0 || iSlot >= QX_MAX_PLAYER_SLOTS)
         return;
     m_flBlindUntil[iSlot] = 0.0f;
     m_bInSmoke[iSlot] = false;
@@ -147,8 +166,8 @@ void QXFlashSmokeGuard::OnBlind(edict_t *pEdict)
     if (qx_antiflash.GetInt() == 0 || !IsConnectedHuman(pEdict) || !g_pGameEnts)
         return;
     CBaseEntity *pEntity = g_pGameEnts->EdictToBaseEntity(pEdict);
-    const float *pDuration = g_QXPlugin.m_Offsets.FlashDuration(pEntity);
-    const float *pAlpha = g_QXPlugin.m_Offsets.FlashMaxAlpha(pEntity);
+    const float *pDuration = m_Offsets.FlashDuration(pEntity);
+    const float *pAlpha = m_Offsets.FlashMaxAlpha(pEntity);
     if (!pDuration || !pAlpha)
         return;
     float flDuration = *pDuration;
@@ -159,7 +178,7 @@ void QXFlashSmokeGuard::OnBlind(edict_t *pEdict)
     if (flBlind < 1.8f || flBlind > 10.0f)
         return;
     int iSlot = g_pEngine->IndexOfEdict(pEdict) - 1;
-    if (iSlot >= 0 && iSlot < QX_FLASH_SLOTS)
+    if (iSlot >= 0 && iSlot < QX_MAX_PLAYER_SLOTS)
         m_flBlindUntil[iSlot] = gpGlobals->curtime + flBlind;
 }
 
@@ -214,7 +233,7 @@ void QXFlashSmokeGuard::ScanSmoke(float flNow)
 {
     memset(m_bInSmoke, 0, sizeof(m_bInSmoke));
     m_bAnyInSmoke = false;
-    int iMax = gpGlobals->maxClients < QX_FLASH_SLOTS ? gpGlobals->maxClients : QX_FLASH_SLOTS;
+    int iMax = gpGlobals->maxClients < QX_MAX_PLAYER_SLOTS ? gpGlobals->maxClients : QX_MAX_PLAYER_SLOTS;
     for (int i = 1; i <= iMax; i++)
     {
         edict_t *pEdict = nullptr;
@@ -238,7 +257,7 @@ void QXFlashSmokeGuard::ScanSmoke(float flNow)
 
 void QXFlashSmokeGuard::Tick()
 {
-    if (qx_antismoke.GetInt() == 0 || !g_QXPlugin.m_State.bActive || !gpGlobals || !g_pEngine || !g_pPlayerInfoManager)
+    if (qx_antismoke.GetInt() == 0 || !m_State.bActive || !gpGlobals || !g_pEngine || !g_pPlayerInfoManager)
         return;
     float flNow = gpGlobals->curtime;
     if (flNow < m_flNextScan)
@@ -260,7 +279,7 @@ void QXFlashSmokeGuard::Hide(CCheckTransmitInfo *pInfo, int iIndex, edict_t *pEd
 {
     CBitVec<MAX_EDICTS> *pBits = pInfo->m_pTransmitEdict;
     CBaseEntity *pEntity = g_pGameEnts ? g_pGameEnts->EdictToBaseEntity(pEdict) : nullptr;
-    const CBaseHandle *pChild = pEntity ? g_QXPlugin.m_Offsets.MoveChild(pEntity) : nullptr;
+    const CBaseHandle *pChild = pEntity ? m_Offsets.MoveChild(pEntity) : nullptr;
     if (pChild)
     {
         // Weapons and anything else attached ride on the player's child chain.
@@ -275,7 +294,7 @@ void QXFlashSmokeGuard::Hide(CCheckTransmitInfo *pInfo, int iIndex, edict_t *pEd
             if (!pChildEdict || pChildEdict->IsFree())
                 break;
             CBaseEntity *pChildEntity = g_pGameEnts->EdictToBaseEntity(pChildEdict);
-            const CBaseHandle *pPeer = pChildEntity ? g_QXPlugin.m_Offsets.MovePeer(pChildEntity) : nullptr;
+            const CBaseHandle *pPeer = pChildEntity ? m_Offsets.MovePeer(pChildEntity) : nullptr;
             if (!pPeer)
                 break;
             handle = *pPeer;
@@ -295,7 +314,7 @@ void QXFlashSmokeGuard::OnCheckTransmit(CCheckTransmitInfo *pInfo, const unsigne
         RETURN_META(MRES_IGNORED);
     int iReceiver = g_pEngine->IndexOfEdict(pInfo->m_pClientEnt);
     int r = iReceiver - 1;
-    if (r < 0 || r >= QX_FLASH_SLOTS)
+    if (r < 0 || r >= QX_MAX_PLAYER_SLOTS)
         RETURN_META(MRES_IGNORED);
 
     float flNow = gpGlobals->curtime;
@@ -312,7 +331,7 @@ void QXFlashSmokeGuard::OnCheckTransmit(CCheckTransmitInfo *pInfo, const unsigne
         bHideAll = false;
 
     CBitVec<MAX_EDICTS> *pBits = pInfo->m_pTransmitEdict;
-    int iMax = gpGlobals->maxClients < QX_FLASH_SLOTS ? gpGlobals->maxClients : QX_FLASH_SLOTS;
+    int iMax = gpGlobals->maxClients < QX_MAX_PLAYER_SLOTS ? gpGlobals->maxClients : QX_MAX_PLAYER_SLOTS;
     bool bReceiverOriginRead = false;
     Vector receiverOrigin;
     for (int v = 1; v <= iMax; v++)

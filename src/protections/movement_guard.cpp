@@ -6,12 +6,14 @@
 #include <string.h>
 
 #include "core/interfaces.h"
-#include "core/plugin.h"
 #include "edict.h"
+#include "engine/game_data.h"
 #include "engine/messaging.h"
 #include "game/server/iplayerinfo.h"
+#include "logs/ban_queue.h"
 #include "logs/log_file.h"
 #include "logs/server_log.h"
+#include "serverlock/cvar_lock.h"
 #include "tier1/strtools.h"
 
 using namespace SourceHook;
@@ -21,6 +23,10 @@ namespace
 void CrouchFixChanged(IConVar *pVar, const char *pszOldValue, float flOldValue);
 void ViewAnglesChanged(IConVar *pVar, const char *pszOldValue, float flOldValue);
 void SpeedHackChanged(IConVar *pVar, const char *pszOldValue, float flOldValue);
+
+// The guard the variables' callbacks reach: the first one built, the plugin's. Guards a test
+// builds beside it never take the callbacks over.
+QXMovementGuard *s_pOwner = nullptr;
 
 const unsigned char MOVETYPE_WALK_VALUE = 2;
 const unsigned char MOVETYPE_LADDER_VALUE = 9;
@@ -58,38 +64,60 @@ namespace
 {
 void CrouchFixChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
 {
-    if (!QXFeatureSettingChanged(pVar, pszOldValue))
-        return;
-    ChatToAll(qx_crouchfix.GetInt() != 0 ? "\x03Qorvex:\x04 CrouchFix Enabled\n" : "\x03Qorvex:\x04 CrouchFix Disabled\n");
-    g_QXPlugin.m_MovementGuard.RefreshHook();
-    // The lock holds the game's own duck delay while the fix is on.
-    g_QXPlugin.m_CvarLock.Refresh();
+    if (s_pOwner)
+        s_pOwner->OnCrouchFixChanged(pVar, pszOldValue);
 }
 
 void ViewAnglesChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
 {
-    if (!QXFeatureSettingChanged(pVar, pszOldValue))
-        return;
-    g_QXPlugin.m_MovementGuard.RefreshHook();
-    ChatToAll(qx_checkviewangles.GetInt() != 0 ? "\x03Qorvex:\x04 View-Angles Check Enabled\n"
-                                               : "\x03Qorvex:\x04 View-Angles Check Disabled\n");
+    if (s_pOwner)
+        s_pOwner->OnViewAnglesChanged(pVar, pszOldValue);
 }
 
 void SpeedHackChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
 {
-    if (!QXFeatureSettingChanged(pVar, pszOldValue))
-        return;
-    g_QXPlugin.m_MovementGuard.RefreshHook();
-    ChatToAll(qx_antispeedhack.GetInt() != 0 ? "\x03Qorvex:\x04 Anti-Speedhack Enabled\n"
-                                             : "\x03Qorvex:\x04 Anti-Speedhack Disabled\n");
+    if (s_pOwner)
+        s_pOwner->OnSpeedHackChanged(pVar, pszOldValue);
 }
 } // namespace
 
-QXMovementGuard::QXMovementGuard()
-    : m_Hook("[Qorvex] Movement Hook Enabled\n", "[Qorvex] Movement Hook Disabled\n"), m_pHooked(nullptr),
+QXMovementGuard::QXMovementGuard(const QXServerState &state, QXBanQueue &banQueue, QXOffsets &offsets,
+                                 QXCvarLock &cvarLock)
+    : m_State(state), m_BanQueue(banQueue), m_Offsets(offsets), m_CvarLock(cvarLock),
+      m_CrouchFixSwitch(state, "CrouchFix"), m_ViewAnglesSwitch(state, "View-Angles Check"),
+      m_SpeedHackSwitch(state, "Anti-Speedhack"),
+      m_Hook("[Qorvex] Movement Hook Enabled\n", "[Qorvex] Movement Hook Disabled\n"), m_pHooked(nullptr),
       m_bInferno(false)
 {
     memset(m_Records, 0, sizeof(m_Records));
+    if (!s_pOwner)
+        s_pOwner = this;
+}
+
+QXMovementGuard::~QXMovementGuard()
+{
+    if (s_pOwner == this)
+        s_pOwner = nullptr;
+}
+
+void QXMovementGuard::OnCrouchFixChanged(IConVar *pVar, const char *pszOldValue)
+{
+    if (!m_CrouchFixSwitch.Passes(pVar, pszOldValue))
+        return;
+    m_CrouchFixSwitch.Announce(QXFeatureSwitch::IsOn(pVar));
+    RefreshHook();
+    // The lock holds the game's own duck delay while the fix is on.
+    m_CvarLock.Refresh();
+}
+
+void QXMovementGuard::OnViewAnglesChanged(IConVar *pVar, const char *pszOldValue)
+{
+    m_ViewAnglesSwitch.Apply(pVar, pszOldValue, [this] { RefreshHook(); });
+}
+
+void QXMovementGuard::OnSpeedHackChanged(IConVar *pVar, const char *pszOldValue)
+{
+    m_SpeedHackSwitch.Apply(pVar, pszOldValue, [this] { RefreshHook(); });
 }
 
 void QXMovementGuard::SetHooked(bool bAdd)
@@ -111,7 +139,7 @@ void QXMovementGuard::SetHooked(bool bAdd)
 
 bool QXMovementGuard::RefreshHook()
 {
-    return m_Hook.Refresh(g_QXPlugin.m_State.bActive, [this](bool bAdd) { SetHooked(bAdd); });
+    return m_Hook.Refresh(m_State.bActive, [this](bool bAdd) { SetHooked(bAdd); });
 }
 
 void QXMovementGuard::RemoveHook()
@@ -130,7 +158,7 @@ void QXMovementGuard::ResetSlot(edict_t *pEdict)
     if (!g_pEngine || !pEdict)
         return;
     int iSlot = g_pEngine->IndexOfEdict(pEdict) - 1;
-    if (iSlot >= 0 && iSlot < QX_MOVEMENT_SLOTS)
+    if (iSlot >= 0 && iSlot < QX_MAX_PLAYER_SLOTS)
         memset(&m_Records[iSlot], 0, sizeof(Record));
 }
 
@@ -159,8 +187,8 @@ void QXMovementGuard::CheckExploitSpot(Record &rec, edict_t *pEdict, CMoveData *
     rec.flNextExploitCheck = flNow + 0.25f;
     const Vector &origin = pMove->m_vecAbsOrigin;
     if (fabsf(origin.x - EXPLOIT_X) < EXPLOIT_TOLERANCE && fabsf(origin.y - EXPLOIT_Y) < EXPLOIT_TOLERANCE &&
-        fabsf(origin.z - EXPLOIT_Z) < EXPLOIT_TOLERANCE && !g_QXPlugin.m_BanQueue.IsQueued(pEdict))
-        g_QXPlugin.m_BanQueue.Kick(pEdict, "[Qorvex] Attempting to use a map exploit");
+        fabsf(origin.z - EXPLOIT_Z) < EXPLOIT_TOLERANCE && !m_BanQueue.IsQueued(pEdict))
+        m_BanQueue.Kick(pEdict, "[Qorvex] Attempting to use a map exploit");
 }
 
 namespace
@@ -181,7 +209,7 @@ bool QXMovementGuard::CheckSpeed(Record &rec, edict_t *pEdict, IPlayerInfo *pInf
     int iMode = qx_antispeedhack.GetInt();
     if (iMode == 0)
         return false;
-    float flTickRate = g_QXPlugin.m_State.flTickRate;
+    float flTickRate = m_State.flTickRate;
     if (flNow >= rec.flWindowEnd)
     {
         rec.flWindowEnd = flNow + 1.0f;
@@ -192,10 +220,10 @@ bool QXMovementGuard::CheckSpeed(Record &rec, edict_t *pEdict, IPlayerInfo *pInf
             if (rec.iStrikes == 2)
                 LogSpeedHack(pEdict, rec.iCount, flTickRate, "slow");
             if (iMode == 2 && rec.iStrikes > 4 && (float)rec.iCount > 1.4f * flTickRate &&
-                !g_QXPlugin.m_BanQueue.IsQueued(pEdict))
+                !m_BanQueue.IsQueued(pEdict))
             {
                 LogSpeedHack(pEdict, rec.iCount, flTickRate, "kick");
-                g_QXPlugin.m_BanQueue.Kick(pEdict, "[Qorvex] Speed-Hack Detected");
+                m_BanQueue.Kick(pEdict, "[Qorvex] Speed-Hack Detected");
                 LogMessage(true, "[QXDEBUG] AntiSpeedhack - Kicked Player: %s (%i/%i)\n", pInfo->GetName(), rec.iCount,
                            (int)flTickRate);
             }
@@ -225,7 +253,7 @@ void QXMovementGuard::CheckAngles(Record &rec, edict_t *pEdict, IPlayerInfo *pIn
         return;
     float flPitch = pMove->m_vecViewAngles.x;
     float flRoll = pMove->m_vecViewAngles.z;
-    if ((!WithinNinetyDegrees(flPitch) || !WithinNinetyDegrees(flRoll)) && !g_QXPlugin.m_BanQueue.IsQueued(pEdict))
+    if ((!WithinNinetyDegrees(flPitch) || !WithinNinetyDegrees(flRoll)) && !m_BanQueue.IsQueued(pEdict))
     {
         char szPitch[32];
         char szRoll[32];
@@ -233,7 +261,7 @@ void QXMovementGuard::CheckAngles(Record &rec, edict_t *pEdict, IPlayerInfo *pIn
         V_snprintf(szRoll, sizeof(szRoll), "%.2f", (double)flRoll);
         QXLogProperty props[] = {{"pitch", szPitch}, {"roll", szRoll}};
         QXServerLogPlayer(pEdict, "eye_angles", props, 2);
-        g_QXPlugin.m_BanQueue.Kick(pEdict, "[Qorvex] Invalid Eye-Angles Detected");
+        m_BanQueue.Kick(pEdict, "[Qorvex] Invalid Eye-Angles Detected");
         LogMessage(false, "Kicked player with invalid eye-angles: %s (x=%.2f, z=%.2f)\n", pInfo->GetName(),
                    (double)flPitch, (double)flRoll);
     }
@@ -270,14 +298,14 @@ void QXMovementGuard::OnProcessMovement(CBasePlayer *pPlayer, CMoveData *pMove)
     edict_t *pEdict = g_pGameEnts->BaseEntityToEdict(pEntity);
     if (!pEdict)
         RETURN_META(MRES_IGNORED);
-    const unsigned char *pMoveType = g_QXPlugin.m_Offsets.MoveType(pEntity);
+    const unsigned char *pMoveType = m_Offsets.MoveType(pEntity);
     if (!pMoveType || (*pMoveType != MOVETYPE_WALK_VALUE && *pMoveType != MOVETYPE_LADDER_VALUE))
         RETURN_META(MRES_IGNORED);
     IPlayerInfo *pInfo = g_pPlayerInfoManager->GetPlayerInfo(pEdict);
     if (!pInfo || pInfo->IsDead() || pInfo->IsObserver() || pInfo->IsInAVehicle())
         RETURN_META(MRES_IGNORED);
     int iSlot = g_pEngine->IndexOfEdict(pEdict) - 1;
-    if (iSlot < 0 || iSlot >= QX_MOVEMENT_SLOTS)
+    if (iSlot < 0 || iSlot >= QX_MAX_PLAYER_SLOTS)
         RETURN_META(MRES_IGNORED);
 
     Record &rec = m_Records[iSlot];

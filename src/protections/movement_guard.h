@@ -7,9 +7,15 @@
 // angles, and duck presses repeated faster than the duck itself takes. The hook only edits
 // the move data; the game's movement always runs.
 
+#include "engine/feature_switch.h"
 #include "engine/hooks.h"
+#include "engine/player_util.h"
+#include "engine/server_state.h"
 
 struct edict_t;
+class QXBanQueue;
+class QXCvarLock;
+class QXOffsets;
 class ConVar;
 class IGameEvent;
 class IPlayerInfo;
@@ -18,17 +24,22 @@ extern ConVar qx_antispeedhack;
 extern ConVar qx_checkviewangles;
 extern ConVar qx_crouchfix;
 
-static const int QX_MOVEMENT_SLOTS = 64;
 
 class QXMovementGuard
 {
 public:
-    QXMovementGuard();
+    // The lock is refreshed when the crouch fix changes: it holds the game's duck delay then.
+    QXMovementGuard(const QXServerState &state, QXBanQueue &banQueue, QXOffsets &offsets, QXCvarLock &cvarLock);
+    ~QXMovementGuard();
 
     // Installed exactly while m_bActive; installing forgets every player's record.
     bool RefreshHook();
     void RemoveHook();
     bool IsHookInstalled() const { return m_Hook.IsInstalled(); }
+    // The change callbacks of qx_crouchfix, qx_checkviewangles and qx_antispeedhack.
+    void OnCrouchFixChanged(IConVar *pVar, const char *pszOldValue);
+    void OnViewAnglesChanged(IConVar *pVar, const char *pszOldValue);
+    void OnSpeedHackChanged(IConVar *pVar, const char *pszOldValue);
     // At ServerActivate: whether the exploit spot applies.
     void CheckMap();
 
@@ -59,10 +70,17 @@ private:
     void CheckExploitSpot(Record &rec, edict_t *pEdict, CMoveData *pMove, float flNow);
     bool ApplyCrouchFix(Record &rec, CMoveData *pMove, float flNow);
 
+    const QXServerState &m_State;
+    QXBanQueue &m_BanQueue;
+    QXOffsets &m_Offsets;
+    QXCvarLock &m_CvarLock;
+    QXFeatureSwitch m_CrouchFixSwitch;
+    QXFeatureSwitch m_ViewAnglesSwitch;
+    QXFeatureSwitch m_SpeedHackSwitch;
     QXHookState m_Hook;
     IGameMovement *m_pHooked;
     bool m_bInferno;
-    Record m_Records[QX_MOVEMENT_SLOTS];
+    Record m_Records[QX_MAX_PLAYER_SLOTS];
 };
 
 #endif

@@ -18,6 +18,7 @@
 // (console and log) and lists it in qx_warnings.
 
 #include "engine/hooks.h"
+#include "engine/server_state.h"
 
 class ConVar;
 
@@ -27,7 +28,8 @@ extern ConVar qx_ignoreplayerqueries;
 class QXNetGuard
 {
 public:
-    QXNetGuard();
+    explicit QXNetGuard(const QXServerState &state);
+    ~QXNetGuard();
 
     // Sets what the wrapper drops from the two variables (nothing while inactive) and puts the
     // wrapper in place while either is wanted; true when the entry changed.
@@ -44,6 +46,7 @@ public:
 private:
     void SetHooked(bool bAdd);
 
+    const QXServerState &m_State;
     QXHookState m_Hook;
     unsigned int m_uReadsAtLastCheck;
     int m_iFramesToCheck;

@@ -64,9 +64,12 @@ int QXReadPureLevel()
 }
 
 QXPlugin::QXPlugin()
-    : m_DeadVoice(m_State), m_MovementGuard(m_State, m_BanQueue, m_Offsets, m_CvarLock), m_CommandGuard(m_State),
-      m_NetGuard(m_State), m_EventFilter(m_State), m_MapCleanup(m_State), m_DefuseGuard(m_State, m_Offsets),
-      m_FlashSmoke(m_State, m_Offsets), m_bGlobalCallbackInstalled(false)
+    : m_BanQueue(m_State), m_CvarLock(m_State, m_ChangeDispatcher), m_DeadVoice(m_State),
+      m_MovementGuard(m_State, m_BanQueue, m_Offsets, m_CvarLock), m_CommandGuard(m_State), m_NetGuard(m_State),
+      m_EventFilter(m_State), m_MapCleanup(m_State), m_DefuseGuard(m_State, m_Offsets),
+      m_FlashSmoke(m_State, m_Offsets), m_LiveOnThree(m_State), m_ReadyUp(m_State, m_LiveOnThree),
+      m_TeamCash(m_State, m_Offsets), m_MatchAdmin(m_State, m_BanQueue, m_LiveOnThree),
+      m_FadeToBlack(m_State, m_CvarLock), m_bGlobalCallbackInstalled(false)
 {
 }
 
@@ -805,7 +808,7 @@ void QXPlugin::FireGameEvent(IGameEvent *event)
         m_DefuseGuard.OnGameEvent(event);
         m_FlashSmoke.OnGameEvent(event);
         m_FadeToBlack.OnPlayerDeath(event);
-        QXOnHeadshotDeath(event);
+        QXOnHeadshotDeath(event, m_State, m_Offsets);
     }
     else if (strcmp(pszName, "player_blind") == 0 || strcmp(pszName, "smokegrenade_detonate") == 0)
     {

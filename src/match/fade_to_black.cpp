@@ -4,12 +4,13 @@
 
 #include "basehandle.h"
 #include "core/interfaces.h"
-#include "core/plugin.h"
 #include "core/switches.h"
 #include "edict.h"
 #include "eiface.h"
 #include "engine/game_data.h"
 #include "engine/messaging.h"
+#include "engine/player_util.h"
+#include "serverlock/cvar_lock.h"
 #include "game/server/iplayerinfo.h"
 #include "igameevents.h"
 #include "mathlib/vector.h"
@@ -19,6 +20,9 @@
 namespace
 {
 void FadeToBlackChanged(IConVar *pVar, const char *pszOldValue, float flOldValue);
+
+// The instance qx_fadetoblack's callback reaches: the first one built, the plugin's.
+QXFadeToBlack *s_pOwner = nullptr;
 
 // An entity index is the low bits of a handle.
 const unsigned int ENT_INDEX_MASK = 0xFFF;
@@ -40,16 +44,8 @@ namespace
 {
 void FadeToBlackChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
 {
-    if (strcmp(CvarText(&qx_fadetoblack), pszOldValue ? pszOldValue : "") == 0)
-        return;
-    if (qx_fadetoblack.GetInt() != 0)
-        ChatToAll("\x03Qorvex:\x04 FadeToBlack Enabled\n");
-    else
-    {
-        ChatToAll("\x03Qorvex:\x04 FadeToBlack Disabled\n");
-        g_QXPlugin.m_FadeToBlack.RestoreAll();
-    }
-    g_QXPlugin.m_CvarLock.Refresh();
+    if (s_pOwner)
+        s_pOwner->OnSwitchChanged(pVar, pszOldValue);
 }
 } // namespace
 
@@ -73,13 +69,35 @@ QXVolumeFade QXSoundFadeArguments(bool bSilence, bool bAtOnce, float flEndTime, 
     return fade;
 }
 
-QXFadeToBlack::QXFadeToBlack() : m_iCount(0), m_flNextTick(0.0f)
+QXFadeToBlack::QXFadeToBlack(const QXServerState &state, QXCvarLock &cvarLock)
+    // Documented to act on a real change whatever the activity: the lock decides the rest.
+    : m_State(state), m_CvarLock(cvarLock), m_Switch(state, "FadeToBlack", QXFeatureSwitch::kChangedOnly), m_iCount(0),
+      m_flNextTick(0.0f)
 {
+    if (!s_pOwner)
+        s_pOwner = this;
+}
+
+QXFadeToBlack::~QXFadeToBlack()
+{
+    if (s_pOwner == this)
+        s_pOwner = nullptr;
+}
+
+void QXFadeToBlack::OnSwitchChanged(IConVar *pVar, const char *pszOldValue)
+{
+    if (!m_Switch.Passes(pVar, pszOldValue))
+        return;
+    bool bOn = QXFeatureSwitch::IsOn(pVar);
+    m_Switch.Announce(bOn);
+    if (!bOn)
+        RestoreAll();
+    m_CvarLock.Refresh();
 }
 
 bool QXFadeToBlack::IsOn() const
 {
-    return qx_fadetoblack.GetInt() != 0 && g_QXPlugin.m_State.bActive && g_pEngine && gpGlobals;
+    return qx_fadetoblack.GetInt() != 0 && m_State.bActive && g_pEngine && gpGlobals;
 }
 
 void QXFadeToBlack::SetSoundFade(edict_t *pEdict, bool bSilence, bool bAtOnce, float flEndTime)
@@ -229,9 +247,9 @@ void QXFadeToBlack::Reset()
     m_flNextTick = 0.0f;
 }
 
-void QXOnHeadshotDeath(IGameEvent *event)
+void QXOnHeadshotDeath(IGameEvent *event, const QXServerState &state, QXOffsets &offsets)
 {
-    if (!event || !g_QXPlugin.m_State.bActive || qx_dramaticheadshots.GetInt() == 0 || !g_pEngine)
+    if (!event || !state.bActive || qx_dramaticheadshots.GetInt() == 0 || !g_pEngine)
         return;
     if (!event->GetBool("headshot", false))
         return;
@@ -242,7 +260,7 @@ void QXOnHeadshotDeath(IGameEvent *event)
     if (!pEdict || pEdict->IsFree())
         return;
     CBaseEntity *pEntity = EntityOfEdict(pEdict);
-    CBaseHandle *pHandle = pEntity ? g_QXPlugin.m_Offsets.RagdollHandle(pEntity) : nullptr;
+    CBaseHandle *pHandle = pEntity ? offsets.RagdollHandle(pEntity) : nullptr;
     if (!pHandle)
         return;
     int iRagdoll = (int)((unsigned int)pHandle->ToInt() & ENT_INDEX_MASK);
@@ -250,7 +268,7 @@ void QXOnHeadshotDeath(IGameEvent *event)
     if (!pRagdollEdict || pRagdollEdict->IsFree())
         return;
     CBaseEntity *pRagdoll = EntityOfEdict(pRagdollEdict);
-    Vector *pForce = pRagdoll ? g_QXPlugin.m_Offsets.RagdollForce(pRagdoll) : nullptr;
+    Vector *pForce = pRagdoll ? offsets.RagdollForce(pRagdoll) : nullptr;
     if (!pForce)
         return;
     pForce->x *= QX_HEADSHOT_SIDEWAYS_SCALE;

@@ -6,9 +6,14 @@
 // respawn, team change and round end. Also the dramatic headshot, which throws a headshot
 // victim's ragdoll. Events and the frame tick reach it through the plugin's dispatcher.
 
+#include "engine/feature_switch.h"
+#include "engine/server_state.h"
+
 struct edict_t;
 class ConVar;
 class IGameEvent;
+class QXCvarLock;
+class QXOffsets;
 
 extern ConVar qx_fadetoblack;
 extern ConVar qx_dramaticheadshots;
@@ -36,7 +41,12 @@ QXVolumeFade QXSoundFadeArguments(bool bSilence, bool bAtOnce, float flEndTime, 
 class QXFadeToBlack
 {
 public:
-    QXFadeToBlack();
+    // The lock is refreshed on every switch: it holds mp_fadetoblack while the mode is on.
+    QXFadeToBlack(const QXServerState &state, QXCvarLock &cvarLock);
+    ~QXFadeToBlack();
+
+    // qx_fadetoblack's change callback.
+    void OnSwitchChanged(IConVar *pVar, const char *pszOldValue);
 
     void OnPlayerDeath(IGameEvent *event);
     void OnPlayerSpawn(IGameEvent *event);
@@ -68,12 +78,15 @@ private:
     void RemoveAt(int i);
     edict_t *EventHuman(IGameEvent *event);
 
+    const QXServerState &m_State;
+    QXCvarLock &m_CvarLock;
+    QXFeatureSwitch m_Switch;
     Entry m_Entries[CAPACITY];
     int m_iCount;
     float m_flNextTick;
 };
 
 // The dramatic headshot: throws the ragdoll of a player killed by a headshot.
-void QXOnHeadshotDeath(IGameEvent *event);
+void QXOnHeadshotDeath(IGameEvent *event, const QXServerState &state, QXOffsets &offsets);
 
 #endif

@@ -204,46 +204,56 @@ void LogSpeedHack(edict_t *pEdict, int iCommands, float flTickRate, const char *
 }
 } // namespace
 
+QXSpeedStep QXCountSpeedCommand(QXSpeedWindow &window, float flNow, float flTickRate, bool bKickMode)
+{
+    QXSpeedStep step = {0, false, false, 1.0f};
+    if (flNow >= window.flWindowEnd)
+    {
+        window.flWindowEnd = flNow + 1.0f;
+        step.iClosedCount = window.iCount;
+        if ((float)window.iCount > 1.08f * flTickRate)
+        {
+            window.iStrikes++;
+            step.bSecondStrike = window.iStrikes == 2;
+            step.bKick = bKickMode && window.iStrikes > 4 && (float)window.iCount > 1.4f * flTickRate;
+        }
+        else
+        {
+            window.iStrikes = 0;
+        }
+        window.iPreviousCount = window.iCount;
+        window.iCount = 0;
+    }
+    window.iCount++;
+    if (window.iStrikes <= 1 || window.iPreviousCount <= 0)
+        return step;
+    float flRatio = flTickRate / (float)window.iPreviousCount;
+    if (flRatio < 0.96f)
+        step.flScale = flRatio;
+    return step;
+}
+
 bool QXMovementGuard::CheckSpeed(Record &rec, edict_t *pEdict, IPlayerInfo *pInfo, CMoveData *pMove, float flNow)
 {
     int iMode = qx_antispeedhack.GetInt();
     if (iMode == 0)
         return false;
     float flTickRate = m_State.flTickRate;
-    if (flNow >= rec.flWindowEnd)
+    QXSpeedStep step = QXCountSpeedCommand(rec.speed, flNow, flTickRate, iMode == 2);
+    if (step.bSecondStrike)
+        LogSpeedHack(pEdict, step.iClosedCount, flTickRate, "slow");
+    if (step.bKick && !m_BanQueue.IsQueued(pEdict))
     {
-        rec.flWindowEnd = flNow + 1.0f;
-        if ((float)rec.iCount > 1.08f * flTickRate)
-        {
-            rec.iStrikes++;
-            // Slowing starts with the second strike: the server's log hears of it once a run.
-            if (rec.iStrikes == 2)
-                LogSpeedHack(pEdict, rec.iCount, flTickRate, "slow");
-            if (iMode == 2 && rec.iStrikes > 4 && (float)rec.iCount > 1.4f * flTickRate &&
-                !m_BanQueue.IsQueued(pEdict))
-            {
-                LogSpeedHack(pEdict, rec.iCount, flTickRate, "kick");
-                m_BanQueue.Kick(pEdict, "[Qorvex] Speed-Hack Detected");
-                LogMessage(true, "[QXDEBUG] AntiSpeedhack - Kicked Player: %s (%i/%i)\n", pInfo->GetName(), rec.iCount,
-                           (int)flTickRate);
-            }
-        }
-        else
-        {
-            rec.iStrikes = 0;
-        }
-        rec.iPreviousCount = rec.iCount;
-        rec.iCount = 0;
+        LogSpeedHack(pEdict, step.iClosedCount, flTickRate, "kick");
+        m_BanQueue.Kick(pEdict, "[Qorvex] Speed-Hack Detected");
+        LogMessage(true, "[QXDEBUG] AntiSpeedhack - Kicked Player: %s (%i/%i)\n", pInfo->GetName(), step.iClosedCount,
+                   (int)flTickRate);
     }
-    rec.iCount++;
-    if (rec.iStrikes <= 1 || rec.iPreviousCount <= 0)
+    if (step.flScale >= 1.0f)
         return false;
-    float flRatio = flTickRate / (float)rec.iPreviousCount;
-    if (flRatio >= 0.96f)
-        return false;
-    pMove->m_vecVelocity.x *= flRatio;
-    pMove->m_vecVelocity.y *= flRatio;
-    pMove->m_vecVelocity.z *= flRatio;
+    pMove->m_vecVelocity.x *= step.flScale;
+    pMove->m_vecVelocity.y *= step.flScale;
+    pMove->m_vecVelocity.z *= step.flScale;
     return true;
 }
 

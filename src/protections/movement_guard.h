@@ -25,6 +25,37 @@ extern ConVar qx_checkviewangles;
 extern ConVar qx_crouchfix;
 
 
+// A player's count of user commands in fixed one-second windows on the game clock.
+struct QXSpeedWindow
+{
+    // Windows in a row that held more than 8% over the tick rate.
+    int iStrikes;
+    // Commands in the window that closed last.
+    int iPreviousCount;
+    // Commands in the current window so far.
+    int iCount;
+    float flWindowEnd;
+};
+
+// What one command did to the window.
+struct QXSpeedStep
+{
+    // The command closed a window holding this many commands (0 when none closed).
+    int iClosedCount;
+    // The closed window was the second strike in a row: the server log hears of it once a run.
+    bool bSecondStrike;
+    // Kick mode, more than four strikes and the closed window over 40% above the rate.
+    bool bKick;
+    // The factor the command's velocity is slowed by; 1 when it is left alone. Slowing starts
+    // with the second strike and follows the last closed window.
+    float flScale;
+};
+
+// Counts one command at flNow. Windows last one second, each starting with the first command at
+// or after the previous one's end. The arithmetic alone: the hook's handler does the logging,
+// the kick and the slowing.
+QXSpeedStep QXCountSpeedCommand(QXSpeedWindow &window, float flNow, float flTickRate, bool bKickMode);
+
 class QXMovementGuard
 {
 public:
@@ -53,10 +84,7 @@ public:
 private:
     struct Record
     {
-        int iStrikes;
-        int iPreviousCount;
-        int iCount;
-        float flWindowEnd;
+        QXSpeedWindow speed;
         float flDuckRelease;
         float flNextAngleCheck;
         float flNextExploitCheck;

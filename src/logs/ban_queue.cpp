@@ -16,8 +16,6 @@
 
 namespace
 {
-void BanCheatersChanged(IConVar *pVar, const char *pszOldValue, float flOldValue);
-
 // The queue qx_bancheaters' callback reaches: the first one built, the plugin's. Queues a test
 // builds beside it never take the callback over.
 QXBanQueue *s_pOwner = nullptr;
@@ -39,18 +37,10 @@ void RunServerCommand(const char *pszLine)
 
 ConVar qx_bancheaters("qx_bancheaters", "1", 0,
                       "Whether or not Qorvex should ban confirmed cheaters (1 = Ban cheaters / 0 = Kick cheaters)", true,
-                      0.0f, true, 1.0f, BanCheatersChanged);
+                      0.0f, true, 1.0f, QXForwardChange<QXBanQueue, s_pOwner, &QXBanQueue::OnBanCheatersChanged>);
 ConVar qx_forwardbans("qx_forwardbans", "1", 0,
                       "When enabled Qorvex will forward its bans to SourceBans (if you have that plugin loaded)");
 
-namespace
-{
-void BanCheatersChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
-{
-    if (s_pOwner)
-        s_pOwner->OnBanCheatersChanged(pVar, pszOldValue);
-}
-} // namespace
 
 void QXBanQueue::OnBanCheatersChanged(IConVar *pVar, const char *pszOldValue)
 {
@@ -77,16 +67,8 @@ void SanitizeCommandText(char *pszText)
 }
 
 QXBanQueue::QXBanQueue(const QXServerState &state)
-    : m_State(state), m_iCount(0), m_uNextSerial(1), m_bSourceBans(false)
+    : m_State(state), m_iCount(0), m_uNextSerial(1), m_bSourceBans(false), m_Claim(s_pOwner, this)
 {
-    if (!s_pOwner)
-        s_pOwner = this;
-}
-
-QXBanQueue::~QXBanQueue()
-{
-    if (s_pOwner == this)
-        s_pOwner = nullptr;
 }
 
 void QXBanQueue::Kick(edict_t *pPlayer, const char *pszReason)

@@ -8,6 +8,7 @@
 
 #include <stddef.h>
 
+#include "engine/callback_owner.h"
 #include "engine/player_util.h"
 #include "engine/server_state.h"
 
@@ -31,7 +32,6 @@ class QXBanQueue
 {
 public:
     explicit QXBanQueue(const QXServerState &state);
-    ~QXBanQueue();
 
     // qx_bancheaters' change callback: the players hear what confirmed cheaters now face.
     void OnBanCheatersChanged(IConVar *pVar, const char *pszOldValue);
@@ -67,6 +67,7 @@ private:
     int m_iCount;
     unsigned int m_uNextSerial;
     bool m_bSourceBans;
+    QXCallbackClaim<QXBanQueue> m_Claim;
 };
 
 // Network ids that name a Steam account (not "STEAM_ID_LAN", "STEAM_ID_PENDING", "BOT").

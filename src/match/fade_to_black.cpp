@@ -19,8 +19,6 @@
 
 namespace
 {
-void FadeToBlackChanged(IConVar *pVar, const char *pszOldValue, float flOldValue);
-
 // The instance qx_fadetoblack's callback reaches: the first one built, the plugin's.
 QXFadeToBlack *s_pOwner = nullptr;
 
@@ -37,17 +35,9 @@ bool ConnectedPlayer(edict_t *pEdict)
 } // namespace
 
 ConVar qx_fadetoblack("qx_fadetoblack", "0", 0, "Enables/Disables the Qorvex fade-to-black mode", true, 0.0f, true,
-                      1.0f, FadeToBlackChanged);
+                      1.0f, QXForwardChange<QXFadeToBlack, s_pOwner, &QXFadeToBlack::OnSwitchChanged>);
 ConVar qx_dramaticheadshots("qx_dramaticheadshots", "0", 0, "Just for fun!", true, 0.0f, true, 1.0f);
 
-namespace
-{
-void FadeToBlackChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
-{
-    if (s_pOwner)
-        s_pOwner->OnSwitchChanged(pVar, pszOldValue);
-}
-} // namespace
 
 QXVolumeFade QXSoundFadeArguments(bool bSilence, bool bAtOnce, float flEndTime, float flNow)
 {
@@ -72,16 +62,8 @@ QXVolumeFade QXSoundFadeArguments(bool bSilence, bool bAtOnce, float flEndTime, 
 QXFadeToBlack::QXFadeToBlack(const QXServerState &state, QXCvarLock &cvarLock)
     // Documented to act on a real change whatever the activity: the lock decides the rest.
     : m_State(state), m_CvarLock(cvarLock), m_Switch(state, "FadeToBlack", QXFeatureSwitch::kChangedOnly), m_iCount(0),
-      m_flNextTick(0.0f)
+      m_flNextTick(0.0f), m_Claim(s_pOwner, this)
 {
-    if (!s_pOwner)
-        s_pOwner = this;
-}
-
-QXFadeToBlack::~QXFadeToBlack()
-{
-    if (s_pOwner == this)
-        s_pOwner = nullptr;
 }
 
 void QXFadeToBlack::OnSwitchChanged(IConVar *pVar, const char *pszOldValue)

@@ -6,6 +6,7 @@
 // respawn, team change and round end. Also the dramatic headshot, which throws a headshot
 // victim's ragdoll. Events and the frame tick reach it through the plugin's dispatcher.
 
+#include "engine/callback_owner.h"
 #include "engine/feature_switch.h"
 #include "engine/server_state.h"
 
@@ -43,7 +44,6 @@ class QXFadeToBlack
 public:
     // The lock is refreshed on every switch: it holds mp_fadetoblack while the mode is on.
     QXFadeToBlack(const QXServerState &state, QXCvarLock &cvarLock);
-    ~QXFadeToBlack();
 
     // qx_fadetoblack's change callback.
     void OnSwitchChanged(IConVar *pVar, const char *pszOldValue);
@@ -84,6 +84,7 @@ private:
     Entry m_Entries[CAPACITY];
     int m_iCount;
     float m_flNextTick;
+    QXCallbackClaim<QXFadeToBlack> m_Claim;
 };
 
 // The dramatic headshot: throws the ragdoll of a player killed by a headshot.

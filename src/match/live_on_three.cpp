@@ -86,19 +86,11 @@ CON_COMMAND(qx_ko3, "Prepares for a knife round by performing a knives-on-three 
 
 QXLiveOnThree::QXLiveOnThree(const QXServerState &state)
     : m_State(state), m_bLive(true), m_bInProgress(false), m_iRestartCount(0), m_flNextPoll(0.0f), m_bTimerArmed(false),
-      m_flFireTime(0.0f)
+      m_flFireTime(0.0f), m_Claim(s_pOwner, this)
 {
     m_iDelays[0] = 1;
     m_iDelays[1] = 1;
     m_iDelays[2] = 3;
-    if (!s_pOwner)
-        s_pOwner = this;
-}
-
-QXLiveOnThree::~QXLiveOnThree()
-{
-    if (s_pOwner == this)
-        s_pOwner = nullptr;
 }
 
 void QXLiveOnThree::RunCommand(bool bLive)

@@ -7,6 +7,7 @@
 // qx_ko3 and by ready-up completion. Also owns the Steam-ID announcement that going live and
 // SourceTV recording share.
 
+#include "engine/callback_owner.h"
 #include "engine/server_state.h"
 
 class ConVar;
@@ -24,7 +25,6 @@ class QXLiveOnThree
 {
 public:
     explicit QXLiveOnThree(const QXServerState &state);
-    ~QXLiveOnThree();
 
     // Begins a sequence; bLive false is the knife round. No checks: the commands make them.
     void Start(bool bLive);
@@ -55,6 +55,7 @@ private:
     bool m_bTimerArmed;
     float m_flFireTime;
     int m_iDelays[QX_LO3_RESTARTS];
+    QXCallbackClaim<QXLiveOnThree> m_Claim;
 };
 
 #endif

@@ -92,16 +92,8 @@ QXMatchAdmin::QXMatchAdmin(const QXServerState &state, QXBanQueue &banQueue, QXL
     : m_State(state), m_BanQueue(banQueue), m_LiveOnThree(liveOnThree), m_Record("[Qorvex] Hooked Server ConCommand \"tv_record\"\n",
                "[Qorvex] Unhooked Server ConCommand \"tv_record\"\n"),
       m_Pause("[Qorvex] Hooked Server ConCommand \"pause\"\n", "[Qorvex] Unhooked Server ConCommand \"pause\"\n"),
-      m_pRecordCommand(nullptr), m_pPauseCommand(nullptr)
+      m_pRecordCommand(nullptr), m_pPauseCommand(nullptr), m_Claim(s_pOwner, this)
 {
-    if (!s_pOwner)
-        s_pOwner = this;
-}
-
-QXMatchAdmin::~QXMatchAdmin()
-{
-    if (s_pOwner == this)
-        s_pOwner = nullptr;
 }
 
 bool QXMatchAdmin::FindCommands()

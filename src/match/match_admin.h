@@ -9,6 +9,7 @@
 #include <stddef.h>
 #include <time.h>
 
+#include "engine/callback_owner.h"
 #include "engine/hooks.h"
 #include "engine/server_state.h"
 
@@ -26,7 +27,6 @@ public:
     // Kicks go through the queue; a recording started in war mode has the live sequence
     // announce the players' Steam IDs into it.
     QXMatchAdmin(const QXServerState &state, QXBanQueue &banQueue, QXLiveOnThree &liveOnThree);
-    ~QXMatchAdmin();
 
     // At load: the engine's "tv_record" and "pause"; false when either is missing.
     bool FindCommands();
@@ -55,6 +55,7 @@ private:
     QXHookState m_Pause;
     ConCommand *m_pRecordCommand;
     ConCommand *m_pPauseCommand;
+    QXCallbackClaim<QXMatchAdmin> m_Claim;
 };
 
 #endif

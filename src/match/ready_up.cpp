@@ -79,16 +79,8 @@ bool QXPlayerList::Contains(const edict_t *pEdict) const
 
 QXReadyUp::QXReadyUp(const QXServerState &state, QXLiveOnThree &liveOnThree)
     : m_State(state), m_LiveOnThree(liveOnThree), m_bActive(false), m_flLastShown(0.0f), m_pszFirstTeam("T Team"),
-      m_pszSecondTeam("CT Team")
+      m_pszSecondTeam("CT Team"), m_Claim(s_pOwner, this)
 {
-    if (!s_pOwner)
-        s_pOwner = this;
-}
-
-QXReadyUp::~QXReadyUp()
-{
-    if (s_pOwner == this)
-        s_pOwner = nullptr;
 }
 
 int QXReadyUp::ReadyCount(int iTeam) const

@@ -6,6 +6,7 @@
 // qx_readyup command, the chat triggers and team events the dispatcher routes here, and the
 // frame tick that keeps the panel up.
 
+#include "engine/callback_owner.h"
 #include "engine/server_state.h"
 
 struct edict_t;
@@ -44,7 +45,6 @@ class QXReadyUp
 public:
     // Completion starts the live-on-three sequence.
     QXReadyUp(const QXServerState &state, QXLiveOnThree &liveOnThree);
-    ~QXReadyUp();
 
     void StartReadyUp();
     // Silent (bShowEndPanel false) when the mode is switched off from outside.
@@ -81,6 +81,7 @@ private:
     QXPlayerList m_ReadySecond;
     QXPlayerList m_RosterFirst;
     QXPlayerList m_RosterSecond;
+    QXCallbackClaim<QXReadyUp> m_Claim;
 };
 
 #endif

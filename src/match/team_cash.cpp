@@ -17,8 +17,6 @@
 
 namespace
 {
-void AllowCashCallingChanged(IConVar *pVar, const char *pszOldValue, float flOldValue);
-
 // The instance qx_allowcashcalling's callback reaches: the first one built, the plugin's.
 QXTeamCash *s_pOwner = nullptr;
 
@@ -58,27 +56,11 @@ bool AutoCallTeam(int iSize)
 ConVar qx_allowcashcalling("qx_allowcashcalling", "1", 0,
                            "Enable/Disable ability to display team cash situation (0=Disable/1=Enable/2=Allow Automatic "
                            "Calling)",
-                           true, 0.0f, true, 2.0f, AllowCashCallingChanged);
+                           true, 0.0f, true, 2.0f, QXForwardChange<QXTeamCash, s_pOwner, &QXTeamCash::OnAllowChanged>);
 
-namespace
-{
-void AllowCashCallingChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
-{
-    if (s_pOwner)
-        s_pOwner->OnAllowChanged(pVar, pszOldValue);
-}
-} // namespace
 
-QXTeamCash::QXTeamCash(const QXServerState &state, QXOffsets &offsets) : m_State(state), m_Offsets(offsets)
+QXTeamCash::QXTeamCash(const QXServerState &state, QXOffsets &offsets) : m_State(state), m_Offsets(offsets), m_Claim(s_pOwner, this)
 {
-    if (!s_pOwner)
-        s_pOwner = this;
-}
-
-QXTeamCash::~QXTeamCash()
-{
-    if (s_pOwner == this)
-        s_pOwner = nullptr;
 }
 
 void QXTeamCash::OnAllowChanged(IConVar *pVar, const char *pszOldValue)

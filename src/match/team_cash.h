@@ -6,6 +6,7 @@
 // plugin's dispatcher calls it for the client command and at every round start outside a
 // live-on-three sequence.
 
+#include "engine/callback_owner.h"
 #include "engine/server_state.h"
 
 struct edict_t;
@@ -34,7 +35,6 @@ class QXTeamCash
 {
 public:
     QXTeamCash(const QXServerState &state, QXOffsets &offsets);
-    ~QXTeamCash();
 
     // qx_allowcashcalling's change callback.
     void OnAllowChanged(IConVar *pVar, const char *pszOldValue);
@@ -46,6 +46,7 @@ public:
 private:
     const QXServerState &m_State;
     QXOffsets &m_Offsets;
+    QXCallbackClaim<QXTeamCash> m_Claim;
 };
 
 #endif

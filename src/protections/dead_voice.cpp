@@ -16,8 +16,6 @@ using namespace SourceHook;
 
 namespace
 {
-void DeadVoiceChanged(IConVar *pVar, const char *pszOldValue, float flOldValue);
-
 // The instance qx_deadvoice's callback reaches: the first one built, the plugin's. Instances a
 // test builds beside it never take the callback over.
 QXDeadVoice *s_pOwner = nullptr;
@@ -44,31 +42,15 @@ IPlayerInfo *ConnectedPlayer(int iIndex)
 } // namespace
 
 ConVar qx_deadvoice("qx_deadvoice", "1", 0, "Enable/Disable voice communication with dead players", true, 0.0f, true,
-                    1.0f, DeadVoiceChanged);
+                    1.0f, QXForwardChange<QXDeadVoice, s_pOwner, &QXDeadVoice::OnSwitchChanged>);
 
-namespace
-{
-void DeadVoiceChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
-{
-    if (s_pOwner)
-        s_pOwner->OnSwitchChanged(pVar, pszOldValue);
-}
-} // namespace
 
 QXDeadVoice::QXDeadVoice(const QXServerState &state)
     // Documented to act on every change while active, the same text again included.
-    : m_State(state), m_Switch(state, "Deadvoice", QXFeatureSwitch::kActiveOnly), m_Hook("[Qorvex] Voice Hook Enabled\n", "[Qorvex] Voice Hook Disabled\n"), m_pHooked(nullptr), m_iMaxClients(0)
+    : m_State(state), m_Switch(state, "Deadvoice", QXFeatureSwitch::kActiveOnly), m_Hook("[Qorvex] Voice Hook Enabled\n", "[Qorvex] Voice Hook Disabled\n"), m_pHooked(nullptr), m_iMaxClients(0), m_Claim(s_pOwner, this)
 {
     memset(m_MuteMasks, 0, sizeof(m_MuteMasks));
     memset(m_VoiceEnabled, 0, sizeof(m_VoiceEnabled));
-    if (!s_pOwner)
-        s_pOwner = this;
-}
-
-QXDeadVoice::~QXDeadVoice()
-{
-    if (s_pOwner == this)
-        s_pOwner = nullptr;
 }
 
 void QXDeadVoice::OnSwitchChanged(IConVar *pVar, const char *pszOldValue)

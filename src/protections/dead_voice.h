@@ -7,6 +7,7 @@
 // from the players' own "vban" and "VModEnable" commands, which ClientCommand hands here.
 // QXPlugin owns it and refreshes the hook at level start and on activity changes.
 
+#include "engine/callback_owner.h"
 #include "engine/feature_switch.h"
 #include "engine/hooks.h"
 #include "engine/player_util.h"
@@ -20,7 +21,6 @@ class QXDeadVoice
 {
 public:
     explicit QXDeadVoice(const QXServerState &state);
-    ~QXDeadVoice();
 
     // At ServerActivate, before the hook is refreshed.
     void SetMaxClients(int iCount);
@@ -53,6 +53,7 @@ private:
     // Per receiver slot: bit s set = muted the player of slot s (word s / 32, bit s % 32).
     unsigned int m_MuteMasks[QX_MAX_PLAYER_SLOTS][2];
     unsigned int m_VoiceEnabled[2];
+    QXCallbackClaim<QXDeadVoice> m_Claim;
 };
 
 #endif

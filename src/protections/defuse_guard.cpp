@@ -17,8 +17,6 @@ using namespace SourceHook;
 
 namespace
 {
-void IllegalDefuseFixChanged(IConVar *pVar, const char *pszOldValue, float flOldValue);
-
 // The guard qx_illegaldefusefix's callback reaches: the first one built, the plugin's. Guards a
 // test builds beside it never take the callback over.
 QXDefuseGuard *s_pOwner = nullptr;
@@ -110,16 +108,8 @@ void PrepareHookSlot()
 
 ConVar qx_illegaldefusefix("qx_illegaldefusefix", "0", 0,
                            "Prevents defusal through walls and other static objects (0=Disabled/1=Enabled)", true, 0.0f,
-                           true, 1.0f, IllegalDefuseFixChanged);
+                           true, 1.0f, QXForwardChange<QXDefuseGuard, s_pOwner, &QXDefuseGuard::OnSwitchChanged>);
 
-namespace
-{
-void IllegalDefuseFixChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
-{
-    if (s_pOwner)
-        s_pOwner->OnSwitchChanged(pVar, pszOldValue);
-}
-} // namespace
 
 QXDefuseLine QXMakeDefuseLine(const Vector &eye, const Vector &bomb)
 {
@@ -139,17 +129,9 @@ bool QXTrainSpotDenies(const QXDefuseLine &line, const Vector &bomb)
 
 QXDefuseGuard::QXDefuseGuard(const QXServerState &state, QXOffsets &offsets)
     : m_State(state), m_Offsets(offsets), m_Switch(state, "Illegal Defuse Fix"), m_Enabled(nullptr, nullptr),
-      m_bTrain(false)
+      m_bTrain(false), m_Claim(s_pOwner, this)
 {
     memset(m_Records, 0, sizeof(m_Records));
-    if (!s_pOwner)
-        s_pOwner = this;
-}
-
-QXDefuseGuard::~QXDefuseGuard()
-{
-    if (s_pOwner == this)
-        s_pOwner = nullptr;
 }
 
 void QXDefuseGuard::OnSwitchChanged(IConVar *pVar, const char *pszOldValue)

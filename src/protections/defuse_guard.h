@@ -14,6 +14,7 @@
 // (a level change deletes every one) while its hook would otherwise stay filed under it and
 // keep the game's player table patched.
 
+#include "engine/callback_owner.h"
 #include "engine/feature_switch.h"
 #include "engine/player_util.h"
 #include "engine/server_state.h"
@@ -44,7 +45,6 @@ class QXDefuseGuard
 {
 public:
     QXDefuseGuard(const QXServerState &state, QXOffsets &offsets);
-    ~QXDefuseGuard();
 
     // Enabled exactly while m_bActive and qx_illegaldefusefix; switching on hooks every living
     // counter-terrorist, switching off unhooks everyone. Silent; true when it changed.
@@ -95,6 +95,7 @@ private:
     QXHookState m_Enabled;
     bool m_bTrain;
     Record m_Records[QX_MAX_PLAYER_SLOTS];
+    QXCallbackClaim<QXDefuseGuard> m_Claim;
 };
 
 #endif

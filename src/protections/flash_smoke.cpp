@@ -17,9 +17,6 @@ using namespace SourceHook;
 
 namespace
 {
-void AntiFlashChanged(IConVar *pVar, const char *pszOldValue, float flOldValue);
-void AntiSmokeChanged(IConVar *pVar, const char *pszOldValue, float flOldValue);
-
 // The guard the variables' callbacks reach: the first one built, the plugin's. Guards a test
 // builds beside it never take the callbacks over.
 QXFlashSmokeGuard *s_pOwner = nullptr;
@@ -51,42 +48,20 @@ IPlayerInfo *PlayerAt(int iIndex, edict_t **ppEdict)
 } // namespace
 
 ConVar qx_antiflash("qx_antiflash", "1", 0, "Prevents anti-flash cheats/exploits from being effective", true, 0.0f, true,
-                    1.0f, AntiFlashChanged);
+                    1.0f, QXForwardChange<QXFlashSmokeGuard, s_pOwner, &QXFlashSmokeGuard::OnAntiFlashChanged>);
 ConVar qx_antismoke("qx_antismoke", "0", 0,
                     "When enabled players standing in the middle of a bloomed smoke grenade are not visible by using "
                     "expolits",
-                    true, 0.0f, true, 1.0f, AntiSmokeChanged);
+                    true, 0.0f, true, 1.0f, QXForwardChange<QXFlashSmokeGuard, s_pOwner, &QXFlashSmokeGuard::OnAntiSmokeChanged>);
 
-namespace
-{
-void AntiFlashChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
-{
-    if (s_pOwner)
-        s_pOwner->OnAntiFlashChanged(pVar, pszOldValue);
-}
-
-void AntiSmokeChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
-{
-    if (s_pOwner)
-        s_pOwner->OnAntiSmokeChanged(pVar, pszOldValue);
-}
-} // namespace
 
 QXFlashSmokeGuard::QXFlashSmokeGuard(const QXServerState &state, QXOffsets &offsets)
     : m_State(state), m_Offsets(offsets), m_AntiFlashSwitch(state, "Anti-Flash Fix"),
       m_AntiSmokeSwitch(state, "Anti-Smoke Fix"), m_Hook("[Qorvex] AntiAnti-Flash-and-Smoke Hook Enabled\n", "[Qorvex] AntiAnti-Flash-and-Smoke Hook Disabled\n"),
-      m_pHooked(nullptr), m_bAnyInSmoke(false), m_iClouds(0), m_flNextScan(0.0f)
+      m_pHooked(nullptr), m_bAnyInSmoke(false), m_iClouds(0), m_flNextScan(0.0f), m_Claim(s_pOwner, this)
 {
     memset(m_flBlindUntil, 0, sizeof(m_flBlindUntil));
     memset(m_bInSmoke, 0, sizeof(m_bInSmoke));
-    if (!s_pOwner)
-        s_pOwner = this;
-}
-
-QXFlashSmokeGuard::~QXFlashSmokeGuard()
-{
-    if (s_pOwner == this)
-        s_pOwner = nullptr;
 }
 
 void QXFlashSmokeGuard::OnAntiFlashChanged(IConVar *pVar, const char *pszOldValue)

@@ -8,6 +8,7 @@
 // outside it (unless very close), and a client inside a cloud gets only players near it.
 // Entities attached to a withheld player (his weapons) are withheld with him.
 
+#include "engine/callback_owner.h"
 #include "engine/feature_switch.h"
 #include "engine/hooks.h"
 #include "engine/player_util.h"
@@ -35,7 +36,6 @@ class QXFlashSmokeGuard
 {
 public:
     QXFlashSmokeGuard(const QXServerState &state, QXOffsets &offsets);
-    ~QXFlashSmokeGuard();
 
     // Installed while m_bActive and either protection is on; true when it changed.
     bool RefreshHook();
@@ -79,6 +79,7 @@ private:
     QXSmokeCloud m_Clouds[QX_MAX_SMOKE_CLOUDS];
     int m_iClouds;
     float m_flNextScan;
+    QXCallbackClaim<QXFlashSmokeGuard> m_Claim;
 };
 
 #endif

@@ -12,8 +12,6 @@ using namespace SourceHook;
 
 namespace
 {
-void RemovalsChanged(IConVar *pVar, const char *pszOldValue, float flOldValue);
-
 // The instance qx_removals' callback reaches: the first one built, the plugin's. Instances a
 // test builds beside it never take the callback over.
 QXMapCleanup *s_pOwner = nullptr;
@@ -141,30 +139,18 @@ bool RemoveModel(void *pContext, const char *pszModel, size_t uLen)
 ConVar qx_removals("qx_removals", "0", 0,
                    "Cleans up maps by removing cosmetic entities (0=Disabled/1=Junk only/2=Remove Oil Drums only/3=Junk "
                    "and Oil Drums)",
-                   true, 0.0f, true, 3.0f, RemovalsChanged);
+                   true, 0.0f, true, 3.0f, QXForwardChange<QXMapCleanup, s_pOwner, &QXMapCleanup::OnRemovalsChanged>);
 
-namespace
-{
-void RemovalsChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
-{
-    if (s_pOwner)
-        s_pOwner->OnRemovalsChanged(pVar, pszOldValue);
-}
-} // namespace
 
 QXMapCleanup::QXMapCleanup(const QXServerState &state)
     : m_State(state), m_Switch(state, "Removals"), m_Hook("[Qorvex] Map Entities Hook Enabled\n", "[Qorvex] Map Entities Hook Disabled\n"), m_pHooked(nullptr),
-      m_bRebuild(true), m_pszFiltered(nullptr), m_iMode(0), m_iSubstrings(0), m_iExact(0)
+      m_bRebuild(true), m_pszFiltered(nullptr), m_iMode(0), m_iSubstrings(0), m_iExact(0), m_Claim(s_pOwner, this)
 {
     m_szMap[0] = '\0';
-    if (!s_pOwner)
-        s_pOwner = this;
 }
 
 QXMapCleanup::~QXMapCleanup()
 {
-    if (s_pOwner == this)
-        s_pOwner = nullptr;
     free(m_pszFiltered);
 }
 

@@ -8,6 +8,7 @@
 
 #include <stddef.h>
 
+#include "engine/callback_owner.h"
 #include "engine/feature_switch.h"
 #include "engine/hooks.h"
 #include "engine/server_state.h"
@@ -63,6 +64,7 @@ private:
     const char *m_Exact[QX_CLEANUP_MAX_MODELS];
     size_t m_ExactLen[QX_CLEANUP_MAX_MODELS];
     int m_iExact;
+    QXCallbackClaim<QXMapCleanup> m_Claim;
 };
 
 #endif

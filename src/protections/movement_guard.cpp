@@ -20,10 +20,6 @@ using namespace SourceHook;
 
 namespace
 {
-void CrouchFixChanged(IConVar *pVar, const char *pszOldValue, float flOldValue);
-void ViewAnglesChanged(IConVar *pVar, const char *pszOldValue, float flOldValue);
-void SpeedHackChanged(IConVar *pVar, const char *pszOldValue, float flOldValue);
-
 // The guard the variables' callbacks reach: the first one built, the plugin's. Guards a test
 // builds beside it never take the callbacks over.
 QXMovementGuard *s_pOwner = nullptr;
@@ -51,35 +47,15 @@ bool WithinNinetyDegrees(float flAngle)
 } // namespace
 
 ConVar qx_antispeedhack("qx_antispeedhack", "1", 0, "Enable/Disable speed-hack prevention (1=Prevent/2=Kick)", true,
-                        0.0f, true, 2.0f, SpeedHackChanged);
+                        0.0f, true, 2.0f, QXForwardChange<QXMovementGuard, s_pOwner, &QXMovementGuard::OnSpeedHackChanged>);
 ConVar qx_checkviewangles("qx_checkviewangles", "1", 0,
                           "Enable/Disable detection of cheats which manipulate the view-angles", true, 0.0f, true,
-                          1.0f, ViewAnglesChanged);
+                          1.0f, QXForwardChange<QXMovementGuard, s_pOwner, &QXMovementGuard::OnViewAnglesChanged>);
 ConVar qx_crouchfix("qx_crouchfix", "0", 0,
                     "Enables/Disables the crouch fix (players can't crouch again until the time it takes to "
                     "duck/unduck passes)",
-                    true, 0.0f, true, 1.0f, CrouchFixChanged);
+                    true, 0.0f, true, 1.0f, QXForwardChange<QXMovementGuard, s_pOwner, &QXMovementGuard::OnCrouchFixChanged>);
 
-namespace
-{
-void CrouchFixChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
-{
-    if (s_pOwner)
-        s_pOwner->OnCrouchFixChanged(pVar, pszOldValue);
-}
-
-void ViewAnglesChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
-{
-    if (s_pOwner)
-        s_pOwner->OnViewAnglesChanged(pVar, pszOldValue);
-}
-
-void SpeedHackChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
-{
-    if (s_pOwner)
-        s_pOwner->OnSpeedHackChanged(pVar, pszOldValue);
-}
-} // namespace
 
 QXMovementGuard::QXMovementGuard(const QXServerState &state, QXBanQueue &banQueue, QXOffsets &offsets,
                                  QXCvarLock &cvarLock)
@@ -87,17 +63,9 @@ QXMovementGuard::QXMovementGuard(const QXServerState &state, QXBanQueue &banQueu
       m_CrouchFixSwitch(state, "CrouchFix"), m_ViewAnglesSwitch(state, "View-Angles Check"),
       m_SpeedHackSwitch(state, "Anti-Speedhack"),
       m_Hook("[Qorvex] Movement Hook Enabled\n", "[Qorvex] Movement Hook Disabled\n"), m_pHooked(nullptr),
-      m_bInferno(false)
+      m_bInferno(false), m_Claim(s_pOwner, this)
 {
     memset(m_Records, 0, sizeof(m_Records));
-    if (!s_pOwner)
-        s_pOwner = this;
-}
-
-QXMovementGuard::~QXMovementGuard()
-{
-    if (s_pOwner == this)
-        s_pOwner = nullptr;
 }
 
 void QXMovementGuard::OnCrouchFixChanged(IConVar *pVar, const char *pszOldValue)

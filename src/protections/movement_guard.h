@@ -7,6 +7,7 @@
 // angles, and duck presses repeated faster than the duck itself takes. The hook only edits
 // the move data; the game's movement always runs.
 
+#include "engine/callback_owner.h"
 #include "engine/feature_switch.h"
 #include "engine/hooks.h"
 #include "engine/player_util.h"
@@ -61,7 +62,6 @@ class QXMovementGuard
 public:
     // The lock is refreshed when the crouch fix changes: it holds the game's duck delay then.
     QXMovementGuard(const QXServerState &state, QXBanQueue &banQueue, QXOffsets &offsets, QXCvarLock &cvarLock);
-    ~QXMovementGuard();
 
     // Installed exactly while m_bActive; installing forgets every player's record.
     bool RefreshHook();
@@ -109,6 +109,7 @@ private:
     IGameMovement *m_pHooked;
     bool m_bInferno;
     Record m_Records[QX_MAX_PLAYER_SLOTS];
+    QXCallbackClaim<QXMovementGuard> m_Claim;
 };
 
 #endif

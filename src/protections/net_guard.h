@@ -17,6 +17,7 @@
 // when no read has passed through it for a while although players are connected, says so once
 // (console and log) and lists it in qx_warnings.
 
+#include "engine/callback_owner.h"
 #include "engine/hooks.h"
 #include "engine/server_state.h"
 
@@ -29,7 +30,6 @@ class QXNetGuard
 {
 public:
     explicit QXNetGuard(const QXServerState &state);
-    ~QXNetGuard();
 
     // Sets what the wrapper drops from the two variables (nothing while inactive) and puts the
     // wrapper in place while either is wanted; true when the entry changed.
@@ -53,6 +53,7 @@ private:
     int m_iQuietChecks;
     bool m_bNotSeeing;
     bool m_bWarned;
+    QXCallbackClaim<QXNetGuard> m_Claim;
 };
 
 #endif

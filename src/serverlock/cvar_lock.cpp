@@ -154,17 +154,13 @@ const TableRow s_Table[47] = {
 } // namespace
 
 QXCvarLock::QXCvarLock(const QXServerState &state, QXChangeDispatcher &dispatcher)
-    : m_State(state), m_ChangeDispatcher(dispatcher), m_iCount(0)
+    : m_State(state), m_ChangeDispatcher(dispatcher), m_iCount(0), m_Claim(s_pOwner, this)
 {
     memset(m_Records, 0, sizeof(m_Records));
-    if (!s_pOwner)
-        s_pOwner = this;
 }
 
 QXCvarLock::~QXCvarLock()
 {
-    if (s_pOwner == this)
-        s_pOwner = nullptr;
     for (int i = 0; i < m_iCount; i++)
         free(m_Records[i].pszRestore);
 }

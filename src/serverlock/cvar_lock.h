@@ -6,6 +6,7 @@
 // by anyone else is set straight back with a "forced to" message; when a mode ends, or the
 // plugin unloads, each variable gets back the last value someone else chose.
 
+#include "engine/callback_owner.h"
 #include "engine/server_state.h"
 #include "tier1/convar.h"
 
@@ -84,6 +85,7 @@ private:
 
     QXLockedCvar m_Records[47];
     int m_iCount;
+    QXCallbackClaim<QXCvarLock> m_Claim;
 };
 
 #endif

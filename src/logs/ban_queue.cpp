@@ -36,11 +36,10 @@ void RunServerCommand(const char *pszLine)
 } // namespace
 
 ConVar qx_bancheaters("qx_bancheaters", "1", 0,
-                      "Whether or not Qorvex should ban confirmed cheaters (1 = Ban cheaters / 0 = Kick cheaters)", true,
-                      0.0f, true, 1.0f, QXForwardChange<QXBanQueue, s_pOwner, &QXBanQueue::OnBanCheatersChanged>);
+                      "Whether or not Qorvex should ban confirmed cheaters (1 = Ban cheaters / 0 = Kick cheaters)",
+                      true, 0.0f, true, 1.0f, QXForwardChange<QXBanQueue, s_pOwner, &QXBanQueue::OnBanCheatersChanged>);
 ConVar qx_forwardbans("qx_forwardbans", "1", 0,
                       "When enabled Qorvex will forward its bans to SourceBans (if you have that plugin loaded)");
-
 
 void QXBanQueue::OnBanCheatersChanged(IConVar *pVar, const char *pszOldValue)
 {

@@ -38,7 +38,6 @@ ConVar qx_fadetoblack("qx_fadetoblack", "0", 0, "Enables/Disables the Qorvex fad
                       1.0f, QXForwardChange<QXFadeToBlack, s_pOwner, &QXFadeToBlack::OnSwitchChanged>);
 ConVar qx_dramaticheadshots("qx_dramaticheadshots", "0", 0, "Just for fun!", true, 0.0f, true, 1.0f);
 
-
 QXVolumeFade QXSoundFadeArguments(bool bSilence, bool bAtOnce, float flEndTime, float flNow)
 {
     QXVolumeFade fade = {0.0f, 0.0f, 0.0f, 0.0f};

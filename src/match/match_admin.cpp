@@ -89,7 +89,8 @@ void QXFormatDemoName(char *pszOut, size_t uSize, const char *pszPrefix, const s
 }
 
 QXMatchAdmin::QXMatchAdmin(const QXServerState &state, QXBanQueue &banQueue, QXLiveOnThree &liveOnThree)
-    : m_State(state), m_BanQueue(banQueue), m_LiveOnThree(liveOnThree), m_Record("[Qorvex] Hooked Server ConCommand \"tv_record\"\n",
+    : m_State(state), m_BanQueue(banQueue), m_LiveOnThree(liveOnThree),
+      m_Record("[Qorvex] Hooked Server ConCommand \"tv_record\"\n",
                "[Qorvex] Unhooked Server ConCommand \"tv_record\"\n"),
       m_Pause("[Qorvex] Hooked Server ConCommand \"pause\"\n", "[Qorvex] Unhooked Server ConCommand \"pause\"\n"),
       m_pRecordCommand(nullptr), m_pPauseCommand(nullptr), m_Claim(s_pOwner, this)

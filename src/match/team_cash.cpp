@@ -19,6 +19,8 @@ namespace
 {
 // The instance qx_allowcashcalling's callback reaches: the first one built, the plugin's.
 QXTeamCash *s_pOwner = nullptr;
+const FnChangeCallback_t AllowCashCallingChanged =
+    QXForwardChange<QXTeamCash, s_pOwner, &QXTeamCash::OnAllowChanged>;
 
 // Slots of a 64-player server at most.
 const int MAX_CASH_ENTRIES = 64;
@@ -56,10 +58,10 @@ bool AutoCallTeam(int iSize)
 ConVar qx_allowcashcalling("qx_allowcashcalling", "1", 0,
                            "Enable/Disable ability to display team cash situation (0=Disable/1=Enable/2=Allow Automatic "
                            "Calling)",
-                           true, 0.0f, true, 2.0f, QXForwardChange<QXTeamCash, s_pOwner, &QXTeamCash::OnAllowChanged>);
+                           true, 0.0f, true, 2.0f, AllowCashCallingChanged);
 
-
-QXTeamCash::QXTeamCash(const QXServerState &state, QXOffsets &offsets) : m_State(state), m_Offsets(offsets), m_Claim(s_pOwner, this)
+QXTeamCash::QXTeamCash(const QXServerState &state, QXOffsets &offsets)
+    : m_State(state), m_Offsets(offsets), m_Claim(s_pOwner, this)
 {
 }
 

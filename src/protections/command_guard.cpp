@@ -136,8 +136,9 @@ bool QXIsForbiddenEntityClass(const char *pszClass)
 }
 
 QXCommandGuard::QXCommandGuard(const QXServerState &state)
-    : m_State(state), m_CrashBlock("[Qorvex] Hooked ConCommands\n", "[Qorvex] Unhooked ConCommands\n"), m_pHooked(nullptr),
-      m_iHooked(0), m_iHookedCapacity(0), m_pRegistryHooked(nullptr), m_iLimit(QX_ANTISPAM_DEFAULT_LIMIT)
+    : m_State(state), m_CrashBlock("[Qorvex] Hooked ConCommands\n", "[Qorvex] Unhooked ConCommands\n"),
+      m_pHooked(nullptr), m_iHooked(0), m_iHookedCapacity(0), m_pRegistryHooked(nullptr),
+      m_iLimit(QX_ANTISPAM_DEFAULT_LIMIT)
 {
     memset(m_Records, 0, sizeof(m_Records));
     if (!s_pOwner)

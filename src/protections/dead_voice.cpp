@@ -44,10 +44,11 @@ IPlayerInfo *ConnectedPlayer(int iIndex)
 ConVar qx_deadvoice("qx_deadvoice", "1", 0, "Enable/Disable voice communication with dead players", true, 0.0f, true,
                     1.0f, QXForwardChange<QXDeadVoice, s_pOwner, &QXDeadVoice::OnSwitchChanged>);
 
-
 QXDeadVoice::QXDeadVoice(const QXServerState &state)
     // Documented to act on every change while active, the same text again included.
-    : m_State(state), m_Switch(state, "Deadvoice", QXFeatureSwitch::kActiveOnly), m_Hook("[Qorvex] Voice Hook Enabled\n", "[Qorvex] Voice Hook Disabled\n"), m_pHooked(nullptr), m_iMaxClients(0), m_Claim(s_pOwner, this)
+    : m_State(state), m_Switch(state, "Deadvoice", QXFeatureSwitch::kActiveOnly),
+      m_Hook("[Qorvex] Voice Hook Enabled\n", "[Qorvex] Voice Hook Disabled\n"), m_pHooked(nullptr), m_iMaxClients(0),
+      m_Claim(s_pOwner, this)
 {
     memset(m_MuteMasks, 0, sizeof(m_MuteMasks));
     memset(m_VoiceEnabled, 0, sizeof(m_VoiceEnabled));

@@ -110,7 +110,6 @@ ConVar qx_illegaldefusefix("qx_illegaldefusefix", "0", 0,
                            "Prevents defusal through walls and other static objects (0=Disabled/1=Enabled)", true, 0.0f,
                            true, 1.0f, QXForwardChange<QXDefuseGuard, s_pOwner, &QXDefuseGuard::OnSwitchChanged>);
 
-
 QXDefuseLine QXMakeDefuseLine(const Vector &eye, const Vector &bomb)
 {
     return QXDefuseLine{Vector(eye.x, eye.y, eye.z - 1.0f), Vector(bomb.x, bomb.y, bomb.z + 8.0f)};

@@ -47,17 +47,18 @@ IPlayerInfo *PlayerAt(int iIndex, edict_t **ppEdict)
 }
 } // namespace
 
-ConVar qx_antiflash("qx_antiflash", "1", 0, "Prevents anti-flash cheats/exploits from being effective", true, 0.0f, true,
-                    1.0f, QXForwardChange<QXFlashSmokeGuard, s_pOwner, &QXFlashSmokeGuard::OnAntiFlashChanged>);
+ConVar qx_antiflash("qx_antiflash", "1", 0, "Prevents anti-flash cheats/exploits from being effective", true, 0.0f,
+                    true, 1.0f, QXForwardChange<QXFlashSmokeGuard, s_pOwner, &QXFlashSmokeGuard::OnAntiFlashChanged>);
 ConVar qx_antismoke("qx_antismoke", "0", 0,
                     "When enabled players standing in the middle of a bloomed smoke grenade are not visible by using "
                     "expolits",
-                    true, 0.0f, true, 1.0f, QXForwardChange<QXFlashSmokeGuard, s_pOwner, &QXFlashSmokeGuard::OnAntiSmokeChanged>);
-
+                    true, 0.0f, true, 1.0f,
+                    QXForwardChange<QXFlashSmokeGuard, s_pOwner, &QXFlashSmokeGuard::OnAntiSmokeChanged>);
 
 QXFlashSmokeGuard::QXFlashSmokeGuard(const QXServerState &state, QXOffsets &offsets)
     : m_State(state), m_Offsets(offsets), m_AntiFlashSwitch(state, "Anti-Flash Fix"),
-      m_AntiSmokeSwitch(state, "Anti-Smoke Fix"), m_Hook("[Qorvex] AntiAnti-Flash-and-Smoke Hook Enabled\n", "[Qorvex] AntiAnti-Flash-and-Smoke Hook Disabled\n"),
+      m_AntiSmokeSwitch(state, "Anti-Smoke Fix"),
+      m_Hook("[Qorvex] AntiAnti-Flash-and-Smoke Hook Enabled\n", "[Qorvex] AntiAnti-Flash-and-Smoke Hook Disabled\n"),
       m_pHooked(nullptr), m_bAnyInSmoke(false), m_iClouds(0), m_flNextScan(0.0f), m_Claim(s_pOwner, this)
 {
     memset(m_flBlindUntil, 0, sizeof(m_flBlindUntil));

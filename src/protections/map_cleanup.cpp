@@ -136,14 +136,15 @@ bool RemoveModel(void *pContext, const char *pszModel, size_t uLen)
 }
 } // namespace
 
-ConVar qx_removals("qx_removals", "0", 0,
-                   "Cleans up maps by removing cosmetic entities (0=Disabled/1=Junk only/2=Remove Oil Drums only/3=Junk "
-                   "and Oil Drums)",
-                   true, 0.0f, true, 3.0f, QXForwardChange<QXMapCleanup, s_pOwner, &QXMapCleanup::OnRemovalsChanged>);
-
+ConVar
+    qx_removals("qx_removals", "0", 0,
+                "Cleans up maps by removing cosmetic entities (0=Disabled/1=Junk only/2=Remove Oil Drums only/3=Junk "
+                "and Oil Drums)",
+                true, 0.0f, true, 3.0f, QXForwardChange<QXMapCleanup, s_pOwner, &QXMapCleanup::OnRemovalsChanged>);
 
 QXMapCleanup::QXMapCleanup(const QXServerState &state)
-    : m_State(state), m_Switch(state, "Removals"), m_Hook("[Qorvex] Map Entities Hook Enabled\n", "[Qorvex] Map Entities Hook Disabled\n"), m_pHooked(nullptr),
+    : m_State(state), m_Switch(state, "Removals"),
+      m_Hook("[Qorvex] Map Entities Hook Enabled\n", "[Qorvex] Map Entities Hook Disabled\n"), m_pHooked(nullptr),
       m_bRebuild(true), m_pszFiltered(nullptr), m_iMode(0), m_iSubstrings(0), m_iExact(0), m_Claim(s_pOwner, this)
 {
     m_szMap[0] = '\0';

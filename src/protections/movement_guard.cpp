@@ -47,15 +47,16 @@ bool WithinNinetyDegrees(float flAngle)
 } // namespace
 
 ConVar qx_antispeedhack("qx_antispeedhack", "1", 0, "Enable/Disable speed-hack prevention (1=Prevent/2=Kick)", true,
-                        0.0f, true, 2.0f, QXForwardChange<QXMovementGuard, s_pOwner, &QXMovementGuard::OnSpeedHackChanged>);
+                        0.0f, true, 2.0f,
+                        QXForwardChange<QXMovementGuard, s_pOwner, &QXMovementGuard::OnSpeedHackChanged>);
 ConVar qx_checkviewangles("qx_checkviewangles", "1", 0,
-                          "Enable/Disable detection of cheats which manipulate the view-angles", true, 0.0f, true,
-                          1.0f, QXForwardChange<QXMovementGuard, s_pOwner, &QXMovementGuard::OnViewAnglesChanged>);
+                          "Enable/Disable detection of cheats which manipulate the view-angles", true, 0.0f, true, 1.0f,
+                          QXForwardChange<QXMovementGuard, s_pOwner, &QXMovementGuard::OnViewAnglesChanged>);
 ConVar qx_crouchfix("qx_crouchfix", "0", 0,
                     "Enables/Disables the crouch fix (players can't crouch again until the time it takes to "
                     "duck/unduck passes)",
-                    true, 0.0f, true, 1.0f, QXForwardChange<QXMovementGuard, s_pOwner, &QXMovementGuard::OnCrouchFixChanged>);
-
+                    true, 0.0f, true, 1.0f,
+                    QXForwardChange<QXMovementGuard, s_pOwner, &QXMovementGuard::OnCrouchFixChanged>);
 
 QXMovementGuard::QXMovementGuard(const QXServerState &state, QXBanQueue &banQueue, QXOffsets &offsets,
                                  QXCvarLock &cvarLock)

@@ -25,7 +25,6 @@ extern ConVar qx_antispeedhack;
 extern ConVar qx_checkviewangles;
 extern ConVar qx_crouchfix;
 
-
 // A player's count of user commands in fixed one-second windows on the game clock.
 struct QXSpeedWindow
 {

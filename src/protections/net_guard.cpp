@@ -69,7 +69,8 @@ ConVar qx_ignoreplayerqueries("qx_ignoreplayerqueries", "0", 0, "Hides servers p
 
 QXNetGuard::QXNetGuard(const QXServerState &state)
     : m_State(state), m_Hook("[Qorvex] Net Hook Enabled\n", "[Qorvex] Net Hook Disabled\n"), m_uReadsAtLastCheck(0),
-      m_iFramesToCheck(FRAMES_PER_CHECK), m_iQuietChecks(0), m_bNotSeeing(false), m_bWarned(false), m_Claim(s_pOwner, this)
+      m_iFramesToCheck(FRAMES_PER_CHECK), m_iQuietChecks(0), m_bNotSeeing(false), m_bWarned(false),
+      m_Claim(s_pOwner, this)
 {
 }
 

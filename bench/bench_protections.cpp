@@ -197,7 +197,8 @@ void BM_VoicePair(benchmark::State &state)
     CvarEnv cvars;
     FakeEngine engine;
     engine.Install();
-    QXDeadVoice voice;
+    QXServerState active;
+    QXDeadVoice voice(active);
     voice.SetMaxClients(FakeEngine::kSlots);
     for (int i = 0; i < FakeEngine::kSlots; i++)
     {

@@ -42,8 +42,13 @@ int QXReadPureLevel()
 }
 
 QXPlugin::QXPlugin()
-    : m_PlayerRegistry(m_State, m_BanQueue, m_Offsets), m_AuthHosts(m_State, m_BanQueue), m_Updater(m_State),
-      m_CvarChecker(m_State, m_BanQueue, m_PlayerRegistry, m_ChangeDispatcher), m_bGlobalCallbackInstalled(false)
+    : m_BanQueue(m_State), m_CvarLock(m_State, m_ChangeDispatcher), m_PlayerRegistry(m_State, m_BanQueue, m_Offsets),
+      m_DeadVoice(m_State), m_MovementGuard(m_State, m_BanQueue, m_Offsets, m_CvarLock), m_CommandGuard(m_State),
+      m_NetGuard(m_State), m_AuthHosts(m_State, m_BanQueue), m_Updater(m_State),
+      m_CvarChecker(m_State, m_BanQueue, m_PlayerRegistry, m_ChangeDispatcher), m_EventFilter(m_State),
+      m_MapCleanup(m_State), m_DefuseGuard(m_State, m_Offsets), m_FlashSmoke(m_State, m_Offsets), m_LiveOnThree(m_State),
+      m_ReadyUp(m_State, m_LiveOnThree), m_TeamCash(m_State, m_Offsets), m_MatchAdmin(m_State, m_BanQueue, m_LiveOnThree),
+      m_FadeToBlack(m_State, m_Offsets, m_CvarLock), m_bGlobalCallbackInstalled(false)
 {
 }
 

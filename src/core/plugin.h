@@ -85,14 +85,14 @@ public:
     // Shared state read by every subsystem; written only here.
     QXServerState m_State;
     QXModuleInfo m_ModuleInfo;
-    QXBanQueue m_BanQueue;
-    QXOffsets m_Offsets;
     QXChangeDispatcher m_ChangeDispatcher;
+    QXOffsets m_Offsets;
+    QXBanQueue m_BanQueue;
+    QXCvarLock m_CvarLock;
     QXPlayerRegistry m_PlayerRegistry;
     QXDeadVoice m_DeadVoice;
     QXMovementGuard m_MovementGuard;
     QXServerTags m_ServerTags;
-    QXCvarLock m_CvarLock;
     QXCommandGuard m_CommandGuard;
     QXNetGuard m_NetGuard;
     QXAuthHostManager m_AuthHosts;

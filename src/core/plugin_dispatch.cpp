@@ -50,7 +50,7 @@ struct QXPluginEvents
     using PlayerDeath = QXStepTable<QXStep<&P::m_DefuseGuard, &QXDefuseGuard::OnGameEvent>,
                                     QXStep<&P::m_FlashSmoke, &QXFlashSmokeGuard::OnGameEvent>,
                                     QXStep<&P::m_FadeToBlack, &QXFadeToBlack::OnPlayerDeath>,
-                                    QXFreeStep<&QXOnHeadshotDeath>>;
+                                    QXStep<&P::m_FadeToBlack, &QXFadeToBlack::OnHeadshotDeath>>;
     using RoundEnd = QXStepTable<QXOwnStep<&P::OnRoundEnd>, QXStep<&P::m_FadeToBlack, &QXFadeToBlack::OnRoundEnd>,
                                  QXStep<&P::m_FlashSmoke, &QXFlashSmokeGuard::OnGameEvent>>;
     using BombExploded =

@@ -3,7 +3,6 @@
 #include <string.h>
 
 #include "core/interfaces.h"
-#include "core/plugin.h"
 #include "engine/messaging.h"
 #include "tier1/strtools.h"
 
@@ -23,7 +22,7 @@ bool FireServerSideOnly(IGameEvent *pEvent)
 }
 } // namespace
 
-QXEventFilter::QXEventFilter() : m_Hook(nullptr, nullptr), m_pHooked(nullptr)
+QXEventFilter::QXEventFilter(const QXServerState &state) : m_State(state), m_Hook(nullptr, nullptr), m_pHooked(nullptr)
 {
 }
 
@@ -43,7 +42,7 @@ void QXEventFilter::SetHooked(bool bAdd)
 
 bool QXEventFilter::Refresh()
 {
-    return m_Hook.Refresh(g_QXPlugin.m_State.bActive, [this](bool bAdd) { SetHooked(bAdd); });
+    return m_Hook.Refresh(m_State.bActive, [this](bool bAdd) { SetHooked(bAdd); });
 }
 
 void QXEventFilter::Remove()

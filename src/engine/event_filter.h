@@ -7,11 +7,12 @@
 // chat by the plugin instead. QXPlugin owns it and refreshes it with the activity flag.
 
 #include "engine/hooks.h"
+#include "engine/server_state.h"
 
 class QXEventFilter
 {
 public:
-    QXEventFilter();
+    explicit QXEventFilter(const QXServerState &state);
 
     // Installed exactly while the plugin is active; silent either way. True when it changed.
     bool Refresh();
@@ -25,6 +26,7 @@ public:
 private:
     void SetHooked(bool bAdd);
 
+    const QXServerState &m_State;
     QXHookState m_Hook;
     // The instance the hook sits on, so removal finds it whatever the global says by then.
     IGameEventManager2 *m_pHooked;

@@ -8,7 +8,7 @@
 
 #include "core/interfaces.h"
 #include "core/module_files.h"
-#include "core/plugin.h"
+#include "core/version.h"
 #include "datamap.h"
 #include "dt_send.h"
 #include "edict.h"
@@ -137,23 +137,6 @@ bool ParseVirtualIndex(const char *pszText, int *piIndex)
     return true;
 }
 
-bool MakeGameDataVersion(const char *pszVersion, char *pszOut, size_t uSize)
-{
-    if (!pszVersion || !pszOut || uSize == 0)
-        return false;
-    size_t uLen = 0;
-    for (const char *p = pszVersion; *p; p++)
-    {
-        if (*p == '.')
-            continue;
-        if (uLen + 1 >= uSize)
-            return false;
-        pszOut[uLen++] = (char)tolower((unsigned char)*p);
-    }
-    pszOut[uLen] = '\0';
-    return true;
-}
-
 const char *ApplyGameData(KeyValues *pRoot, const char *pszPluginVersion, QXVirtualIndexes &indexes)
 {
     KeyValues *pPlugin = RootOrChild(pRoot, "qorvex");
@@ -161,7 +144,7 @@ const char *ApplyGameData(KeyValues *pRoot, const char *pszPluginVersion, QXVirt
         return "[Qorvex] Failed to find the \"qorvex\" key in the qxgamedata file\n";
 
     char szExpected[10];
-    if (!MakeGameDataVersion(pszPluginVersion, szExpected, sizeof(szExpected)))
+    if (!QXVersionDigits(pszPluginVersion, szExpected, sizeof(szExpected)))
         return "[Qorvex] Critical failure whilst loading qxgamedata file\n";
     if (strcmp(pPlugin->GetString("version", "Unknown"), szExpected) != 0)
         return "[Qorvex] Please remove the qxgamedata.txt file from the addons directory, it is for a different "

@@ -42,9 +42,6 @@ extern QXVirtualIndexes g_VirtualIndexes;
 // QX_MAX_VIRTUAL_INDEX. False for anything else (signs, blanks, letters, empty).
 bool ParseVirtualIndex(const char *pszText, int *piIndex);
 
-// "4.73" -> "473": the version without dots, lower-cased. False when it does not fit.
-bool MakeGameDataVersion(const char *pszVersion, char *pszOut, size_t uSize);
-
 // Takes the indexes from a loaded game-data tree. Returns the line to log when the tree is
 // refused (nothing is changed then), or null when it was used or simply holds no offsets. An
 // index that is not a number in range is logged and leaves that function's index as it was.

@@ -26,10 +26,6 @@ SH_DECL_HOOK3_void(IServerGameEnts, CheckTransmit, SH_NOATTRIB, 0, CCheckTransmi
 // CBasePlayer::FindUseEntity, by the game-data index; 415 until the game data says otherwise.
 SH_DECL_MANUALHOOK0(FindUseEntity, 415, 0, 0, CBaseEntity *);
 
-// A feature variable's change callback acts only while the plugin is active and only when the
-// text really changed.
-bool QXFeatureSettingChanged(IConVar *pVar, const char *pszOldValue);
-
 class QXHookState
 {
 public:

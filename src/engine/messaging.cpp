@@ -2,6 +2,7 @@
 
 #include "core/interfaces.h"
 #include "eiface.h"
+#include "engine/player_util.h"
 #include "game/server/iplayerinfo.h"
 #include "tier1/bitbuf.h"
 
@@ -10,15 +11,6 @@ namespace
 bool HaveEngine()
 {
     return g_pPlayerInfoManager && g_pEngine && gpGlobals;
-}
-
-// A slot index in 1..maxClients holding an edict in use.
-edict_t *SlotEdict(int iIndex)
-{
-    edict_t *pEdict = g_pEngine->PEntityOfEntIndex(iIndex);
-    if (!pEdict || pEdict->IsFree())
-        return nullptr;
-    return pEdict;
 }
 
 bool IsSourceTV(edict_t *pEdict)
@@ -113,12 +105,10 @@ void QXRecipientFilter::AddAllPlayers()
     RemoveAll();
     if (!HaveEngine())
         return;
-    for (int i = 1; i <= gpGlobals->maxClients; i++)
-    {
-        edict_t *pEdict = SlotEdict(i);
-        if (pEdict && (IsSourceTV(pEdict) || IsConnectedHuman(pEdict)))
+    QXForEachPlayerSlot([this](int i, edict_t *pEdict) {
+        if ((IsSourceTV(pEdict) || IsConnectedHuman(pEdict)))
             AddRecipient(i);
-    }
+    });
 }
 
 void QXRecipientFilter::AddHumans()
@@ -126,12 +116,10 @@ void QXRecipientFilter::AddHumans()
     RemoveAll();
     if (!HaveEngine())
         return;
-    for (int i = 1; i <= gpGlobals->maxClients; i++)
-    {
-        edict_t *pEdict = SlotEdict(i);
-        if (pEdict && IsConnectedHuman(pEdict))
+    QXForEachPlayerSlot([this](int i, edict_t *pEdict) {
+        if (IsConnectedHuman(pEdict))
             AddRecipient(i);
-    }
+    });
 }
 
 void QXRecipientFilter::AddPlayer(edict_t *pTarget)
@@ -139,12 +127,10 @@ void QXRecipientFilter::AddPlayer(edict_t *pTarget)
     RemoveAll();
     if (!HaveEngine() || !pTarget)
         return;
-    for (int i = 1; i <= gpGlobals->maxClients; i++)
-    {
-        edict_t *pEdict = SlotEdict(i);
+    QXForEachPlayerSlot([this, pTarget](int i, edict_t *pEdict) {
         if (pEdict == pTarget && (IsSourceTV(pEdict) || IsConnectedHuman(pEdict)))
             AddRecipient(i);
-    }
+    });
 }
 
 bool IsConnectedHuman(edict_t *pEdict)

@@ -8,15 +8,17 @@
 #include "game/server/iplayerinfo.h"
 #include "igameevents.h"
 #include "inetchannelinfo.h"
+#include "tier1/convar.h"
 
 edict_t *FindPlayerEdict(QXPlayerTest pfnTest, void *pContext)
 {
-    if (!g_pEngine || !gpGlobals || !g_pPlayerInfoManager)
+    if (!g_pPlayerInfoManager)
         return nullptr;
-    for (int i = 1; i <= gpGlobals->maxClients; i++)
+    const int iMax = QXMaxClients();
+    for (int i = 1; i <= iMax; i++)
     {
-        edict_t *pEdict = g_pEngine->PEntityOfEntIndex(i);
-        if (!pEdict || pEdict->IsFree())
+        edict_t *pEdict = QXPlayerEdict(i);
+        if (!pEdict)
             continue;
         IPlayerInfo *pInfo = g_pPlayerInfoManager->GetPlayerInfo(pEdict);
         if (pInfo && pfnTest(pEdict, pInfo, pContext))
@@ -85,4 +87,30 @@ edict_t *QXEventPlayer(IGameEvent *pEvent)
 {
     int iUserId = pEvent ? pEvent->GetInt("userid", 0) : 0;
     return iUserId > 0 ? QXFindPlayerByUserID(iUserId) : nullptr;
+}
+
+const char *QXPlayerName(edict_t *pEdict)
+{
+    if (!g_pEngine || !pEdict)
+        return "";
+    const char *pszName = g_pEngine->GetClientConVarValue(g_pEngine->IndexOfEdict(pEdict), "name");
+    return pszName ? pszName : "";
+}
+
+int QXPlayerSlot(edict_t *pEdict)
+{
+    if (!g_pEngine || !pEdict)
+        return -1;
+    return g_pEngine->IndexOfEdict(pEdict) - 1;
+}
+
+float QXNow()
+{
+    return gpGlobals ? gpGlobals->curtime : 0.0f;
+}
+
+bool QXTextChanged(IConVar *pVar, const char *pszOldValue)
+{
+    const ConVar *pConVar = static_cast<const ConVar *>(pVar);
+    return strcmp(pConVar->GetString(), pszOldValue ? pszOldValue : "") != 0;
 }

@@ -6,6 +6,7 @@
 #include <stddef.h>
 
 struct edict_t;
+class IConVar;
 class IPlayerInfo;
 
 // The engine never gives a server more player slots than this; per-slot tables are this long.
@@ -15,6 +16,19 @@ const int QX_MAX_PLAYER_SLOTS = 64;
 int QXMaxClients();
 // The edict of a player slot (1-based); null for an empty or free slot or without an engine.
 edict_t *QXPlayerEdict(int iSlot);
+
+// Calls fn(int iSlot, edict_t *) for every player slot whose edict is in use (bots, SourceTV and
+// players still connecting included), in slot order.
+template <typename Fn> void QXForEachPlayerSlot(Fn &&fn)
+{
+    const int iMax = QXMaxClients();
+    for (int i = 1; i <= iMax; i++)
+    {
+        edict_t *pEdict = QXPlayerEdict(i);
+        if (pEdict)
+            fn(i, pEdict);
+    }
+}
 
 // Edict in use, a real, connected player: not a bot (network id "B..."), not SourceTV.
 bool IsConnectedHuman(edict_t *pEdict);
@@ -45,6 +59,13 @@ bool GetPlayerIp(edict_t *pEdict, char *pszBuffer, size_t uSize);
 // Host part of "host:port" into the buffer; the engine-independent half of GetPlayerIp.
 bool SplitAddressHost(const char *pszAddress, char *pszBuffer, size_t uSize);
 
+// The player's own "name" setting as the engine holds it; "" when unknown or without an engine.
+const char *QXPlayerName(edict_t *pEdict);
+// The 0-based client slot of the player's edict (entity index - 1); -1 without an engine or edict.
+int QXPlayerSlot(edict_t *pEdict);
+// The game's clock (curtime); 0 before the engine is there.
+float QXNow();
+
 // The network id without its "STEAM_" prefix when it is longer than six characters.
 const char *ShortSteamId(const char *pszNetworkId);
 
@@ -52,5 +73,9 @@ class IGameEvent;
 // The player a game event's "userid" names: a player in use whose userid it is; null when the
 // event names none (no userid, or one not above 0) or that player is not in the server.
 edict_t *QXEventPlayer(IGameEvent *pEvent);
+
+// A change callback's question: does the variable's text now differ from the old one (a null
+// old text counts as "")?
+bool QXTextChanged(IConVar *pVar, const char *pszOldValue);
 
 #endif

@@ -13,11 +13,12 @@
 #include "logs/server_log.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"
-#include "core/plugin.h"
 
 namespace
 {
-void BanCheatersChanged(IConVar *pVar, const char *pszOldValue, float flOldValue);
+// The queue qx_bancheaters' callback reaches: the first one built, the plugin's. Queues a test
+// builds beside it never take the callback over.
+QXBanQueue *s_pOwner = nullptr;
 
 // Copies at most uMax characters of a possibly absent text into a buffer of uMax + 1 bytes.
 void CopyCut(char *pszDest, size_t uMax, const char *pszSource)
@@ -32,29 +33,21 @@ void RunServerCommand(const char *pszLine)
     g_pEngine->ServerExecute();
 }
 
-const char *PlayerName(edict_t *pPlayer)
-{
-    const char *pszName = g_pEngine->GetClientConVarValue(g_pEngine->IndexOfEdict(pPlayer), "name");
-    return pszName ? pszName : "";
-}
 } // namespace
 
 ConVar qx_bancheaters("qx_bancheaters", "1", 0,
-                      "Whether or not Qorvex should ban confirmed cheaters (1 = Ban cheaters / 0 = Kick cheaters)", true,
-                      0.0f, true, 1.0f, BanCheatersChanged);
+                      "Whether or not Qorvex should ban confirmed cheaters (1 = Ban cheaters / 0 = Kick cheaters)",
+                      true, 0.0f, true, 1.0f, QXForwardChange<QXBanQueue, s_pOwner, &QXBanQueue::OnBanCheatersChanged>);
 ConVar qx_forwardbans("qx_forwardbans", "1", 0,
                       "When enabled Qorvex will forward its bans to SourceBans (if you have that plugin loaded)");
 
-namespace
+void QXBanQueue::OnBanCheatersChanged(IConVar *pVar, const char *pszOldValue)
 {
-void BanCheatersChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
-{
-    if (!g_QXPlugin.m_State.bActive || strcmp(qx_bancheaters.GetString(), pszOldValue ? pszOldValue : "") == 0)
+    if (!m_State.bActive || !QXTextChanged(pVar, pszOldValue))
         return;
     ChatToAll(qx_bancheaters.GetInt() ? "\x03Qorvex:\x04 Confirmed cheaters will be banned\n"
                                       : "\x03Qorvex:\x04 Confirmed cheaters will be kicked\n");
 }
-} // namespace
 
 bool IsSteamId(const char *pszNetworkId)
 {
@@ -72,7 +65,8 @@ void SanitizeCommandText(char *pszText)
     }
 }
 
-QXBanQueue::QXBanQueue() : m_iCount(0), m_uNextSerial(1), m_bSourceBans(false)
+QXBanQueue::QXBanQueue(const QXServerState &state)
+    : m_State(state), m_iCount(0), m_uNextSerial(1), m_bSourceBans(false), m_Claim(s_pOwner, this)
 {
 }
 
@@ -212,10 +206,10 @@ bool QXBanQueue::Execute(const QXBanEntry &entry, int iUserId)
         if (entry.bHasLogText)
         {
             if (entry.bHasReason)
-                LogMessage(true, "[Qorvex] Kicked \"%s\" (%s) - %s\n", PlayerName(entry.pPlayer), entry.szReason,
+                LogMessage(true, "[Qorvex] Kicked \"%s\" (%s) - %s\n", QXPlayerName(entry.pPlayer), entry.szReason,
                            entry.szLogText);
             else
-                LogMessage(true, "[Qorvex] Kicked \"%s\" - %s\n", PlayerName(entry.pPlayer), entry.szLogText);
+                LogMessage(true, "[Qorvex] Kicked \"%s\" - %s\n", QXPlayerName(entry.pPlayer), entry.szLogText);
         }
         RunServerCommand(szLine);
         return true;
@@ -237,7 +231,7 @@ bool QXBanQueue::Execute(const QXBanEntry &entry, int iUserId)
             // Nothing to ban him by, and nothing will appear by waiting: retrying would log this
             // every frame and leave a confirmed cheater playing. Report it once and remove him.
             LogMessage(true, "[Qorvex] An error occurred whilst attempting to ban player %s\n",
-                       PlayerName(entry.pPlayer));
+                       QXPlayerName(entry.pPlayer));
             QXServerLogRemoval(entry.pPlayer, false, pszLogReason);
             RunBanKick(entry, iUserId, szReason);
             return false;

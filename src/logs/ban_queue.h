@@ -8,7 +8,12 @@
 
 #include <stddef.h>
 
+#include "engine/callback_owner.h"
+#include "engine/player_util.h"
+#include "engine/server_state.h"
+
 struct edict_t;
+class IConVar;
 
 struct QXBanEntry
 {
@@ -26,7 +31,10 @@ struct QXBanEntry
 class QXBanQueue
 {
 public:
-    QXBanQueue();
+    explicit QXBanQueue(const QXServerState &state);
+
+    // qx_bancheaters' change callback: the players hear what confirmed cheaters now face.
+    void OnBanCheatersChanged(IConVar *pVar, const char *pszOldValue);
 
     void Kick(edict_t *pPlayer, const char *pszReason);
     void KickWithLog(edict_t *pPlayer, const char *pszReason, const char *pszLogText);
@@ -53,11 +61,13 @@ private:
     // The kick that follows a ban; the reason is already made safe for a command line.
     static void RunBanKick(const QXBanEntry &entry, int iUserId, const char *pszSafeReason);
 
-    // One entry per player at most; a server has no more than 64.
-    QXBanEntry m_Entries[64];
+    const QXServerState &m_State;
+    // One entry per player at most.
+    QXBanEntry m_Entries[QX_MAX_PLAYER_SLOTS];
     int m_iCount;
     unsigned int m_uNextSerial;
     bool m_bSourceBans;
+    QXCallbackClaim<QXBanQueue> m_Claim;
 };
 
 // Network ids that name a Steam account (not "STEAM_ID_LAN", "STEAM_ID_PENDING", "BOT").

@@ -4,12 +4,13 @@
 
 #include "basehandle.h"
 #include "core/interfaces.h"
-#include "core/plugin.h"
 #include "core/switches.h"
 #include "edict.h"
 #include "eiface.h"
 #include "engine/game_data.h"
 #include "engine/messaging.h"
+#include "engine/player_util.h"
+#include "serverlock/cvar_lock.h"
 #include "game/server/iplayerinfo.h"
 #include "igameevents.h"
 #include "mathlib/vector.h"
@@ -18,7 +19,8 @@
 
 namespace
 {
-void FadeToBlackChanged(IConVar *pVar, const char *pszOldValue, float flOldValue);
+// The instance qx_fadetoblack's callback reaches: the first one built, the plugin's.
+QXFadeToBlack *s_pOwner = nullptr;
 
 // An entity index is the low bits of a handle.
 const unsigned int ENT_INDEX_MASK = 0xFFF;
@@ -33,25 +35,8 @@ bool ConnectedPlayer(edict_t *pEdict)
 } // namespace
 
 ConVar qx_fadetoblack("qx_fadetoblack", "0", 0, "Enables/Disables the Qorvex fade-to-black mode", true, 0.0f, true,
-                      1.0f, FadeToBlackChanged);
+                      1.0f, QXForwardChange<QXFadeToBlack, s_pOwner, &QXFadeToBlack::OnSwitchChanged>);
 ConVar qx_dramaticheadshots("qx_dramaticheadshots", "0", 0, "Just for fun!", true, 0.0f, true, 1.0f);
-
-namespace
-{
-void FadeToBlackChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
-{
-    if (strcmp(CvarText(&qx_fadetoblack), pszOldValue ? pszOldValue : "") == 0)
-        return;
-    if (qx_fadetoblack.GetInt() != 0)
-        ChatToAll("\x03Qorvex:\x04 FadeToBlack Enabled\n");
-    else
-    {
-        ChatToAll("\x03Qorvex:\x04 FadeToBlack Disabled\n");
-        g_QXPlugin.m_FadeToBlack.RestoreAll();
-    }
-    g_QXPlugin.m_CvarLock.Refresh();
-}
-} // namespace
 
 QXVolumeFade QXSoundFadeArguments(bool bSilence, bool bAtOnce, float flEndTime, float flNow)
 {
@@ -73,13 +58,27 @@ QXVolumeFade QXSoundFadeArguments(bool bSilence, bool bAtOnce, float flEndTime, 
     return fade;
 }
 
-QXFadeToBlack::QXFadeToBlack() : m_iCount(0), m_flNextTick(0.0f)
+QXFadeToBlack::QXFadeToBlack(const QXServerState &state, QXOffsets &offsets, QXCvarLock &cvarLock)
+    // Documented to act on a real change whatever the activity: the lock decides the rest.
+    : m_State(state), m_Offsets(offsets), m_CvarLock(cvarLock), m_Switch(state, "FadeToBlack", QXFeatureSwitch::kChangedOnly), m_iCount(0),
+      m_flNextTick(0.0f), m_Claim(s_pOwner, this)
 {
+}
+
+void QXFadeToBlack::OnSwitchChanged(IConVar *pVar, const char *pszOldValue)
+{
+    if (!m_Switch.Passes(pVar, pszOldValue))
+        return;
+    bool bOn = QXFeatureSwitch::IsOn(pVar);
+    m_Switch.Announce(bOn);
+    if (!bOn)
+        RestoreAll();
+    m_CvarLock.Refresh();
 }
 
 bool QXFadeToBlack::IsOn() const
 {
-    return qx_fadetoblack.GetInt() != 0 && g_QXPlugin.m_State.bActive && g_pEngine && gpGlobals;
+    return qx_fadetoblack.GetInt() != 0 && m_State.bActive && g_pEngine && gpGlobals;
 }
 
 void QXFadeToBlack::SetSoundFade(edict_t *pEdict, bool bSilence, bool bAtOnce, float flEndTime)
@@ -215,14 +214,14 @@ void QXFadeToBlack::Reset()
     m_flNextTick = 0.0f;
 }
 
-void QXOnHeadshotDeath(IGameEvent *event, edict_t *pEdict)
+void QXFadeToBlack::OnHeadshotDeath(IGameEvent *event, edict_t *pEdict)
 {
-    if (!event || !g_QXPlugin.m_State.bActive || qx_dramaticheadshots.GetInt() == 0 || !g_pEngine)
+    if (!event || !m_State.bActive || qx_dramaticheadshots.GetInt() == 0 || !g_pEngine)
         return;
     if (!event->GetBool("headshot", false) || !pEdict)
         return;
     CBaseEntity *pEntity = EntityOfEdict(pEdict);
-    CBaseHandle *pHandle = pEntity ? g_QXPlugin.m_Offsets.RagdollHandle(pEntity) : nullptr;
+    CBaseHandle *pHandle = pEntity ? m_Offsets.RagdollHandle(pEntity) : nullptr;
     if (!pHandle)
         return;
     int iRagdoll = (int)((unsigned int)pHandle->ToInt() & ENT_INDEX_MASK);
@@ -230,7 +229,7 @@ void QXOnHeadshotDeath(IGameEvent *event, edict_t *pEdict)
     if (!pRagdollEdict || pRagdollEdict->IsFree())
         return;
     CBaseEntity *pRagdoll = EntityOfEdict(pRagdollEdict);
-    Vector *pForce = pRagdoll ? g_QXPlugin.m_Offsets.RagdollForce(pRagdoll) : nullptr;
+    Vector *pForce = pRagdoll ? m_Offsets.RagdollForce(pRagdoll) : nullptr;
     if (!pForce)
         return;
     pForce->x *= QX_HEADSHOT_SIDEWAYS_SCALE;

@@ -6,9 +6,15 @@
 // respawn, team change and round end. Also the dramatic headshot, which throws a headshot
 // victim's ragdoll. Events and the frame tick reach it through the plugin's dispatcher.
 
+#include "engine/callback_owner.h"
+#include "engine/feature_switch.h"
+#include "engine/server_state.h"
+
 struct edict_t;
 class ConVar;
 class IGameEvent;
+class QXCvarLock;
+class QXOffsets;
 
 extern ConVar qx_fadetoblack;
 extern ConVar qx_dramaticheadshots;
@@ -36,12 +42,18 @@ QXVolumeFade QXSoundFadeArguments(bool bSilence, bool bAtOnce, float flEndTime, 
 class QXFadeToBlack
 {
 public:
-    QXFadeToBlack();
+    // The lock is refreshed on every switch: it holds mp_fadetoblack while the mode is on.
+    QXFadeToBlack(const QXServerState &state, QXOffsets &offsets, QXCvarLock &cvarLock);
+
+    // qx_fadetoblack's change callback.
+    void OnSwitchChanged(IConVar *pVar, const char *pszOldValue);
 
     // Each with the player the event names, or null when it names none in the server.
     void OnPlayerDeath(IGameEvent *event, edict_t *pPlayer);
     void OnPlayerSpawn(IGameEvent *event, edict_t *pPlayer);
     void OnPlayerTeam(IGameEvent *event, edict_t *pPlayer);
+    // The dramatic headshot: throws the ragdoll of a player killed by a headshot.
+    void OnHeadshotDeath(IGameEvent *event, edict_t *pVictim);
     // "round_end" and "bomb_exploded".
     void OnRoundEnd();
     void Tick();
@@ -68,12 +80,14 @@ private:
     void RestorePlayer(edict_t *pEdict);
     void RemoveAt(int i);
 
+    const QXServerState &m_State;
+    QXOffsets &m_Offsets;
+    QXCvarLock &m_CvarLock;
+    QXFeatureSwitch m_Switch;
     Entry m_Entries[CAPACITY];
     int m_iCount;
     float m_flNextTick;
+    QXCallbackClaim<QXFadeToBlack> m_Claim;
 };
-
-// The dramatic headshot: throws the ragdoll of a player killed by a headshot.
-void QXOnHeadshotDeath(IGameEvent *event, edict_t *pVictim);
 
 #endif

@@ -3,7 +3,7 @@
 #include <string.h>
 
 #include "core/interfaces.h"
-#include "core/plugin.h"
+#include "core/version.h"
 #include "core/status.h"
 #include "core/switches.h"
 #include "edict.h"
@@ -30,6 +30,9 @@ void ChatToAllTimes(const char *pszText, int iTimes)
     for (int i = 0; i < iTimes; i++)
         ChatToAll(pszText);
 }
+
+// The sequence qx_lo3 and qx_ko3 reach: the first one built, the plugin's.
+QXLiveOnThree *s_pOwner = nullptr;
 
 void RunServerLine(const char *pszLine)
 {
@@ -71,17 +74,19 @@ ConVar qx_startmoney("qx_startmoney", "800", 0, "After running 'qx_lo3' the star
 
 CON_COMMAND(qx_lo3, "Prepares for a match going live by performing a live-on-three restarts sequence")
 {
-    g_QXPlugin.m_LiveOnThree.RunCommand(true);
+    if (s_pOwner)
+        s_pOwner->RunCommand(true);
 }
 
 CON_COMMAND(qx_ko3, "Prepares for a knife round by performing a knives-on-three restarts sequence")
 {
-    g_QXPlugin.m_LiveOnThree.RunCommand(false);
+    if (s_pOwner)
+        s_pOwner->RunCommand(false);
 }
 
-QXLiveOnThree::QXLiveOnThree()
-    : m_bLive(true), m_bInProgress(false), m_iRestartCount(0), m_flNextPoll(0.0f), m_bTimerArmed(false),
-      m_flFireTime(0.0f)
+QXLiveOnThree::QXLiveOnThree(const QXServerState &state)
+    : m_State(state), m_bLive(true), m_bInProgress(false), m_iRestartCount(0), m_flNextPoll(0.0f), m_bTimerArmed(false),
+      m_flFireTime(0.0f), m_Claim(s_pOwner, this)
 {
     m_iDelays[0] = 1;
     m_iDelays[1] = 1;
@@ -90,7 +95,7 @@ QXLiveOnThree::QXLiveOnThree()
 
 void QXLiveOnThree::RunCommand(bool bLive)
 {
-    if (!QXMatchCommandAllowed())
+    if (!QXMatchCommandAllowed(m_State))
         return;
     if (m_bInProgress)
     {
@@ -224,11 +229,7 @@ void QXLiveOnThree::AnnounceSteamIds(bool bToSourceTV)
 
     bool bHeader = false;
     char szLine[128];
-    for (int i = 1; i <= gpGlobals->maxClients; i++)
-    {
-        edict_t *pEdict = g_pEngine->PEntityOfEntIndex(i);
-        if (!IsConnectedHuman(pEdict))
-            continue;
+    QXForEachConnectedHuman([&](edict_t *pEdict) {
         if (!bHeader)
         {
             bHeader = true;
@@ -240,14 +241,13 @@ void QXLiveOnThree::AnnounceSteamIds(bool bToSourceTV)
                 ChatToAll("Player Steam IDs:\n");
             }
         }
-        const char *pszName = g_pEngine->GetClientConVarValue(i, "name");
         const char *pszId = g_pEngine->GetPlayerNetworkIDString(pEdict);
-        V_snprintf(szLine, sizeof(szLine), "%s - %s\n", pszName ? pszName : "", pszId ? ShortSteamId(pszId) : "");
+        V_snprintf(szLine, sizeof(szLine), "%s - %s\n", QXPlayerName(pEdict), pszId ? ShortSteamId(pszId) : "");
         if (pTV)
             ChatToPlayer(pTV, szLine);
         else
             ChatToAll(szLine);
-    }
+    });
     for (int i = 0; i < SPACER_LINES; i++)
     {
         if (pTV)

@@ -7,6 +7,9 @@
 // qx_ko3 and by ready-up completion. Also owns the Steam-ID announcement that going live and
 // SourceTV recording share.
 
+#include "engine/callback_owner.h"
+#include "engine/server_state.h"
+
 class ConVar;
 
 extern ConVar qx_matchconfig;
@@ -21,7 +24,7 @@ static const int QX_LO3_RESTARTS = 3;
 class QXLiveOnThree
 {
 public:
-    QXLiveOnThree();
+    explicit QXLiveOnThree(const QXServerState &state);
 
     // Begins a sequence; bLive false is the knife round. No checks: the commands make them.
     void Start(bool bLive);
@@ -44,6 +47,7 @@ private:
     void IssueRestart(int iNumber);
     void Finish();
 
+    const QXServerState &m_State;
     bool m_bLive;
     bool m_bInProgress;
     int m_iRestartCount;
@@ -51,6 +55,7 @@ private:
     bool m_bTimerArmed;
     float m_flFireTime;
     int m_iDelays[QX_LO3_RESTARTS];
+    QXCallbackClaim<QXLiveOnThree> m_Claim;
 };
 
 #endif

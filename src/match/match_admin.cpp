@@ -1,14 +1,16 @@
 #include "match/match_admin.h"
 
 #include "core/interfaces.h"
-#include "core/plugin.h"
 #include "core/switches.h"
 #include "edict.h"
 #include "eiface.h"
+#include "engine/player_util.h"
 #include "engine/server_command.h"
 #include "filesystem.h"
 #include "game/server/iplayerinfo.h"
 #include "icvar.h"
+#include "logs/ban_queue.h"
+#include "match/live_on_three.h"
 #include "match/match_util.h"
 #include "tier0/dbg.h"
 #include "tier0/platform.h"
@@ -21,6 +23,10 @@ using namespace SourceHook;
 namespace
 {
 const char *const DEFAULT_KICK_REASON = "Your team have been kicked from the server";
+
+// The instance the qx_record, qx_stoprecord and qx_kick* commands reach: the first one built,
+// the plugin's.
+QXMatchAdmin *s_pOwner = nullptr;
 
 ConCommand *FindEngineCommand(const char *pszName)
 {
@@ -48,27 +54,32 @@ void DemoDirectory(char *pszOut, size_t uSize)
 
 CON_COMMAND(qx_record, "Records a SourceTV demo named MAPNAME_YYMMDD_HHMM")
 {
-    g_QXPlugin.m_MatchAdmin.Record();
+    if (s_pOwner)
+        s_pOwner->Record();
 }
 
 CON_COMMAND(qx_stoprecord, "Calls tv_stoprecord")
 {
-    g_QXPlugin.m_MatchAdmin.StopRecord();
+    if (s_pOwner)
+        s_pOwner->StopRecord();
 }
 
 CON_COMMAND(qx_kickt, "Kick all terrorist team players")
 {
-    g_QXPlugin.m_MatchAdmin.RunKickCommand("qx_kickt", 2, args.ArgC() - 1, args.ArgC() > 1 ? args.Arg(1) : "");
+    if (s_pOwner)
+        s_pOwner->RunKickCommand("qx_kickt", 2, args.ArgC() - 1, args.ArgC() > 1 ? args.Arg(1) : "");
 }
 
 CON_COMMAND(qx_kickct, "Kick all counter-terrorist team players")
 {
-    g_QXPlugin.m_MatchAdmin.RunKickCommand("qx_kickct", 3, args.ArgC() - 1, args.ArgC() > 1 ? args.Arg(1) : "");
+    if (s_pOwner)
+        s_pOwner->RunKickCommand("qx_kickct", 3, args.ArgC() - 1, args.ArgC() > 1 ? args.Arg(1) : "");
 }
 
 CON_COMMAND(qx_kickspec, "Kick all spectating players")
 {
-    g_QXPlugin.m_MatchAdmin.RunKickCommand("qx_kickspec", 1, args.ArgC() - 1, args.ArgC() > 1 ? args.Arg(1) : "");
+    if (s_pOwner)
+        s_pOwner->RunKickCommand("qx_kickspec", 1, args.ArgC() - 1, args.ArgC() > 1 ? args.Arg(1) : "");
 }
 
 void QXFormatDemoName(char *pszOut, size_t uSize, const char *pszPrefix, const struct tm &when, const char *pszMap)
@@ -77,11 +88,12 @@ void QXFormatDemoName(char *pszOut, size_t uSize, const char *pszPrefix, const s
                when.tm_mday, when.tm_hour, when.tm_min, pszMap ? pszMap : "");
 }
 
-QXMatchAdmin::QXMatchAdmin()
-    : m_Record("[Qorvex] Hooked Server ConCommand \"tv_record\"\n",
+QXMatchAdmin::QXMatchAdmin(const QXServerState &state, QXBanQueue &banQueue, QXLiveOnThree &liveOnThree)
+    : m_State(state), m_BanQueue(banQueue), m_LiveOnThree(liveOnThree),
+      m_Record("[Qorvex] Hooked Server ConCommand \"tv_record\"\n",
                "[Qorvex] Unhooked Server ConCommand \"tv_record\"\n"),
       m_Pause("[Qorvex] Hooked Server ConCommand \"pause\"\n", "[Qorvex] Unhooked Server ConCommand \"pause\"\n"),
-      m_pRecordCommand(nullptr), m_pPauseCommand(nullptr)
+      m_pRecordCommand(nullptr), m_pPauseCommand(nullptr), m_Claim(s_pOwner, this)
 {
 }
 
@@ -110,7 +122,7 @@ void QXMatchAdmin::SetHooked(bool bAdd)
 
 void QXMatchAdmin::UpdateHooks()
 {
-    bool bWanted = g_QXPlugin.m_State.bActive;
+    bool bWanted = m_State.bActive;
     // Both commands are hooked and announced together, tv_record first.
     if (m_Record.Refresh(bWanted, [this](bool bAdd) { SetHooked(bAdd); }))
         m_Pause.Refresh(bWanted, [](bool) {});
@@ -178,38 +190,34 @@ void QXMatchAdmin::RunKickCommand(const char *pszCommand, int iTeam, int iArgs, 
 
 void QXMatchAdmin::KickTeam(int iTeam, const char *pszReason)
 {
-    if (!QXMatchCommandAllowed())
+    if (!QXMatchCommandAllowed(m_State))
         return;
     if (!g_pEngine || !gpGlobals || !g_pPlayerInfoManager)
         return;
-    for (int i = 1; i <= gpGlobals->maxClients; i++)
-    {
-        edict_t *pEdict = g_pEngine->PEntityOfEntIndex(i);
-        if (!pEdict || pEdict->IsFree())
-            continue;
+    QXForEachPlayerSlot([&](int, edict_t *pEdict) {
         IPlayerInfo *pInfo = g_pPlayerInfoManager->GetPlayerInfo(pEdict);
         if (!pInfo || !pInfo->IsPlayer() || pInfo->IsHLTV())
-            continue;
+            return;
         int iPlayerTeam = pInfo->GetTeamIndex();
         bool bSelected = iTeam == 1 ? (iPlayerTeam == 1 || iPlayerTeam == 0) : iPlayerTeam == iTeam;
         if (bSelected)
-            g_QXPlugin.m_BanQueue.Kick(pEdict, pszReason);
-    }
-    g_QXPlugin.m_BanQueue.ProcessQueue();
+            m_BanQueue.Kick(pEdict, pszReason);
+    });
+    m_BanQueue.ProcessQueue();
 }
 
 void QXMatchAdmin::OnRecordPost(const CCommand &args)
 {
-    if (g_QXPlugin.m_State.bActive && IsWarMode() && args.ArgC() >= 1)
-        g_QXPlugin.m_LiveOnThree.AnnounceSteamIds(true);
+    if (m_State.bActive && IsWarMode() && args.ArgC() >= 1)
+        m_LiveOnThree.AnnounceSteamIds(true);
     RETURN_META(MRES_IGNORED);
 }
 
 void QXMatchAdmin::OnPausePre(const CCommand &args)
 {
     ConVar *pPausable = g_ServerCvars.sv_pausable;
-    if (g_QXPlugin.m_State.bActive && IsWarMode() && pPausable && pPausable->GetInt() != 0 && !g_QXPlugin.m_State.bRoundEnded &&
-        !g_QXPlugin.m_State.bFreezeTime)
+    if (m_State.bActive && IsWarMode() && pPausable && pPausable->GetInt() != 0 && !m_State.bRoundEnded &&
+        !m_State.bFreezeTime)
         RETURN_META(MRES_SUPERCEDE);
     RETURN_META(MRES_IGNORED);
 }

@@ -9,10 +9,14 @@
 #include <stddef.h>
 #include <time.h>
 
+#include "engine/callback_owner.h"
 #include "engine/hooks.h"
+#include "engine/server_state.h"
 
 struct edict_t;
 class ConCommand;
+class QXBanQueue;
+class QXLiveOnThree;
 
 // "<prefix>YYMMDD_HHMM_<map>" into the buffer; the prefix is a directory with its slash or "".
 void QXFormatDemoName(char *pszOut, size_t uSize, const char *pszPrefix, const struct tm &when, const char *pszMap);
@@ -20,7 +24,9 @@ void QXFormatDemoName(char *pszOut, size_t uSize, const char *pszPrefix, const s
 class QXMatchAdmin
 {
 public:
-    QXMatchAdmin();
+    // Kicks go through the queue; a recording started in war mode has the live sequence
+    // announce the players' Steam IDs into it.
+    QXMatchAdmin(const QXServerState &state, QXBanQueue &banQueue, QXLiveOnThree &liveOnThree);
 
     // At load: the engine's "tv_record" and "pause"; false when either is missing.
     bool FindCommands();
@@ -42,10 +48,14 @@ public:
 private:
     void SetHooked(bool bAdd);
 
+    const QXServerState &m_State;
+    QXBanQueue &m_BanQueue;
+    QXLiveOnThree &m_LiveOnThree;
     QXHookState m_Record;
     QXHookState m_Pause;
     ConCommand *m_pRecordCommand;
     ConCommand *m_pPauseCommand;
+    QXCallbackClaim<QXMatchAdmin> m_Claim;
 };
 
 #endif

@@ -1,17 +1,17 @@
 #include "match/match_util.h"
 
 #include "core/interfaces.h"
-#include "core/plugin.h"
 #include "core/switches.h"
 #include "edict.h"
 #include "eiface.h"
 #include "engine/player_util.h"
+#include "engine/server_state.h"
 #include "game/server/iplayerinfo.h"
 #include "tier0/dbg.h"
 
-bool QXMatchCommandAllowed()
+bool QXMatchCommandAllowed(const QXServerState &state)
 {
-    if (!g_QXPlugin.m_State.bActive)
+    if (!state.bActive)
     {
         Msg("[Qorvex] Plugin must be active to run this command! (qx_active)\n");
         return false;

@@ -7,10 +7,11 @@
 #include <stddef.h>
 
 struct edict_t;
+struct QXServerState;
 
 // The common refusal of the match commands: the plugin must be active and in war mode,
 // otherwise the reason goes to the server console and the answer is false.
-bool QXMatchCommandAllowed();
+bool QXMatchCommandAllowed(const QXServerState &state);
 
 // The first slot in use whose player is SourceTV, or null.
 edict_t *QXFindSourceTV();

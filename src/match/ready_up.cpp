@@ -3,7 +3,6 @@
 #include <string.h>
 
 #include "core/interfaces.h"
-#include "core/plugin.h"
 #include "core/switches.h"
 #include "edict.h"
 #include "eiface.h"
@@ -15,10 +14,14 @@
 #include "tier1/convar.h"
 #include "tier1/strtools.h"
 #include "logs/server_log.h"
+#include "match/live_on_three.h"
 
 namespace
 {
 void ReadyUpMaxChanged(IConVar *pVar, const char *pszOldValue, float flOldValue);
+
+// The ready-up qx_readyup and the variable's callback reach: the first one built, the plugin's.
+QXReadyUp *s_pOwner = nullptr;
 } // namespace
 
 ConVar qx_readyup_max("qx_readyup_max", "10", 0,
@@ -28,16 +31,16 @@ ConVar qx_readyup_max("qx_readyup_max", "10", 0,
 
 CON_COMMAND(qx_readyup, "Starts/Ends Ready-Up Mode")
 {
-    g_QXPlugin.m_ReadyUp.RunCommand(args.ArgC() - 1, args.ArgC() > 1 ? args.Arg(1) : "");
+    if (s_pOwner)
+        s_pOwner->RunCommand(args.ArgC() - 1, args.ArgC() > 1 ? args.Arg(1) : "");
 }
 
 namespace
 {
 void ReadyUpMaxChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
 {
-    if (strcmp(CvarText(&qx_readyup_max), pszOldValue ? pszOldValue : "") == 0)
-        return;
-    g_QXPlugin.m_ReadyUp.OnMaxChanged();
+    if (s_pOwner && QXTextChanged(pVar, pszOldValue))
+        s_pOwner->OnMaxChanged();
 }
 } // namespace
 
@@ -74,8 +77,9 @@ bool QXPlayerList::Contains(const edict_t *pEdict) const
     return false;
 }
 
-QXReadyUp::QXReadyUp()
-    : m_bActive(false), m_flLastShown(0.0f), m_pszFirstTeam("T Team"), m_pszSecondTeam("CT Team")
+QXReadyUp::QXReadyUp(const QXServerState &state, QXLiveOnThree &liveOnThree)
+    : m_State(state), m_LiveOnThree(liveOnThree), m_bActive(false), m_flLastShown(0.0f), m_pszFirstTeam("T Team"),
+      m_pszSecondTeam("CT Team"), m_Claim(s_pOwner, this)
 {
 }
 
@@ -91,7 +95,7 @@ int QXReadyUp::RosterCount(int iTeam) const
 
 void QXReadyUp::RunCommand(int iArgs, const char *pszArgument)
 {
-    if (!g_QXPlugin.m_State.bActive)
+    if (!m_State.bActive)
     {
         Msg("[Qorvex] Plugin must be active to run this command! (qx_active)\n");
         return;
@@ -126,18 +130,14 @@ void QXReadyUp::StartReadyUp()
     m_RosterSecond.Clear();
     if (g_pEngine && gpGlobals)
     {
-        for (int i = 1; i <= gpGlobals->maxClients; i++)
-        {
-            edict_t *pEdict = g_pEngine->PEntityOfEntIndex(i);
-            if (!IsConnectedHuman(pEdict))
-                continue;
+        QXForEachConnectedHuman([this](edict_t *pEdict) {
             IPlayerInfo *pInfo = g_pPlayerInfoManager->GetPlayerInfo(pEdict);
             int iTeam = pInfo ? pInfo->GetTeamIndex() : 0;
             if (iTeam == 2)
                 m_RosterFirst.Add(pEdict);
             else if (iTeam == 3)
                 m_RosterSecond.Add(pEdict);
-        }
+        });
     }
     ShowPanel();
 }
@@ -188,7 +188,7 @@ void QXReadyUp::Complete()
 {
     EndReadyUp(true);
     QXServerLogWorld("ready_complete", nullptr, 0);
-    g_QXPlugin.m_LiveOnThree.Start(true);
+    m_LiveOnThree.Start(true);
 }
 
 void QXReadyUp::OnReady(edict_t *pPlayer)
@@ -301,28 +301,24 @@ void QXReadyUp::PrintReadyList(edict_t *pPlayer)
             g_pEngine->ClientPrintf(pPlayer, szNote);
         }
         g_pEngine->ClientPrintf(pPlayer, "\nPlayers Ready:\n");
-        for (int i = 1; i <= gpGlobals->maxClients; i++)
-        {
-            edict_t *pEdict = g_pEngine->PEntityOfEntIndex(i);
+        QXForEachPlayerSlot([this, pPlayer](int i, edict_t *pEdict) {
             if (IsConnectedHuman(pEdict) && (m_ReadyFirst.Contains(pEdict) || m_ReadySecond.Contains(pEdict)))
                 PrintPlayerLine(pPlayer, i, pEdict);
-        }
+        });
     }
     bool bHeader = false;
-    for (int i = 1; i <= gpGlobals->maxClients; i++)
-    {
-        edict_t *pEdict = g_pEngine->PEntityOfEntIndex(i);
+    QXForEachPlayerSlot([&](int i, edict_t *pEdict) {
         if (!IsConnectedHuman(pEdict) || m_ReadyFirst.Contains(pEdict) || m_ReadySecond.Contains(pEdict))
-            continue;
+            return;
         IPlayerInfo *pInfo = g_pPlayerInfoManager->GetPlayerInfo(pEdict);
         int iTeam = pInfo ? pInfo->GetTeamIndex() : 0;
         if (iTeam != 2 && iTeam != 3)
-            continue;
+            return;
         if (!bHeader)
         {
             bHeader = true;
             g_pEngine->ClientPrintf(pPlayer, "\nPlayers Not-Ready:\n");
         }
         PrintPlayerLine(pPlayer, i, pEdict);
-    }
+    });
 }

@@ -6,9 +6,13 @@
 // qx_readyup command, the chat triggers and team events the dispatcher routes here, and the
 // frame tick that keeps the panel up.
 
+#include "engine/callback_owner.h"
+#include "engine/server_state.h"
+
 struct edict_t;
 class ConVar;
 class IGameEvent;
+class QXLiveOnThree;
 
 extern ConVar qx_readyup_max;
 
@@ -39,7 +43,8 @@ private:
 class QXReadyUp
 {
 public:
-    QXReadyUp();
+    // Completion starts the live-on-three sequence.
+    QXReadyUp(const QXServerState &state, QXLiveOnThree &liveOnThree);
 
     void StartReadyUp();
     // Silent (bShowEndPanel false) when the mode is switched off from outside.
@@ -69,6 +74,8 @@ private:
     void Complete();
     void PrintPlayerLine(edict_t *pTo, int iIndex, edict_t *pEdict);
 
+    const QXServerState &m_State;
+    QXLiveOnThree &m_LiveOnThree;
     bool m_bActive;
     float m_flLastShown;
     const char *m_pszFirstTeam;
@@ -77,6 +84,7 @@ private:
     QXPlayerList m_ReadySecond;
     QXPlayerList m_RosterFirst;
     QXPlayerList m_RosterSecond;
+    QXCallbackClaim<QXReadyUp> m_Claim;
 };
 
 #endif

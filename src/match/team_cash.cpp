@@ -4,12 +4,12 @@
 #include <string.h>
 
 #include "core/interfaces.h"
-#include "core/plugin.h"
 #include "core/switches.h"
 #include "edict.h"
 #include "eiface.h"
 #include "engine/game_data.h"
 #include "engine/messaging.h"
+#include "engine/player_util.h"
 #include "game/server/iplayerinfo.h"
 #include "logs/log_file.h"
 #include "tier1/convar.h"
@@ -17,7 +17,10 @@
 
 namespace
 {
-void AllowCashCallingChanged(IConVar *pVar, const char *pszOldValue, float flOldValue);
+// The instance qx_allowcashcalling's callback reaches: the first one built, the plugin's.
+QXTeamCash *s_pOwner = nullptr;
+const FnChangeCallback_t AllowCashCallingChanged =
+    QXForwardChange<QXTeamCash, s_pOwner, &QXTeamCash::OnAllowChanged>;
 
 // Slots of a 64-player server at most.
 const int MAX_CASH_ENTRIES = 64;
@@ -38,15 +41,11 @@ bool HasPrimaryWeapon(edict_t *pEdict)
 int TeamSize(int iTeam)
 {
     int iCount = 0;
-    for (int i = 1; i <= gpGlobals->maxClients; i++)
-    {
-        edict_t *pEdict = g_pEngine->PEntityOfEntIndex(i);
-        if (!IsConnectedHuman(pEdict))
-            continue;
+    QXForEachConnectedHuman([&](edict_t *pEdict) {
         IPlayerInfo *pInfo = g_pPlayerInfoManager->GetPlayerInfo(pEdict);
         if (pInfo && pInfo->GetTeamIndex() == iTeam)
             iCount++;
-    }
+    });
     return iCount;
 }
 
@@ -61,11 +60,14 @@ ConVar qx_allowcashcalling("qx_allowcashcalling", "1", 0,
                            "Calling)",
                            true, 0.0f, true, 2.0f, AllowCashCallingChanged);
 
-namespace
+QXTeamCash::QXTeamCash(const QXServerState &state, QXOffsets &offsets)
+    : m_State(state), m_Offsets(offsets), m_Claim(s_pOwner, this)
 {
-void AllowCashCallingChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
+}
+
+void QXTeamCash::OnAllowChanged(IConVar *pVar, const char *pszOldValue)
 {
-    if (!g_QXPlugin.m_State.bActive || strcmp(CvarText(&qx_allowcashcalling), pszOldValue ? pszOldValue : "") == 0)
+    if (!m_State.bActive || !QXTextChanged(pVar, pszOldValue))
         return;
     LogMessage(false, "qx_allowcashcalling changed now \"%s\"\n", CvarText(&qx_allowcashcalling));
     switch (qx_allowcashcalling.GetInt())
@@ -81,7 +83,6 @@ void AllowCashCallingChanged(IConVar *pVar, const char *pszOldValue, float flOld
         break;
     }
 }
-} // namespace
 
 void QXSortCashEntries(QXCashEntry *pEntries, int iCount)
 {
@@ -101,7 +102,7 @@ void QXSortCashEntries(QXCashEntry *pEntries, int iCount)
 
 void QXTeamCash::TeamCash(edict_t *pPlayer)
 {
-    if (!g_QXPlugin.m_State.bActive || !pPlayer || !g_pEngine || !gpGlobals)
+    if (!m_State.bActive || !pPlayer || !g_pEngine || !gpGlobals)
         return;
     IPlayerInfo *pInfo = g_pPlayerInfoManager->GetPlayerInfo(pPlayer);
     if (!pInfo || !pInfo->IsPlayer())
@@ -119,7 +120,7 @@ void QXTeamCash::TeamCash(edict_t *pPlayer)
         ConsoleToPlayer(pPlayer, "[Qorvex] This command may only be used when qx_warmode is enabled\n");
         return;
     }
-    if (!g_QXPlugin.m_State.bFreezeTime && !pInfo->IsObserver() && !pInfo->IsDead())
+    if (!m_State.bFreezeTime && !pInfo->IsObserver() && !pInfo->IsDead())
     {
         ConsoleToPlayer(pPlayer, "[Qorvex] This command is only available during freeze-time\n");
         return;
@@ -132,19 +133,17 @@ void QXTeamCash::TeamCash(edict_t *pPlayer)
 
     QXCashEntry entries[MAX_CASH_ENTRIES];
     int iCount = 0;
-    for (int i = 1; i <= gpGlobals->maxClients && iCount < MAX_CASH_ENTRIES; i++)
-    {
-        edict_t *pEdict = g_pEngine->PEntityOfEntIndex(i);
-        if (!IsConnectedHuman(pEdict))
-            continue;
+    QXForEachConnectedHuman([&](edict_t *pEdict) {
+        if (iCount >= MAX_CASH_ENTRIES)
+            return;
         IPlayerInfo *pMate = g_pPlayerInfoManager->GetPlayerInfo(pEdict);
         if (!pMate || pMate->GetTeamIndex() != iTeam)
-            continue;
+            return;
         entries[iCount].pEdict = pEdict;
-        entries[iCount].iCash = g_QXPlugin.m_Offsets.GetAccount(pEdict);
+        entries[iCount].iCash = m_Offsets.GetAccount(pEdict);
         entries[iCount].bHasPrimary = HasPrimaryWeapon(pEdict);
         iCount++;
-    }
+    });
     QXSortCashEntries(entries, iCount);
 
     ChatToPlayer(pPlayer, " \n");
@@ -152,8 +151,7 @@ void QXTeamCash::TeamCash(edict_t *pPlayer)
     char szLine[128];
     for (int i = 0; i < iCount; i++)
     {
-        const char *pszName = g_pEngine->GetClientConVarValue(g_pEngine->IndexOfEdict(entries[i].pEdict), "name");
-        V_snprintf(szLine, sizeof(szLine), "\x04%s:\x03 $%i%s\n", pszName ? pszName : "", entries[i].iCash,
+        V_snprintf(szLine, sizeof(szLine), "\x04%s:\x03 $%i%s\n", QXPlayerName(entries[i].pEdict), entries[i].iCash,
                    entries[i].bHasPrimary ? "+" : "");
         ChatToPlayer(pPlayer, szLine);
     }
@@ -161,16 +159,17 @@ void QXTeamCash::TeamCash(edict_t *pPlayer)
 
 void QXTeamCash::RoundStartCashCalls()
 {
-    if (qx_allowcashcalling.GetInt() != 2 || !IsWarMode() || !g_QXPlugin.m_State.bFreezeTime || !g_pEngine || !gpGlobals)
+    if (qx_allowcashcalling.GetInt() != 2 || !IsWarMode() || !m_State.bFreezeTime || !g_pEngine || !gpGlobals)
         return;
     bool bFirst = AutoCallTeam(TeamSize(2));
     bool bSecond = AutoCallTeam(TeamSize(3));
     if (!bFirst && !bSecond)
         return;
-    for (int i = 1; i <= gpGlobals->maxClients; i++)
+    const int iMax = QXMaxClients();
+    for (int i = 1; i <= iMax; i++)
     {
-        edict_t *pEdict = g_pEngine->PEntityOfEntIndex(i);
-        if (!IsConnectedHuman(pEdict))
+        edict_t *pEdict = QXPlayerEdict(i);
+        if (!pEdict || !IsConnectedHuman(pEdict))
             continue;
         IPlayerInfo *pInfo = g_pPlayerInfoManager->GetPlayerInfo(pEdict);
         if (!pInfo || pInfo->IsObserver() || pInfo->IsDead())

@@ -6,8 +6,13 @@
 // plugin's dispatcher calls it for the client command and at every round start outside a
 // live-on-three sequence.
 
+#include "engine/callback_owner.h"
+#include "engine/server_state.h"
+
 struct edict_t;
 class ConVar;
+class IConVar;
+class QXOffsets;
 
 extern ConVar qx_allowcashcalling;
 
@@ -29,10 +34,19 @@ void QXSortCashEntries(QXCashEntry *pEntries, int iCount);
 class QXTeamCash
 {
 public:
+    QXTeamCash(const QXServerState &state, QXOffsets &offsets);
+
+    // qx_allowcashcalling's change callback.
+    void OnAllowChanged(IConVar *pVar, const char *pszOldValue);
     // The qx_teamcash client command, with its refusals printed to the caller's console.
     void TeamCash(edict_t *pPlayer);
     // Calls for every living player who asked for it, when automatic calling is allowed.
     void RoundStartCashCalls();
+
+private:
+    const QXServerState &m_State;
+    QXOffsets &m_Offsets;
+    QXCallbackClaim<QXTeamCash> m_Claim;
 };
 
 #endif

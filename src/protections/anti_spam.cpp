@@ -3,7 +3,6 @@
 #include <string.h>
 
 #include "core/interfaces.h"
-#include "core/plugin.h"
 #include "edict.h"
 #include "engine/messaging.h"
 #include "logs/server_log.h"
@@ -16,9 +15,13 @@ using namespace SourceHook;
 
 namespace
 {
+// The guard that owns the limit variable's callback (see OwnLimitCallback).
+QXCommandGuard *s_pLimitOwner = nullptr;
+
 void LimitChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
 {
-    g_QXPlugin.m_CommandGuard.OnLimitVariableChanged();
+    if (s_pLimitOwner)
+        s_pLimitOwner->OnLimitVariableChanged();
 }
 
 // Game commands clients send in bursts by design (buying, voice state) or that server-side
@@ -105,6 +108,16 @@ bool QXCommandGuard::ClientCommandRule(edict_t *pEdict, QXCommandRecord &record,
     LogFirstRefusal(pEdict, record, m_iLimit, pszName);
     TellRefused(pEdict);
     return true;
+}
+
+void QXCommandGuard::OwnLimitCallback()
+{
+    s_pLimitOwner = this;
+}
+
+void QXCommandGuard::ReleaseLimitCallback()
+{
+    s_pLimitOwner = nullptr;
 }
 
 void QXCommandGuard::OnLimitVariableChanged()

@@ -6,7 +6,6 @@
 #include <string.h>
 
 #include "core/interfaces.h"
-#include "core/plugin.h"
 #include "core/switches.h"
 #include "edict.h"
 #include "eiface.h"
@@ -89,10 +88,14 @@ bool IsUnloadCommand(const ConCommandBase *pBase)
     return strcmp(pBase->GetName(), "plugin_unload") == 0;
 }
 
-// A command a client issued (command client 0 or more) while the plugin is active.
+// The guard the engine's context-free callbacks (the variable's change, the replacement
+// commands) reach: the first one built, the plugin's. Guards a test builds beside it never take
+// the callbacks over.
+QXCommandGuard *s_pOwner = nullptr;
+
 bool IssuedByClientWhileActive()
 {
-    return g_QXPlugin.m_State.bActive && g_QXPlugin.m_State.iCommandClient >= 0;
+    return s_pOwner && s_pOwner->IsClientCommandWhileActive();
 }
 } // namespace
 
@@ -103,9 +106,9 @@ namespace
 {
 void CrashBlockChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
 {
-    if (!g_QXPlugin.m_State.bActive)
+    if (!s_pOwner || !s_pOwner->IsActive())
         return;
-    if (g_QXPlugin.m_CommandGuard.RefreshCrashBlock())
+    if (s_pOwner->RefreshCrashBlock())
         Msg("qx_crashblock changed now \"%s\"\n", CvarText(&qx_crashblock));
 }
 } // namespace
@@ -132,11 +135,25 @@ bool QXIsForbiddenEntityClass(const char *pszClass)
     return false;
 }
 
-QXCommandGuard::QXCommandGuard()
-    : m_CrashBlock("[Qorvex] Hooked ConCommands\n", "[Qorvex] Unhooked ConCommands\n"), m_pHooked(nullptr),
-      m_iHooked(0), m_iHookedCapacity(0), m_pRegistryHooked(nullptr), m_iLimit(QX_ANTISPAM_DEFAULT_LIMIT)
+QXCommandGuard::QXCommandGuard(const QXServerState &state)
+    : m_State(state), m_CrashBlock("[Qorvex] Hooked ConCommands\n", "[Qorvex] Unhooked ConCommands\n"),
+      m_pHooked(nullptr), m_iHooked(0), m_iHookedCapacity(0), m_pRegistryHooked(nullptr),
+      m_iLimit(QX_ANTISPAM_DEFAULT_LIMIT)
 {
     memset(m_Records, 0, sizeof(m_Records));
+    if (!s_pOwner)
+    {
+        s_pOwner = this;
+        OwnLimitCallback();
+    }
+}
+
+QXCommandGuard::~QXCommandGuard()
+{
+    if (s_pOwner != this)
+        return;
+    s_pOwner = nullptr;
+    ReleaseLimitCallback();
 }
 
 void QXCommandGuard::HookAllCommands(bool bAdd)
@@ -229,7 +246,7 @@ void QXCommandGuard::OnUnregisterModule(CVarDLLIdentifier_t id)
 
 bool QXCommandGuard::RefreshCrashBlock()
 {
-    bool bWanted = g_QXPlugin.m_State.bActive && qx_crashblock.GetInt() != 0;
+    bool bWanted = m_State.bActive && qx_crashblock.GetInt() != 0;
     return m_CrashBlock.Refresh(bWanted, [this](bool bAdd) { HookAllCommands(bAdd); });
 }
 
@@ -280,7 +297,7 @@ void QXCommandGuard::OnCommandDispatch(const CCommand &args)
     // Before the first frame the server is still executing its own start-up lines.
     if (!gpGlobals || gpGlobals->framecount == 0 || !g_pEngine)
         RETURN_META(MRES_IGNORED);
-    int iClient = g_QXPlugin.m_State.iCommandClient;
+    int iClient = m_State.iCommandClient;
     if (iClient < 0)
         RETURN_META(MRES_IGNORED);
     edict_t *pEdict = g_pEngine->PEntityOfEntIndex(iClient + 1);

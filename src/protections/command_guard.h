@@ -17,6 +17,7 @@
 #include <sourcehook/sourcehook.h>
 
 #include "engine/hooks.h"
+#include "engine/server_state.h"
 #include "icvar.h"
 #include "tier1/convar.h"
 
@@ -54,7 +55,8 @@ bool QXIsForbiddenEntityClass(const char *pszClass);
 class QXCommandGuard
 {
 public:
-    QXCommandGuard();
+    explicit QXCommandGuard(const QXServerState &state);
+    ~QXCommandGuard();
 
     // Installs or removes the crash block after m_bActive and qx_crashblock; true on a change.
     bool RefreshCrashBlock();
@@ -77,6 +79,11 @@ public:
     void OnLimitVariableChanged();
     int GetLimit() const { return m_iLimit; }
     const QXCommandRecord &GetRecord(int iSlot) const { return m_Records[iSlot]; }
+
+    // The engine is running a command a client issued (command client 0 or more) while the
+    // plugin is active.
+    bool IsActive() const { return m_State.bActive; }
+    bool IsClientCommandWhileActive() const { return m_State.bActive && m_State.iCommandClient >= 0; }
 
     // How many commands the crash block has a hook on now.
     int HookedCommandCount() const { return m_iHooked; }
@@ -105,6 +112,12 @@ private:
     // The record of an edict's slot, or null for slots the guard does not hold.
     QXCommandRecord *RecordOf(edict_t *pEdict);
 
+    // The limit variable's callback lives with the anti-spam rule; it reaches this guard
+    // through a pointer of that file, which these take and give back.
+    void OwnLimitCallback();
+    void ReleaseLimitCallback();
+
+    const QXServerState &m_State;
     QXHookState m_CrashBlock;
     HookedCommand *m_pHooked;
     int m_iHooked;

@@ -6,7 +6,6 @@
 #include <string.h>
 
 #include "core/interfaces.h"
-#include "core/plugin.h"
 #include "edict.h"
 #include "eiface.h"
 #include "engine/messaging.h"
@@ -17,7 +16,9 @@ using namespace SourceHook;
 
 namespace
 {
-void DeadVoiceChanged(IConVar *pVar, const char *pszOldValue, float flOldValue);
+// The instance qx_deadvoice's callback reaches: the first one built, the plugin's. Instances a
+// test builds beside it never take the callback over.
+QXDeadVoice *s_pOwner = nullptr;
 
 bool TestBit(const unsigned int words[2], int iBit)
 {
@@ -41,29 +42,26 @@ IPlayerInfo *PlayerInfoAt(int iIndex)
 } // namespace
 
 ConVar qx_deadvoice("qx_deadvoice", "1", 0, "Enable/Disable voice communication with dead players", true, 0.0f, true,
-                    1.0f, DeadVoiceChanged);
+                    1.0f, QXForwardChange<QXDeadVoice, s_pOwner, &QXDeadVoice::OnSwitchChanged>);
 
-namespace
-{
-void DeadVoiceChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
-{
-    if (!g_QXPlugin.m_State.bActive)
-        return;
-    g_QXPlugin.m_DeadVoice.RefreshHook();
-    ChatToAll(qx_deadvoice.GetInt() != 0 ? "\x03Qorvex:\x04 Deadvoice Enabled\n" : "\x03Qorvex:\x04 Deadvoice Disabled\n");
-}
-} // namespace
-
-QXDeadVoice::QXDeadVoice()
-    : m_Hook("[Qorvex] Voice Hook Enabled\n", "[Qorvex] Voice Hook Disabled\n"), m_pHooked(nullptr), m_iMaxClients(0)
+QXDeadVoice::QXDeadVoice(const QXServerState &state)
+    // Documented to act on every change while active, the same text again included.
+    : m_State(state), m_Switch(state, "Deadvoice", QXFeatureSwitch::kActiveOnly),
+      m_Hook("[Qorvex] Voice Hook Enabled\n", "[Qorvex] Voice Hook Disabled\n"), m_pHooked(nullptr), m_iMaxClients(0),
+      m_Claim(s_pOwner, this)
 {
     memset(m_MuteMasks, 0, sizeof(m_MuteMasks));
     memset(m_VoiceEnabled, 0, sizeof(m_VoiceEnabled));
 }
 
+void QXDeadVoice::OnSwitchChanged(IConVar *pVar, const char *pszOldValue)
+{
+    m_Switch.Apply(pVar, pszOldValue, [this] { RefreshHook(); });
+}
+
 void QXDeadVoice::SetMaxClients(int iCount)
 {
-    m_iMaxClients = iCount < QX_VOICE_SLOTS ? iCount : QX_VOICE_SLOTS;
+    m_iMaxClients = iCount < QX_MAX_PLAYER_SLOTS ? iCount : QX_MAX_PLAYER_SLOTS;
 }
 
 void QXDeadVoice::SetHooked(bool bAdd)
@@ -84,7 +82,7 @@ void QXDeadVoice::SetHooked(bool bAdd)
 
 bool QXDeadVoice::RefreshHook()
 {
-    bool bWanted = g_QXPlugin.m_State.bActive && qx_deadvoice.GetInt() != 0;
+    bool bWanted = m_State.bActive && qx_deadvoice.GetInt() != 0;
     return m_Hook.Refresh(bWanted, [this](bool bAdd) { SetHooked(bAdd); });
 }
 
@@ -119,7 +117,7 @@ void QXDeadVoice::OnVoiceCommand(const char *pszName, edict_t *pEdict, const CCo
     }
     if (V_stricmp(pszName, "VModEnable") == 0)
     {
-        if (iSlot < 0 || iSlot >= QX_VOICE_SLOTS)
+        if (iSlot < 0 || iSlot >= QX_MAX_PLAYER_SLOTS)
             return;
         unsigned int uBit = 1u << (iSlot % 32);
         if (atoi(args.Arg(1)) != 0)
@@ -136,8 +134,8 @@ bool QXDeadVoice::OnSetClientListening(int iReceiver, int iSender, bool bListen)
     // call come first. A "yes" of the game is what this hook would turn a "no" into: the engine
     // gets the same flag whether the hook supersedes or not, and half the pairs of a match (the
     // living of one team) end here.
-    if (bListen || iReceiver == iSender || (unsigned)(iReceiver - 1) >= (unsigned)QX_VOICE_SLOTS ||
-        (unsigned)(iSender - 1) >= (unsigned)QX_VOICE_SLOTS)
+    if (bListen || iReceiver == iSender || (unsigned)(iReceiver - 1) >= (unsigned)QX_MAX_PLAYER_SLOTS ||
+        (unsigned)(iSender - 1) >= (unsigned)QX_MAX_PLAYER_SLOTS)
         RETURN_META_VALUE(MRES_IGNORED, false);
     // A listener whose client turned voice off hears nobody by the game's own rule; so does one
     // who muted the speaker, or a speaker with voice off.

@@ -7,19 +7,20 @@
 // from the players' own "vban" and "VModEnable" commands, which ClientCommand hands here.
 // QXPlugin owns it and refreshes the hook at level start and on activity changes.
 
+#include "engine/callback_owner.h"
+#include "engine/feature_switch.h"
 #include "engine/hooks.h"
+#include "engine/player_util.h"
 
 struct edict_t;
 class ConVar;
 
 extern ConVar qx_deadvoice;
 
-static const int QX_VOICE_SLOTS = 64;
-
 class QXDeadVoice
 {
 public:
-    QXDeadVoice();
+    explicit QXDeadVoice(const QXServerState &state);
 
     // At ServerActivate, before the hook is refreshed.
     void SetMaxClients(int iCount);
@@ -29,6 +30,8 @@ public:
     // Unload's silent removal.
     void RemoveHook();
     bool IsHookInstalled() const { return m_Hook.IsInstalled(); }
+    // qx_deadvoice's change callback.
+    void OnSwitchChanged(IConVar *pVar, const char *pszOldValue);
 
     // "vban" or "VModEnable" (any case) with at least one value; recorded active or not.
     void OnVoiceCommand(const char *pszName, edict_t *pEdict, const CCommand &args);
@@ -42,12 +45,15 @@ public:
 private:
     void SetHooked(bool bAdd);
 
+    const QXServerState &m_State;
+    QXFeatureSwitch m_Switch;
     QXHookState m_Hook;
     IVoiceServer *m_pHooked;
     int m_iMaxClients;
     // Per receiver slot: bit s set = muted the player of slot s (word s / 32, bit s % 32).
-    unsigned int m_MuteMasks[QX_VOICE_SLOTS][2];
+    unsigned int m_MuteMasks[QX_MAX_PLAYER_SLOTS][2];
     unsigned int m_VoiceEnabled[2];
+    QXCallbackClaim<QXDeadVoice> m_Claim;
 };
 
 #endif

@@ -5,7 +5,6 @@
 
 #include "basehandle.h"
 #include "core/interfaces.h"
-#include "core/plugin.h"
 #include "edict.h"
 #include "engine/IEngineTrace.h"
 #include "engine/game_data.h"
@@ -18,7 +17,9 @@ using namespace SourceHook;
 
 namespace
 {
-void IllegalDefuseFixChanged(IConVar *pVar, const char *pszOldValue, float flOldValue);
+// The guard qx_illegaldefusefix's callback reaches: the first one built, the plugin's. Guards a
+// test builds beside it never take the callback over.
+QXDefuseGuard *s_pOwner = nullptr;
 
 const int TEAM_COUNTER_TERRORISTS = 3;
 // A verdict is reused for this long, so holding +use costs at most ten pairs of traces a second.
@@ -93,7 +94,7 @@ int SlotOf(edict_t *pEdict)
 
 bool ValidSlot(int iSlot)
 {
-    return iSlot >= 0 && iSlot < QX_DEFUSE_SLOTS;
+    return iSlot >= 0 && iSlot < QX_MAX_PLAYER_SLOTS;
 }
 
 // The game data may have moved FindUseEntity since the declaration was made; the library
@@ -107,19 +108,7 @@ void PrepareHookSlot()
 
 ConVar qx_illegaldefusefix("qx_illegaldefusefix", "0", 0,
                            "Prevents defusal through walls and other static objects (0=Disabled/1=Enabled)", true, 0.0f,
-                           true, 1.0f, IllegalDefuseFixChanged);
-
-namespace
-{
-void IllegalDefuseFixChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
-{
-    if (!QXFeatureSettingChanged(pVar, pszOldValue))
-        return;
-    g_QXPlugin.m_DefuseGuard.RefreshHook();
-    ChatToAll(qx_illegaldefusefix.GetInt() != 0 ? "\x03Qorvex:\x04 Illegal Defuse Fix Enabled\n"
-                                                : "\x03Qorvex:\x04 Illegal Defuse Fix Disabled\n");
-}
-} // namespace
+                           true, 1.0f, QXForwardChange<QXDefuseGuard, s_pOwner, &QXDefuseGuard::OnSwitchChanged>);
 
 QXDefuseLine QXMakeDefuseLine(const Vector &eye, const Vector &bomb)
 {
@@ -137,14 +126,21 @@ bool QXTrainSpotDenies(const QXDefuseLine &line, const Vector &bomb)
            (flEyeY < pSpot->flEyeMinY || flEyeY > pSpot->flEyeMaxY);
 }
 
-QXDefuseGuard::QXDefuseGuard() : m_Enabled(nullptr, nullptr), m_bTrain(false)
+QXDefuseGuard::QXDefuseGuard(const QXServerState &state, QXOffsets &offsets)
+    : m_State(state), m_Offsets(offsets), m_Switch(state, "Illegal Defuse Fix"), m_Enabled(nullptr, nullptr),
+      m_bTrain(false), m_Claim(s_pOwner, this)
 {
     memset(m_Records, 0, sizeof(m_Records));
 }
 
+void QXDefuseGuard::OnSwitchChanged(IConVar *pVar, const char *pszOldValue)
+{
+    m_Switch.Apply(pVar, pszOldValue, [this] { RefreshHook(); });
+}
+
 bool QXDefuseGuard::RefreshHook()
 {
-    bool bWanted = g_QXPlugin.m_State.bActive && qx_illegaldefusefix.GetInt() != 0;
+    bool bWanted = m_State.bActive && qx_illegaldefusefix.GetInt() != 0;
     return m_Enabled.Refresh(bWanted, [this](bool bOn) {
         if (bOn)
             HookAll();
@@ -197,7 +193,7 @@ void QXDefuseGuard::HookAll()
 {
     if (!g_pEngine || !gpGlobals || !g_pGameEnts || !g_pPlayerInfoManager)
         return;
-    for (int i = 1; i <= gpGlobals->maxClients && i <= QX_DEFUSE_SLOTS; i++)
+    for (int i = 1; i <= gpGlobals->maxClients && i <= QX_MAX_PLAYER_SLOTS; i++)
     {
         edict_t *pEdict = g_pEngine->PEntityOfEntIndex(i);
         if (!pEdict || pEdict->IsFree() || !IsConnectedHuman(pEdict))
@@ -219,7 +215,7 @@ void QXDefuseGuard::HookAll()
 void QXDefuseGuard::UnhookAll()
 {
     // Every slot, whoever holds it now: a hook may outlive its player's entity or connection.
-    for (int i = 0; i < QX_DEFUSE_SLOTS; i++)
+    for (int i = 0; i < QX_MAX_PLAYER_SLOTS; i++)
         UnhookSlot(i);
 }
 
@@ -280,7 +276,7 @@ bool QXDefuseGuard::MayDefuse(CBaseEntity *pPlayer, CBaseEntity *pBomb, bool *pb
     Vector eye = EyePosition(pPlayer);
     if (!isfinite(eye.x))
         return true;
-    const Vector *pBombOrigin = g_QXPlugin.m_Offsets.AbsOrigin(pBomb);
+    const Vector *pBombOrigin = m_Offsets.AbsOrigin(pBomb);
     if (!pBombOrigin || !isfinite(pBombOrigin->x))
         return true;
     *pbKnown = true;
@@ -305,7 +301,7 @@ CBaseEntity *QXDefuseGuard::OnFindUseEntity()
     edict_t *pFoundEdict = g_pGameEnts->BaseEntityToEdict(pFound);
     if (!pFoundEdict || pFoundEdict->IsFree() || strcmp(pFoundEdict->GetClassName(), BOMB_CLASS) != 0)
         RETURN_META_VALUE(MRES_IGNORED, nullptr);
-    if (g_QXPlugin.m_State.bRoundEnded)
+    if (m_State.bRoundEnded)
         RETURN_META_VALUE(MRES_IGNORED, nullptr);
 
     CBaseEntity *pPlayer = META_IFACEPTR(CBaseEntity);

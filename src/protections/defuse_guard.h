@@ -14,16 +14,19 @@
 // (a level change deletes every one) while its hook would otherwise stay filed under it and
 // keep the game's player table patched.
 
+#include "engine/callback_owner.h"
+#include "engine/feature_switch.h"
+#include "engine/player_util.h"
+#include "engine/server_state.h"
 #include "engine/hooks.h"
 #include "mathlib/vector.h"
 
 struct edict_t;
 class ConVar;
 class IGameEvent;
+class QXOffsets;
 
 extern ConVar qx_illegaldefusefix;
-
-static const int QX_DEFUSE_SLOTS = 64;
 
 // The line a defuse is judged along: from just below the eyes to just above the bomb, so a
 // bomb lying behind a thin floor edge is seen from where the player really looks.
@@ -41,7 +44,7 @@ bool QXTrainSpotDenies(const QXDefuseLine &line, const Vector &bomb);
 class QXDefuseGuard
 {
 public:
-    QXDefuseGuard();
+    QXDefuseGuard(const QXServerState &state, QXOffsets &offsets);
 
     // Enabled exactly while m_bActive and qx_illegaldefusefix; switching on hooks every living
     // counter-terrorist, switching off unhooks everyone. Silent; true when it changed.
@@ -49,6 +52,8 @@ public:
     // Unload's form: every per-player hook goes.
     void RemoveHook();
     bool IsEnabled() const { return m_Enabled.IsInstalled(); }
+    // qx_illegaldefusefix's change callback.
+    void OnSwitchChanged(IConVar *pVar, const char *pszOldValue);
     bool IsHooked(int iSlot) const { return m_Records[iSlot].iHookId != 0; }
     // At ServerActivate, after RefreshHook.
     void CheckMap();
@@ -85,9 +90,13 @@ private:
     // The full check: whether the player may use the bomb now.
     bool MayDefuse(CBaseEntity *pPlayer, CBaseEntity *pBomb, bool *pbKnown);
 
+    const QXServerState &m_State;
+    QXOffsets &m_Offsets;
+    QXFeatureSwitch m_Switch;
     QXHookState m_Enabled;
     bool m_bTrain;
-    Record m_Records[QX_DEFUSE_SLOTS];
+    Record m_Records[QX_MAX_PLAYER_SLOTS];
+    QXCallbackClaim<QXDefuseGuard> m_Claim;
 };
 
 #endif

@@ -8,8 +8,8 @@
 #include "basehandle.h"
 #include "bitvec.h"
 #include "core/interfaces.h"
-#include "core/plugin.h"
 #include "edict.h"
+#include "engine/game_data.h"
 #include "engine/messaging.h"
 #include "game/server/iplayerinfo.h"
 
@@ -17,8 +17,9 @@ using namespace SourceHook;
 
 namespace
 {
-void AntiFlashChanged(IConVar *pVar, const char *pszOldValue, float flOldValue);
-void AntiSmokeChanged(IConVar *pVar, const char *pszOldValue, float flOldValue);
+// The guard the variables' callbacks reach: the first one built, the plugin's. Guards a test
+// builds beside it never take the callbacks over.
+QXFlashSmokeGuard *s_pOwner = nullptr;
 
 const float SMOKE_RADIUS_SQ = 6400.0f;   // 80 units
 const float CLOSE_RANGE_SQ = 2025.0f;    // 45 units
@@ -46,41 +47,35 @@ IPlayerInfo *PlayerAt(int iIndex, edict_t **ppEdict)
 }
 } // namespace
 
-ConVar qx_antiflash("qx_antiflash", "1", 0, "Prevents anti-flash cheats/exploits from being effective", true, 0.0f, true,
-                    1.0f, AntiFlashChanged);
+ConVar qx_antiflash("qx_antiflash", "1", 0, "Prevents anti-flash cheats/exploits from being effective", true, 0.0f,
+                    true, 1.0f, QXForwardChange<QXFlashSmokeGuard, s_pOwner, &QXFlashSmokeGuard::OnAntiFlashChanged>);
 ConVar qx_antismoke("qx_antismoke", "0", 0,
                     "When enabled players standing in the middle of a bloomed smoke grenade are not visible by using "
                     "expolits",
-                    true, 0.0f, true, 1.0f, AntiSmokeChanged);
+                    true, 0.0f, true, 1.0f,
+                    QXForwardChange<QXFlashSmokeGuard, s_pOwner, &QXFlashSmokeGuard::OnAntiSmokeChanged>);
 
-namespace
-{
-void AntiFlashChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
-{
-    if (!QXFeatureSettingChanged(pVar, pszOldValue))
-        return;
-    g_QXPlugin.m_FlashSmoke.RefreshHook();
-    ChatToAll(qx_antiflash.GetInt() != 0 ? "\x03Qorvex:\x04 Anti-Flash Fix Enabled\n"
-                                         : "\x03Qorvex:\x04 Anti-Flash Fix Disabled\n");
-}
-
-void AntiSmokeChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
-{
-    if (!QXFeatureSettingChanged(pVar, pszOldValue))
-        return;
-    g_QXPlugin.m_FlashSmoke.RefreshHook();
-    g_QXPlugin.m_FlashSmoke.ClearSmoke();
-    ChatToAll(qx_antismoke.GetInt() != 0 ? "\x03Qorvex:\x04 Anti-Smoke Fix Enabled\n"
-                                         : "\x03Qorvex:\x04 Anti-Smoke Fix Disabled\n");
-}
-} // namespace
-
-QXFlashSmokeGuard::QXFlashSmokeGuard()
-    : m_Hook("[Qorvex] AntiAnti-Flash-and-Smoke Hook Enabled\n", "[Qorvex] AntiAnti-Flash-and-Smoke Hook Disabled\n"),
-      m_pHooked(nullptr), m_bAnyInSmoke(false), m_iClouds(0), m_flNextScan(0.0f)
+QXFlashSmokeGuard::QXFlashSmokeGuard(const QXServerState &state, QXOffsets &offsets)
+    : m_State(state), m_Offsets(offsets), m_AntiFlashSwitch(state, "Anti-Flash Fix"),
+      m_AntiSmokeSwitch(state, "Anti-Smoke Fix"),
+      m_Hook("[Qorvex] AntiAnti-Flash-and-Smoke Hook Enabled\n", "[Qorvex] AntiAnti-Flash-and-Smoke Hook Disabled\n"),
+      m_pHooked(nullptr), m_bAnyInSmoke(false), m_iClouds(0), m_flNextScan(0.0f), m_Claim(s_pOwner, this)
 {
     memset(m_flBlindUntil, 0, sizeof(m_flBlindUntil));
     memset(m_bInSmoke, 0, sizeof(m_bInSmoke));
+}
+
+void QXFlashSmokeGuard::OnAntiFlashChanged(IConVar *pVar, const char *pszOldValue)
+{
+    m_AntiFlashSwitch.Apply(pVar, pszOldValue, [this] { RefreshHook(); });
+}
+
+void QXFlashSmokeGuard::OnAntiSmokeChanged(IConVar *pVar, const char *pszOldValue)
+{
+    m_AntiSmokeSwitch.Apply(pVar, pszOldValue, [this] {
+        RefreshHook();
+        ClearSmoke();
+    });
 }
 
 void QXFlashSmokeGuard::SetHooked(bool bAdd)
@@ -103,7 +98,7 @@ void QXFlashSmokeGuard::SetHooked(bool bAdd)
 
 bool QXFlashSmokeGuard::RefreshHook()
 {
-    bool bWanted = g_QXPlugin.m_State.bActive && (qx_antiflash.GetInt() != 0 || qx_antismoke.GetInt() != 0);
+    bool bWanted = m_State.bActive && (qx_antiflash.GetInt() != 0 || qx_antismoke.GetInt() != 0);
     return m_Hook.Refresh(bWanted, [this](bool bAdd) { SetHooked(bAdd); });
 }
 
@@ -138,7 +133,7 @@ void QXFlashSmokeGuard::ResetSlot(edict_t *pEdict)
     if (!IsConnectedHuman(pEdict))
         return;
     int iSlot = g_pEngine->IndexOfEdict(pEdict) - 1;
-    if (iSlot < 0 || iSlot >= QX_FLASH_SLOTS)
+    if (iSlot < 0 || iSlot >= QX_MAX_PLAYER_SLOTS)
         return;
     m_flBlindUntil[iSlot] = 0.0f;
     SetInSmoke(iSlot, false);
@@ -160,8 +155,8 @@ void QXFlashSmokeGuard::OnBlind(edict_t *pEdict)
     if (qx_antiflash.GetInt() == 0 || !IsConnectedHuman(pEdict) || !g_pGameEnts)
         return;
     CBaseEntity *pEntity = g_pGameEnts->EdictToBaseEntity(pEdict);
-    const float *pDuration = g_QXPlugin.m_Offsets.FlashDuration(pEntity);
-    const float *pAlpha = g_QXPlugin.m_Offsets.FlashMaxAlpha(pEntity);
+    const float *pDuration = m_Offsets.FlashDuration(pEntity);
+    const float *pAlpha = m_Offsets.FlashMaxAlpha(pEntity);
     if (!pDuration || !pAlpha)
         return;
     float flDuration = *pDuration;
@@ -172,7 +167,7 @@ void QXFlashSmokeGuard::OnBlind(edict_t *pEdict)
     if (flBlind < 1.8f || flBlind > 10.0f)
         return;
     int iSlot = g_pEngine->IndexOfEdict(pEdict) - 1;
-    if (iSlot >= 0 && iSlot < QX_FLASH_SLOTS)
+    if (iSlot >= 0 && iSlot < QX_MAX_PLAYER_SLOTS)
         m_flBlindUntil[iSlot] = gpGlobals->curtime + flBlind;
 }
 
@@ -225,7 +220,7 @@ void QXFlashSmokeGuard::ScanSmoke(float flNow)
 {
     ClearInSmoke();
     m_bAnyInSmoke = false;
-    int iMax = gpGlobals->maxClients < QX_FLASH_SLOTS ? gpGlobals->maxClients : QX_FLASH_SLOTS;
+    int iMax = gpGlobals->maxClients < QX_MAX_PLAYER_SLOTS ? gpGlobals->maxClients : QX_MAX_PLAYER_SLOTS;
     for (int i = 1; i <= iMax; i++)
     {
         edict_t *pEdict = nullptr;
@@ -252,7 +247,7 @@ void QXFlashSmokeGuard::ScanSmoke(float flNow)
 
 void QXFlashSmokeGuard::Tick()
 {
-    if (qx_antismoke.GetInt() == 0 || !g_QXPlugin.m_State.bActive || !gpGlobals || !g_pEngine || !g_pPlayerInfoManager)
+    if (qx_antismoke.GetInt() == 0 || !m_State.bActive || !gpGlobals || !g_pEngine || !g_pPlayerInfoManager)
         return;
     float flNow = gpGlobals->curtime;
     if (flNow < m_flNextScan)
@@ -275,11 +270,11 @@ namespace
 // An entity's handle field: once its offset is located, read without a call (a snapshot of a
 // blinded client reads two for each player it withholds); until then located through the offsets.
 inline const CBaseHandle *HandleField(CBaseEntity *pEntity, int iOffset,
-                                      CBaseHandle *(QXOffsets::*pfnLocate)(CBaseEntity *))
+                                      CBaseHandle *(QXOffsets::*pfnLocate)(CBaseEntity *), QXOffsets &offsets)
 {
     if (iOffset)
         return reinterpret_cast<const CBaseHandle *>(reinterpret_cast<const char *>(pEntity) + iOffset);
-    return (g_QXPlugin.m_Offsets.*pfnLocate)(pEntity);
+    return (offsets.*pfnLocate)(pEntity);
 }
 } // namespace
 
@@ -290,8 +285,8 @@ inline __attribute__((always_inline)) void QXFlashSmokeGuard::Hide(CCheckTransmi
     CBitVec<MAX_EDICTS> *pBits = pInfo->m_pTransmitEdict;
     IServerGameEnts *pEnts = g_pGameEnts;
     CBaseEntity *pEntity = pEnts ? pEnts->EdictToBaseEntity(pEdict) : nullptr;
-    const QXOffsets &offsets = g_QXPlugin.m_Offsets;
-    const CBaseHandle *pChild = pEntity ? HandleField(pEntity, offsets.m_iMoveChild, &QXOffsets::MoveChild) : nullptr;
+    QXOffsets &offsets = m_Offsets;
+    const CBaseHandle *pChild = pEntity ? HandleField(pEntity, offsets.m_iMoveChild, &QXOffsets::MoveChild, offsets) : nullptr;
     if (pChild)
     {
         // Weapons and anything else attached ride on the player's child chain.
@@ -307,7 +302,7 @@ inline __attribute__((always_inline)) void QXFlashSmokeGuard::Hide(CCheckTransmi
                 break;
             CBaseEntity *pChildEntity = pEnts->EdictToBaseEntity(pChildEdict);
             const CBaseHandle *pPeer =
-                pChildEntity ? HandleField(pChildEntity, offsets.m_iMovePeer, &QXOffsets::MovePeer) : nullptr;
+                pChildEntity ? HandleField(pChildEntity, offsets.m_iMovePeer, &QXOffsets::MovePeer, offsets) : nullptr;
             if (!pPeer)
                 break;
             handle = *pPeer;
@@ -337,7 +332,7 @@ void QXFlashSmokeGuard::OnCheckTransmit(CCheckTransmitInfo *pInfo, const unsigne
         RETURN_META(MRES_IGNORED);
     int iReceiver = g_pEngine->IndexOfEdict(pInfo->m_pClientEnt);
     int r = iReceiver - 1;
-    if (r < 0 || r >= QX_FLASH_SLOTS)
+    if (r < 0 || r >= QX_MAX_PLAYER_SLOTS)
         RETURN_META(MRES_IGNORED);
 
     float flNow = gpGlobals->curtime;
@@ -356,7 +351,7 @@ void QXFlashSmokeGuard::OnCheckTransmit(CCheckTransmitInfo *pInfo, const unsigne
     // Only the players sent, other than the receiver (and in smoke mode only those in smoke), can
     // be hidden: their bits are walked in index order, the others cost nothing.
     CBitVec<MAX_EDICTS> *pBits = pInfo->m_pTransmitEdict;
-    int iMax = gpGlobals->maxClients < QX_FLASH_SLOTS ? gpGlobals->maxClients : QX_FLASH_SLOTS;
+    int iMax = gpGlobals->maxClients < QX_MAX_PLAYER_SLOTS ? gpGlobals->maxClients : QX_MAX_PLAYER_SLOTS;
     uint64_t uSlots = iMax >= 64 ? ~(uint64_t)0 : iMax > 0 ? ((uint64_t)1 << iMax) - 1 : 0;
     uint64_t uWalk = SentPlayers(*pBits) & uSlots & ~((uint64_t)1 << r);
     if (!bHideAll)

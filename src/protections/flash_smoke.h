@@ -10,16 +10,20 @@
 
 #include <stdint.h>
 
+#include "engine/callback_owner.h"
+#include "engine/feature_switch.h"
 #include "engine/hooks.h"
+#include "engine/player_util.h"
+#include "engine/server_state.h"
 
 struct edict_t;
+class QXOffsets;
 class ConVar;
 class IGameEvent;
 
 extern ConVar qx_antiflash;
 extern ConVar qx_antismoke;
 
-static const int QX_FLASH_SLOTS = 64;
 // Clouds of one round; each lives 15 seconds, so this is far above what a round produces.
 static const int QX_MAX_SMOKE_CLOUDS = 128;
 
@@ -33,12 +37,15 @@ struct QXSmokeCloud
 class QXFlashSmokeGuard
 {
 public:
-    QXFlashSmokeGuard();
+    QXFlashSmokeGuard(const QXServerState &state, QXOffsets &offsets);
 
     // Installed while m_bActive and either protection is on; true when it changed.
     bool RefreshHook();
     void RemoveHook();
     bool IsHookInstalled() const { return m_Hook.IsInstalled(); }
+    // The change callbacks of qx_antiflash and qx_antismoke.
+    void OnAntiFlashChanged(IConVar *pVar, const char *pszOldValue);
+    void OnAntiSmokeChanged(IConVar *pVar, const char *pszOldValue);
 
     void ClearSmoke();
     void OnClientActive(edict_t *pEdict);
@@ -66,16 +73,21 @@ private:
     void SetInSmoke(int iSlot, bool bIn);
     void ClearInSmoke();
 
+    const QXServerState &m_State;
+    QXOffsets &m_Offsets;
+    QXFeatureSwitch m_AntiFlashSwitch;
+    QXFeatureSwitch m_AntiSmokeSwitch;
     QXHookState m_Hook;
     IServerGameEnts *m_pHooked;
-    float m_flBlindUntil[QX_FLASH_SLOTS];
-    bool m_bInSmoke[QX_FLASH_SLOTS];
+    float m_flBlindUntil[QX_MAX_PLAYER_SLOTS];
+    bool m_bInSmoke[QX_MAX_PLAYER_SLOTS];
     // The same flags as bits (slot s is bit s): a snapshot walks only the players it may hide.
     uint64_t m_uInSmoke = 0;
     bool m_bAnyInSmoke;
     QXSmokeCloud m_Clouds[QX_MAX_SMOKE_CLOUDS];
     int m_iClouds;
     float m_flNextScan;
+    QXCallbackClaim<QXFlashSmokeGuard> m_Claim;
 };
 
 #endif

@@ -4,7 +4,6 @@
 #include <string.h>
 
 #include "core/interfaces.h"
-#include "core/plugin.h"
 #include "engine/messaging.h"
 #include "protections/entity_filter.h"
 #include "tier1/strtools.h"
@@ -13,7 +12,9 @@ using namespace SourceHook;
 
 namespace
 {
-void RemovalsChanged(IConVar *pVar, const char *pszOldValue, float flOldValue);
+// The instance qx_removals' callback reaches: the first one built, the plugin's. Instances a
+// test builds beside it never take the callback over.
+QXMapCleanup *s_pOwner = nullptr;
 
 const char *const s_OilDrums[] = {"models/props_c17/oildrum001.mdl", "models/props_c17/oildrum001_explosive.mdl"};
 const char s_Extinguisher[] = "models/props/cs_office/Fire_Extinguisher.mdl";
@@ -135,18 +136,30 @@ bool RemoveModel(void *pContext, const char *pszModel, size_t uLen)
 }
 } // namespace
 
-ConVar qx_removals("qx_removals", "0", 0,
-                   "Cleans up maps by removing cosmetic entities (0=Disabled/1=Junk only/2=Remove Oil Drums only/3=Junk "
-                   "and Oil Drums)",
-                   true, 0.0f, true, 3.0f, RemovalsChanged);
+ConVar
+    qx_removals("qx_removals", "0", 0,
+                "Cleans up maps by removing cosmetic entities (0=Disabled/1=Junk only/2=Remove Oil Drums only/3=Junk "
+                "and Oil Drums)",
+                true, 0.0f, true, 3.0f, QXForwardChange<QXMapCleanup, s_pOwner, &QXMapCleanup::OnRemovalsChanged>);
 
-namespace
+QXMapCleanup::QXMapCleanup(const QXServerState &state)
+    : m_State(state), m_Switch(state, "Removals"),
+      m_Hook("[Qorvex] Map Entities Hook Enabled\n", "[Qorvex] Map Entities Hook Disabled\n"), m_pHooked(nullptr),
+      m_bRebuild(true), m_pszFiltered(nullptr), m_iMode(0), m_iSubstrings(0), m_iExact(0), m_Claim(s_pOwner, this)
 {
-void RemovalsChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
+    m_szMap[0] = '\0';
+}
+
+QXMapCleanup::~QXMapCleanup()
 {
-    if (!QXFeatureSettingChanged(pVar, pszOldValue))
+    free(m_pszFiltered);
+}
+
+void QXMapCleanup::OnRemovalsChanged(IConVar *pVar, const char *pszOldValue)
+{
+    if (!m_Switch.Passes(pVar, pszOldValue))
         return;
-    g_QXPlugin.m_MapCleanup.RefreshHook();
+    RefreshHook();
     switch (qx_removals.GetInt())
     {
     case 0:
@@ -162,20 +175,7 @@ void RemovalsChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
         ChatToAll("\x03Qorvex:\x04 Removals Enabled - Junk and Oil Drums (Applies next round)\n");
         break;
     }
-    g_QXPlugin.m_MapCleanup.RequestRebuild();
-}
-} // namespace
-
-QXMapCleanup::QXMapCleanup()
-    : m_Hook("[Qorvex] Map Entities Hook Enabled\n", "[Qorvex] Map Entities Hook Disabled\n"), m_pHooked(nullptr),
-      m_bRebuild(true), m_pszFiltered(nullptr), m_iMode(0), m_iSubstrings(0), m_iExact(0)
-{
-    m_szMap[0] = '\0';
-}
-
-QXMapCleanup::~QXMapCleanup()
-{
-    free(m_pszFiltered);
+    RequestRebuild();
 }
 
 void QXMapCleanup::SetHooked(bool bAdd)
@@ -204,7 +204,7 @@ void QXMapCleanup::ClearAll()
 
 bool QXMapCleanup::RefreshHook()
 {
-    bool bWanted = g_QXPlugin.m_State.bActive && qx_removals.GetInt() != 0;
+    bool bWanted = m_State.bActive && qx_removals.GetInt() != 0;
     return m_Hook.Refresh(bWanted, [this](bool bAdd) {
         SetHooked(bAdd);
         if (!bAdd)

@@ -8,7 +8,10 @@
 
 #include <stddef.h>
 
+#include "engine/callback_owner.h"
+#include "engine/feature_switch.h"
 #include "engine/hooks.h"
+#include "engine/server_state.h"
 
 class ConVar;
 extern ConVar qx_removals;
@@ -18,13 +21,15 @@ static const int QX_CLEANUP_MAX_MODELS = 48;
 class QXMapCleanup
 {
 public:
-    QXMapCleanup();
+    explicit QXMapCleanup(const QXServerState &state);
     ~QXMapCleanup();
 
     // Installed while m_bActive and qx_removals is not 0; true when it changed.
     bool RefreshHook();
     void RemoveHook();
     bool IsHookInstalled() const { return m_Hook.IsInstalled(); }
+    // qx_removals' change callback.
+    void OnRemovalsChanged(IConVar *pVar, const char *pszOldValue);
 
     // At LevelInit: a different map name forces new lists and a new copy.
     void SetMap(const char *pszMap);
@@ -45,6 +50,9 @@ private:
     void ClearAll();
     void AddExact(const char *pszModel);
 
+    const QXServerState &m_State;
+    // Only its gate: the players' line names the mode, not just on or off.
+    QXFeatureSwitch m_Switch;
     QXHookState m_Hook;
     IVEngineServer *m_pHooked;
     char m_szMap[128];
@@ -56,6 +64,7 @@ private:
     const char *m_Exact[QX_CLEANUP_MAX_MODELS];
     size_t m_ExactLen[QX_CLEANUP_MAX_MODELS];
     int m_iExact;
+    QXCallbackClaim<QXMapCleanup> m_Claim;
 };
 
 #endif

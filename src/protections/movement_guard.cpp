@@ -6,21 +6,23 @@
 #include <string.h>
 
 #include "core/interfaces.h"
-#include "core/plugin.h"
 #include "edict.h"
+#include "engine/game_data.h"
 #include "engine/messaging.h"
 #include "game/server/iplayerinfo.h"
+#include "logs/ban_queue.h"
 #include "logs/log_file.h"
 #include "logs/server_log.h"
+#include "serverlock/cvar_lock.h"
 #include "tier1/strtools.h"
 
 using namespace SourceHook;
 
 namespace
 {
-void CrouchFixChanged(IConVar *pVar, const char *pszOldValue, float flOldValue);
-void ViewAnglesChanged(IConVar *pVar, const char *pszOldValue, float flOldValue);
-void SpeedHackChanged(IConVar *pVar, const char *pszOldValue, float flOldValue);
+// The guard the variables' callbacks reach: the first one built, the plugin's. Guards a test
+// builds beside it never take the callbacks over.
+QXMovementGuard *s_pOwner = nullptr;
 
 const unsigned char MOVETYPE_WALK_VALUE = 2;
 const unsigned char MOVETYPE_LADDER_VALUE = 9;
@@ -45,51 +47,46 @@ bool WithinNinetyDegrees(float flAngle)
 } // namespace
 
 ConVar qx_antispeedhack("qx_antispeedhack", "1", 0, "Enable/Disable speed-hack prevention (1=Prevent/2=Kick)", true,
-                        0.0f, true, 2.0f, SpeedHackChanged);
+                        0.0f, true, 2.0f,
+                        QXForwardChange<QXMovementGuard, s_pOwner, &QXMovementGuard::OnSpeedHackChanged>);
 ConVar qx_checkviewangles("qx_checkviewangles", "1", 0,
-                          "Enable/Disable detection of cheats which manipulate the view-angles", true, 0.0f, true,
-                          1.0f, ViewAnglesChanged);
+                          "Enable/Disable detection of cheats which manipulate the view-angles", true, 0.0f, true, 1.0f,
+                          QXForwardChange<QXMovementGuard, s_pOwner, &QXMovementGuard::OnViewAnglesChanged>);
 ConVar qx_crouchfix("qx_crouchfix", "0", 0,
                     "Enables/Disables the crouch fix (players can't crouch again until the time it takes to "
                     "duck/unduck passes)",
-                    true, 0.0f, true, 1.0f, CrouchFixChanged);
+                    true, 0.0f, true, 1.0f,
+                    QXForwardChange<QXMovementGuard, s_pOwner, &QXMovementGuard::OnCrouchFixChanged>);
 
-namespace
-{
-void CrouchFixChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
-{
-    if (!QXFeatureSettingChanged(pVar, pszOldValue))
-        return;
-    ChatToAll(qx_crouchfix.GetInt() != 0 ? "\x03Qorvex:\x04 CrouchFix Enabled\n" : "\x03Qorvex:\x04 CrouchFix Disabled\n");
-    g_QXPlugin.m_MovementGuard.RefreshHook();
-    // The lock holds the game's own duck delay while the fix is on.
-    g_QXPlugin.m_CvarLock.Refresh();
-}
-
-void ViewAnglesChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
-{
-    if (!QXFeatureSettingChanged(pVar, pszOldValue))
-        return;
-    g_QXPlugin.m_MovementGuard.RefreshHook();
-    ChatToAll(qx_checkviewangles.GetInt() != 0 ? "\x03Qorvex:\x04 View-Angles Check Enabled\n"
-                                               : "\x03Qorvex:\x04 View-Angles Check Disabled\n");
-}
-
-void SpeedHackChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
-{
-    if (!QXFeatureSettingChanged(pVar, pszOldValue))
-        return;
-    g_QXPlugin.m_MovementGuard.RefreshHook();
-    ChatToAll(qx_antispeedhack.GetInt() != 0 ? "\x03Qorvex:\x04 Anti-Speedhack Enabled\n"
-                                             : "\x03Qorvex:\x04 Anti-Speedhack Disabled\n");
-}
-} // namespace
-
-QXMovementGuard::QXMovementGuard()
-    : m_Hook("[Qorvex] Movement Hook Enabled\n", "[Qorvex] Movement Hook Disabled\n"), m_pHooked(nullptr),
-      m_bInferno(false)
+QXMovementGuard::QXMovementGuard(const QXServerState &state, QXBanQueue &banQueue, QXOffsets &offsets,
+                                 QXCvarLock &cvarLock)
+    : m_State(state), m_BanQueue(banQueue), m_Offsets(offsets), m_CvarLock(cvarLock),
+      m_CrouchFixSwitch(state, "CrouchFix"), m_ViewAnglesSwitch(state, "View-Angles Check"),
+      m_SpeedHackSwitch(state, "Anti-Speedhack"),
+      m_Hook("[Qorvex] Movement Hook Enabled\n", "[Qorvex] Movement Hook Disabled\n"), m_pHooked(nullptr),
+      m_bInferno(false), m_Claim(s_pOwner, this)
 {
     memset(m_Records, 0, sizeof(m_Records));
+}
+
+void QXMovementGuard::OnCrouchFixChanged(IConVar *pVar, const char *pszOldValue)
+{
+    if (!m_CrouchFixSwitch.Passes(pVar, pszOldValue))
+        return;
+    m_CrouchFixSwitch.Announce(QXFeatureSwitch::IsOn(pVar));
+    RefreshHook();
+    // The lock holds the game's own duck delay while the fix is on.
+    m_CvarLock.Refresh();
+}
+
+void QXMovementGuard::OnViewAnglesChanged(IConVar *pVar, const char *pszOldValue)
+{
+    m_ViewAnglesSwitch.Apply(pVar, pszOldValue, [this] { RefreshHook(); });
+}
+
+void QXMovementGuard::OnSpeedHackChanged(IConVar *pVar, const char *pszOldValue)
+{
+    m_SpeedHackSwitch.Apply(pVar, pszOldValue, [this] { RefreshHook(); });
 }
 
 void QXMovementGuard::SetHooked(bool bAdd)
@@ -111,7 +108,7 @@ void QXMovementGuard::SetHooked(bool bAdd)
 
 bool QXMovementGuard::RefreshHook()
 {
-    return m_Hook.Refresh(g_QXPlugin.m_State.bActive, [this](bool bAdd) { SetHooked(bAdd); });
+    return m_Hook.Refresh(m_State.bActive, [this](bool bAdd) { SetHooked(bAdd); });
 }
 
 void QXMovementGuard::RemoveHook()
@@ -130,7 +127,7 @@ void QXMovementGuard::ResetSlot(edict_t *pEdict)
     if (!g_pEngine || !pEdict)
         return;
     int iSlot = g_pEngine->IndexOfEdict(pEdict) - 1;
-    if (iSlot >= 0 && iSlot < QX_MOVEMENT_SLOTS)
+    if (iSlot >= 0 && iSlot < QX_MAX_PLAYER_SLOTS)
         memset(&m_Records[iSlot], 0, sizeof(Record));
 }
 
@@ -157,8 +154,8 @@ void QXMovementGuard::CheckExploitSpot(Record &rec, edict_t *pEdict, CMoveData *
     rec.flNextExploitCheck = flNow + 0.25f;
     const Vector &origin = pMove->m_vecAbsOrigin;
     if (fabsf(origin.x - EXPLOIT_X) < EXPLOIT_TOLERANCE && fabsf(origin.y - EXPLOIT_Y) < EXPLOIT_TOLERANCE &&
-        fabsf(origin.z - EXPLOIT_Z) < EXPLOIT_TOLERANCE && !g_QXPlugin.m_BanQueue.IsQueued(pEdict))
-        g_QXPlugin.m_BanQueue.Kick(pEdict, "[Qorvex] Attempting to use a map exploit");
+        fabsf(origin.z - EXPLOIT_Z) < EXPLOIT_TOLERANCE && !m_BanQueue.IsQueued(pEdict))
+        m_BanQueue.Kick(pEdict, "[Qorvex] Attempting to use a map exploit");
 }
 
 namespace
@@ -174,46 +171,56 @@ void LogSpeedHack(edict_t *pEdict, int iCommands, float flTickRate, const char *
 }
 } // namespace
 
+QXSpeedStep QXCountSpeedCommand(QXSpeedWindow &window, float flNow, float flTickRate, bool bKickMode)
+{
+    QXSpeedStep step = {0, false, false, 1.0f};
+    if (flNow >= window.flWindowEnd)
+    {
+        window.flWindowEnd = flNow + 1.0f;
+        step.iClosedCount = window.iCount;
+        if ((float)window.iCount > 1.08f * flTickRate)
+        {
+            window.iStrikes++;
+            step.bSecondStrike = window.iStrikes == 2;
+            step.bKick = bKickMode && window.iStrikes > 4 && (float)window.iCount > 1.4f * flTickRate;
+        }
+        else
+        {
+            window.iStrikes = 0;
+        }
+        window.iPreviousCount = window.iCount;
+        window.iCount = 0;
+    }
+    window.iCount++;
+    if (window.iStrikes <= 1 || window.iPreviousCount <= 0)
+        return step;
+    float flRatio = flTickRate / (float)window.iPreviousCount;
+    if (flRatio < 0.96f)
+        step.flScale = flRatio;
+    return step;
+}
+
 bool QXMovementGuard::CheckSpeed(Record &rec, edict_t *pEdict, IPlayerInfo *pInfo, CMoveData *pMove, float flNow)
 {
     int iMode = qx_antispeedhack.GetInt();
     if (iMode == 0)
         return false;
-    float flTickRate = g_QXPlugin.m_State.flTickRate;
-    if (flNow >= rec.flWindowEnd)
+    float flTickRate = m_State.flTickRate;
+    QXSpeedStep step = QXCountSpeedCommand(rec.speed, flNow, flTickRate, iMode == 2);
+    if (step.bSecondStrike)
+        LogSpeedHack(pEdict, step.iClosedCount, flTickRate, "slow");
+    if (step.bKick && !m_BanQueue.IsQueued(pEdict))
     {
-        rec.flWindowEnd = flNow + 1.0f;
-        if ((float)rec.iCount > 1.08f * flTickRate)
-        {
-            rec.iStrikes++;
-            // Slowing starts with the second strike: the server's log hears of it once a run.
-            if (rec.iStrikes == 2)
-                LogSpeedHack(pEdict, rec.iCount, flTickRate, "slow");
-            if (iMode == 2 && rec.iStrikes > 4 && (float)rec.iCount > 1.4f * flTickRate &&
-                !g_QXPlugin.m_BanQueue.IsQueued(pEdict))
-            {
-                LogSpeedHack(pEdict, rec.iCount, flTickRate, "kick");
-                g_QXPlugin.m_BanQueue.Kick(pEdict, "[Qorvex] Speed-Hack Detected");
-                LogMessage(true, "[QXDEBUG] AntiSpeedhack - Kicked Player: %s (%i/%i)\n", pInfo->GetName(), rec.iCount,
-                           (int)flTickRate);
-            }
-        }
-        else
-        {
-            rec.iStrikes = 0;
-        }
-        rec.iPreviousCount = rec.iCount;
-        rec.iCount = 0;
+        LogSpeedHack(pEdict, step.iClosedCount, flTickRate, "kick");
+        m_BanQueue.Kick(pEdict, "[Qorvex] Speed-Hack Detected");
+        LogMessage(true, "[QXDEBUG] AntiSpeedhack - Kicked Player: %s (%i/%i)\n", pInfo->GetName(), step.iClosedCount,
+                   (int)flTickRate);
     }
-    rec.iCount++;
-    if (rec.iStrikes <= 1 || rec.iPreviousCount <= 0)
+    if (step.flScale >= 1.0f)
         return false;
-    float flRatio = flTickRate / (float)rec.iPreviousCount;
-    if (flRatio >= 0.96f)
-        return false;
-    pMove->m_vecVelocity.x *= flRatio;
-    pMove->m_vecVelocity.y *= flRatio;
-    pMove->m_vecVelocity.z *= flRatio;
+    pMove->m_vecVelocity.x *= step.flScale;
+    pMove->m_vecVelocity.y *= step.flScale;
+    pMove->m_vecVelocity.z *= step.flScale;
     return true;
 }
 
@@ -223,7 +230,7 @@ void QXMovementGuard::CheckAngles(Record &rec, edict_t *pEdict, IPlayerInfo *pIn
         return;
     float flPitch = pMove->m_vecViewAngles.x;
     float flRoll = pMove->m_vecViewAngles.z;
-    if ((!WithinNinetyDegrees(flPitch) || !WithinNinetyDegrees(flRoll)) && !g_QXPlugin.m_BanQueue.IsQueued(pEdict))
+    if ((!WithinNinetyDegrees(flPitch) || !WithinNinetyDegrees(flRoll)) && !m_BanQueue.IsQueued(pEdict))
     {
         char szPitch[32];
         char szRoll[32];
@@ -231,7 +238,7 @@ void QXMovementGuard::CheckAngles(Record &rec, edict_t *pEdict, IPlayerInfo *pIn
         V_snprintf(szRoll, sizeof(szRoll), "%.2f", (double)flRoll);
         QXLogProperty props[] = {{"pitch", szPitch}, {"roll", szRoll}};
         QXServerLogPlayer(pEdict, "eye_angles", props, 2);
-        g_QXPlugin.m_BanQueue.Kick(pEdict, "[Qorvex] Invalid Eye-Angles Detected");
+        m_BanQueue.Kick(pEdict, "[Qorvex] Invalid Eye-Angles Detected");
         LogMessage(false, "Kicked player with invalid eye-angles: %s (x=%.2f, z=%.2f)\n", pInfo->GetName(),
                    (double)flPitch, (double)flRoll);
     }
@@ -268,14 +275,14 @@ void QXMovementGuard::OnProcessMovement(CBasePlayer *pPlayer, CMoveData *pMove)
     edict_t *pEdict = g_pGameEnts->BaseEntityToEdict(pEntity);
     if (!pEdict)
         RETURN_META(MRES_IGNORED);
-    const unsigned char *pMoveType = g_QXPlugin.m_Offsets.MoveType(pEntity);
+    const unsigned char *pMoveType = m_Offsets.MoveType(pEntity);
     if (!pMoveType || (*pMoveType != MOVETYPE_WALK_VALUE && *pMoveType != MOVETYPE_LADDER_VALUE))
         RETURN_META(MRES_IGNORED);
     IPlayerInfo *pInfo = g_pPlayerInfoManager->GetPlayerInfo(pEdict);
     if (!pInfo || pInfo->IsDead() || pInfo->IsObserver() || pInfo->IsInAVehicle())
         RETURN_META(MRES_IGNORED);
     int iSlot = g_pEngine->IndexOfEdict(pEdict) - 1;
-    if (iSlot < 0 || iSlot >= QX_MOVEMENT_SLOTS)
+    if (iSlot < 0 || iSlot >= QX_MAX_PLAYER_SLOTS)
         RETURN_META(MRES_IGNORED);
 
     Record &rec = m_Records[iSlot];

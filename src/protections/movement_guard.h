@@ -7,9 +7,16 @@
 // angles, and duck presses repeated faster than the duck itself takes. The hook only edits
 // the move data; the game's movement always runs.
 
+#include "engine/callback_owner.h"
+#include "engine/feature_switch.h"
 #include "engine/hooks.h"
+#include "engine/player_util.h"
+#include "engine/server_state.h"
 
 struct edict_t;
+class QXBanQueue;
+class QXCvarLock;
+class QXOffsets;
 class ConVar;
 class IGameEvent;
 class IPlayerInfo;
@@ -18,17 +25,51 @@ extern ConVar qx_antispeedhack;
 extern ConVar qx_checkviewangles;
 extern ConVar qx_crouchfix;
 
-static const int QX_MOVEMENT_SLOTS = 64;
+// A player's count of user commands in fixed one-second windows on the game clock.
+struct QXSpeedWindow
+{
+    // Windows in a row that held more than 8% over the tick rate.
+    int iStrikes;
+    // Commands in the window that closed last.
+    int iPreviousCount;
+    // Commands in the current window so far.
+    int iCount;
+    float flWindowEnd;
+};
+
+// What one command did to the window.
+struct QXSpeedStep
+{
+    // The command closed a window holding this many commands (0 when none closed).
+    int iClosedCount;
+    // The closed window was the second strike in a row: the server log hears of it once a run.
+    bool bSecondStrike;
+    // Kick mode, more than four strikes and the closed window over 40% above the rate.
+    bool bKick;
+    // The factor the command's velocity is slowed by; 1 when it is left alone. Slowing starts
+    // with the second strike and follows the last closed window.
+    float flScale;
+};
+
+// Counts one command at flNow. Windows last one second, each starting with the first command at
+// or after the previous one's end. The arithmetic alone: the hook's handler does the logging,
+// the kick and the slowing.
+QXSpeedStep QXCountSpeedCommand(QXSpeedWindow &window, float flNow, float flTickRate, bool bKickMode);
 
 class QXMovementGuard
 {
 public:
-    QXMovementGuard();
+    // The lock is refreshed when the crouch fix changes: it holds the game's duck delay then.
+    QXMovementGuard(const QXServerState &state, QXBanQueue &banQueue, QXOffsets &offsets, QXCvarLock &cvarLock);
 
     // Installed exactly while m_bActive; installing forgets every player's record.
     bool RefreshHook();
     void RemoveHook();
     bool IsHookInstalled() const { return m_Hook.IsInstalled(); }
+    // The change callbacks of qx_crouchfix, qx_checkviewangles and qx_antispeedhack.
+    void OnCrouchFixChanged(IConVar *pVar, const char *pszOldValue);
+    void OnViewAnglesChanged(IConVar *pVar, const char *pszOldValue);
+    void OnSpeedHackChanged(IConVar *pVar, const char *pszOldValue);
     // At ServerActivate: whether the exploit spot applies.
     void CheckMap();
 
@@ -43,10 +84,7 @@ public:
 private:
     struct Record
     {
-        int iStrikes;
-        int iPreviousCount;
-        int iCount;
-        float flWindowEnd;
+        QXSpeedWindow speed;
         float flDuckRelease;
         float flNextAngleCheck;
         float flNextExploitCheck;
@@ -60,10 +98,18 @@ private:
     void CheckExploitSpot(Record &rec, edict_t *pEdict, CMoveData *pMove, float flNow);
     bool ApplyCrouchFix(Record &rec, CMoveData *pMove, float flNow);
 
+    const QXServerState &m_State;
+    QXBanQueue &m_BanQueue;
+    QXOffsets &m_Offsets;
+    QXCvarLock &m_CvarLock;
+    QXFeatureSwitch m_CrouchFixSwitch;
+    QXFeatureSwitch m_ViewAnglesSwitch;
+    QXFeatureSwitch m_SpeedHackSwitch;
     QXHookState m_Hook;
     IGameMovement *m_pHooked;
     bool m_bInferno;
-    Record m_Records[QX_MOVEMENT_SLOTS];
+    Record m_Records[QX_MAX_PLAYER_SLOTS];
+    QXCallbackClaim<QXMovementGuard> m_Claim;
 };
 
 #endif

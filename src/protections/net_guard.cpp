@@ -3,7 +3,6 @@
 #include "core/perf_meter.h"
 
 #include "core/interfaces.h"
-#include "core/plugin.h"
 #include "edict.h"
 #include "eiface.h"
 #include "engine/messaging.h"
@@ -52,9 +51,14 @@ bool AnyHumanConnected()
                            nullptr) != nullptr;
 }
 
+// The guard the variables' callback reaches: the first one built, the plugin's. Guards a test
+// builds beside it never take the callback over.
+QXNetGuard *s_pOwner = nullptr;
+
 void NetVariableChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
 {
-    g_QXPlugin.m_NetGuard.RefreshHook();
+    if (s_pOwner)
+        s_pOwner->RefreshHook();
 }
 } // namespace
 
@@ -63,9 +67,10 @@ ConVar qx_dosprotect("qx_dosprotect", "1", 0, "Enable/Disable DoS protection (fr
 ConVar qx_ignoreplayerqueries("qx_ignoreplayerqueries", "0", 0, "Hides servers player list by ignoring player queries",
                               true, 0.0f, true, 1.0f, NetVariableChanged);
 
-QXNetGuard::QXNetGuard()
-    : m_Hook("[Qorvex] Net Hook Enabled\n", "[Qorvex] Net Hook Disabled\n"), m_uReadsAtLastCheck(0),
-      m_iFramesToCheck(FRAMES_PER_CHECK), m_iQuietChecks(0), m_bNotSeeing(false), m_bWarned(false)
+QXNetGuard::QXNetGuard(const QXServerState &state)
+    : m_State(state), m_Hook("[Qorvex] Net Hook Enabled\n", "[Qorvex] Net Hook Disabled\n"), m_uReadsAtLastCheck(0),
+      m_iFramesToCheck(FRAMES_PER_CHECK), m_iQuietChecks(0), m_bNotSeeing(false), m_bWarned(false),
+      m_Claim(s_pOwner, this)
 {
 }
 
@@ -122,7 +127,7 @@ void QXNetGuard::Tick()
 
 bool QXNetGuard::RefreshHook()
 {
-    if (g_QXPlugin.m_State.bActive)
+    if (m_State.bActive)
     {
         s_bDropEmptyAndL = qx_dosprotect.GetInt() != 0;
         s_bDropPlayerQueries = qx_ignoreplayerqueries.GetInt() != 0;

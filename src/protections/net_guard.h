@@ -17,7 +17,9 @@
 // when no read has passed through it for a while although players are connected, says so once
 // (console and log) and lists it in qx_warnings.
 
+#include "engine/callback_owner.h"
 #include "engine/hooks.h"
+#include "engine/server_state.h"
 
 class ConVar;
 
@@ -27,7 +29,7 @@ extern ConVar qx_ignoreplayerqueries;
 class QXNetGuard
 {
 public:
-    QXNetGuard();
+    explicit QXNetGuard(const QXServerState &state);
 
     // Sets what the wrapper drops from the two variables (nothing while inactive) and puts the
     // wrapper in place while either is wanted; true when the entry changed.
@@ -44,12 +46,14 @@ public:
 private:
     void SetHooked(bool bAdd);
 
+    const QXServerState &m_State;
     QXHookState m_Hook;
     unsigned int m_uReadsAtLastCheck;
     int m_iFramesToCheck;
     int m_iQuietChecks;
     bool m_bNotSeeing;
     bool m_bWarned;
+    QXCallbackClaim<QXNetGuard> m_Claim;
 };
 
 #endif

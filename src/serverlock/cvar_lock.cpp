@@ -5,7 +5,7 @@
 
 #include "core/heap_text.h"
 #include "core/interfaces.h"
-#include "core/plugin.h"
+#include "core/change_dispatcher.h"
 #include "core/switches.h"
 #include "engine/messaging.h"
 #include "icvar.h"
@@ -15,6 +15,9 @@
 
 namespace
 {
+// The lock the dispatcher's context-free callback reaches: the first one built, the plugin's.
+QXCvarLock *s_pOwner = nullptr;
+
 const char *const FORCED_FORMAT = "\x03Qorvex:\x04 \"%s\" forced to %s\n";
 
 void BuildMessage(QXLockedCvar &record, const char *pszValue)
@@ -150,7 +153,8 @@ const TableRow s_Table[47] = {
 };
 } // namespace
 
-QXCvarLock::QXCvarLock() : m_iCount(0)
+QXCvarLock::QXCvarLock(const QXServerState &state, QXChangeDispatcher &dispatcher)
+    : m_State(state), m_ChangeDispatcher(dispatcher), m_iCount(0), m_Claim(s_pOwner, this)
 {
     memset(m_Records, 0, sizeof(m_Records));
 }
@@ -161,16 +165,16 @@ QXCvarLock::~QXCvarLock()
         free(m_Records[i].pszRestore);
 }
 
-bool QXCvarLock::ModeHolds(int iMode)
+bool QXCvarLock::ModeHolds(int iMode) const
 {
     switch (iMode)
     {
     case QX_LOCK_ALWAYS:
         return true;
     case QX_LOCK_ACTIVE:
-        return g_QXPlugin.m_State.bActive;
+        return m_State.bActive;
     case QX_LOCK_WARMODE:
-        return g_QXPlugin.m_State.bActive && IsWarMode();
+        return m_State.bActive && IsWarMode();
     default:
         return false;
     }
@@ -194,7 +198,7 @@ void QXCvarLock::SetByLock(QXLockedCvar &record, const char *pszValue)
     record.bChangedByLock = false;
 }
 
-bool QXCvarLock::Enforce(QXLockedCvar &record)
+bool QXCvarLock::Enforce(QXLockedCvar &record) const
 {
     if (!record.bLocked || !record.pVar || !ModeHolds(record.iMode))
         return false;
@@ -255,7 +259,7 @@ void QXCvarLock::LockAll()
         SetRestore(record, CvarText(record.pVar));
         record.bLocked = true;
         Enforce(record);
-        if (!g_QXPlugin.m_ChangeDispatcher.AddCallback(record.pVar, OnChange))
+        if (!m_ChangeDispatcher.AddCallback(record.pVar, OnChange))
             LogMessage(true, "[Qorvex] Out of memory watching locked cvar \"%s\", its changes are not set back\n",
                        record.szName);
     }
@@ -282,7 +286,7 @@ void QXCvarLock::ReleaseAll()
         QXLockedCvar &record = m_Records[i];
         if (!record.bLocked)
             continue;
-        g_QXPlugin.m_ChangeDispatcher.RemoveCallback(record.pVar, OnChange);
+        m_ChangeDispatcher.RemoveCallback(record.pVar, OnChange);
         // Let go for good: a later load builds the table afresh, and nothing may touch the
         // engine's variables from here on.
         record.bLocked = false;
@@ -303,7 +307,13 @@ QXLockedCvar *QXCvarLock::FindRecord(const char *pszName)
 
 void QXCvarLock::OnChange(IConVar *pVar, const char *pszOldValue, float flOldValue)
 {
-    QXLockedCvar *pRecord = g_QXPlugin.m_CvarLock.FindRecord(pVar->GetName());
+    if (s_pOwner)
+        s_pOwner->OnLockedChanged(pVar);
+}
+
+void QXCvarLock::OnLockedChanged(IConVar *pVar)
+{
+    QXLockedCvar *pRecord = FindRecord(pVar->GetName());
     if (!pRecord)
         return;
     if (pRecord->bChangedByLock)

@@ -6,7 +6,11 @@
 // by anyone else is set straight back with a "forced to" message; when a mode ends, or the
 // plugin unloads, each variable gets back the last value someone else chose.
 
+#include "engine/callback_owner.h"
+#include "engine/server_state.h"
 #include "tier1/convar.h"
+
+class QXChangeDispatcher;
 
 enum QXLockMode
 {
@@ -50,7 +54,8 @@ struct QXLockedCvar
 class QXCvarLock
 {
 public:
-    QXCvarLock();
+    // Every locked variable is watched through the dispatcher.
+    QXCvarLock(const QXServerState &state, QXChangeDispatcher &dispatcher);
     ~QXCvarLock();
 
     // Builds the table, finds and holds every variable. Called once per load.
@@ -64,8 +69,8 @@ public:
     const QXLockedCvar *GetRecord(int i) const { return &m_Records[i]; }
 
     // Whether a record's mode holds now.
-    static bool ModeHolds(int iMode);
-    static bool Enforce(QXLockedCvar &record);
+    bool ModeHolds(int iMode) const;
+    bool Enforce(QXLockedCvar &record) const;
     // Sets the variable, marking the change as the lock's own for the notification it causes.
     static void SetByLock(QXLockedCvar &record, const char *pszValue);
     static void SetRestore(QXLockedCvar &record, const char *pszValue);
@@ -73,9 +78,14 @@ public:
 private:
     static void OnChange(IConVar *pVar, const char *pszOldValue, float flOldValue);
     QXLockedCvar *FindRecord(const char *pszName);
+    void OnLockedChanged(IConVar *pVar);
+
+    const QXServerState &m_State;
+    QXChangeDispatcher &m_ChangeDispatcher;
 
     QXLockedCvar m_Records[47];
     int m_iCount;
+    QXCallbackClaim<QXCvarLock> m_Claim;
 };
 
 #endif

@@ -181,21 +181,6 @@ bool QXIsSafeVersion(const char *pszVersion)
     return true;
 }
 
-bool QXVersionDigits(const char *pszVersion, char *pszOut, size_t uSize)
-{
-    size_t uOut = 0;
-    for (const char *p = pszVersion; *p; p++)
-    {
-        if (*p == '.')
-            continue;
-        if (uOut + 1 >= uSize)
-            return false;
-        pszOut[uOut++] = (char)tolower((unsigned char)*p);
-    }
-    pszOut[uOut] = '\0';
-    return uOut > 0;
-}
-
 int QXCompareVersions(const char *pszA, const char *pszB)
 {
     while (*pszA || *pszB)

@@ -8,6 +8,7 @@
 
 #include <stddef.h>
 
+#include "core/version.h"
 #include "web/update_crypto.h"
 
 #define QX_UPDATE_VERSION_SIZE 32
@@ -78,8 +79,6 @@ void QXParseUpdateAnswer(const char *pszBody, size_t uLen, QXUpdateAnswer *pAnsw
 
 // [0-9A-Za-z._-]{1,31}: safe inside a file name.
 bool QXIsSafeVersion(const char *pszVersion);
-// The version without its dots, in lower case; false when empty or longer than uSize - 1.
-bool QXVersionDigits(const char *pszVersion, char *pszOut, size_t uSize);
 // Dotted parts compared as numbers (missing parts count 0): <0, 0, >0 like strcmp.
 int QXCompareVersions(const char *pszA, const char *pszB);
 

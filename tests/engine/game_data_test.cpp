@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/test_env.h"
+#include "core/version.h"
 #include "datamap.h"
 #include "dt_send.h"
 #include "edict.h"
@@ -286,12 +287,12 @@ TEST(GameDataLoad, file_beside_the_module_is_read_through_the_file_system)
 TEST(GameDataVersion, DotsRemovedLowerCasedAndBounded)
 {
     char sz[10];
-    ASSERT_TRUE(MakeGameDataVersion("4.73", sz, sizeof(sz)));
+    ASSERT_TRUE(QXVersionDigits("4.73", sz, sizeof(sz)));
     EXPECT_STREQ(sz, "473");
-    ASSERT_TRUE(MakeGameDataVersion("4.7.3B", sz, sizeof(sz)));
+    ASSERT_TRUE(QXVersionDigits("4.7.3B", sz, sizeof(sz)));
     EXPECT_STREQ(sz, "473b");
-    EXPECT_TRUE(MakeGameDataVersion("123456789", sz, sizeof(sz)));
-    EXPECT_FALSE(MakeGameDataVersion("1234567890", sz, sizeof(sz)));
+    EXPECT_TRUE(QXVersionDigits("123456789", sz, sizeof(sz)));
+    EXPECT_FALSE(QXVersionDigits("1234567890", sz, sizeof(sz)));
 }
 
 // A game object whose virtual table the test controls.

@@ -42,7 +42,9 @@ protected:
     ScratchModuleDir module;
     CvarEnv cvars;
     FakeEngine engine;
-    QXBanQueue queue;
+    // A queue of the test's own, active, beside the plugin's (which keeps the callback).
+    QXServerState state;
+    QXBanQueue queue{state};
 };
 
 TEST_F(BanQueueTest, kick_without_reason_keeps_the_blank_after_the_userid)

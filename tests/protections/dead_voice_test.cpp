@@ -49,7 +49,9 @@ protected:
         return engine.voice.GetClientListening(Index(receiver), Index(sender));
     }
 
-    QXDeadVoice voice;
+    // A voice filter of the test's own, active, beside the plugin's (which keeps the callback).
+    QXServerState state;
+    QXDeadVoice voice{state};
     // By entity index: the clients that said VModEnable 0, whom the game lets hear nobody.
     bool voiceOff[65] = {};
 };

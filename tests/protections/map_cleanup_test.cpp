@@ -40,7 +40,9 @@ protected:
         return cleanup.ShouldRemove(model.c_str(), model.size());
     }
 
-    QXMapCleanup cleanup;
+    // A cleanup of the test's own, active, beside the plugin's (which keeps the callback).
+    QXServerState state;
+    QXMapCleanup cleanup{state};
 };
 
 struct RemovalCase

@@ -61,4 +61,4 @@ for a in "${args[@]+"${args[@]}"}"; do
 done
 
 cd "$work"
-exec "${emulator[@]+"${emulator[@]}"}" "$simds" -game "$game" "${map[@]+"${map[@]}"}" "${final[@]+"${final[@]}"}" -script "$scn" </dev/null
+"${emulator[@]+"${emulator[@]}"}" "$simds" -game "$game" "${map[@]+"${map[@]}"}" "${final[@]+"${final[@]}"}" -script "$scn" </dev/null

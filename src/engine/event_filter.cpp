@@ -28,16 +28,8 @@ QXEventFilter::QXEventFilter(const QXServerState &state) : m_State(state), m_Hoo
 
 void QXEventFilter::SetHooked(bool bAdd)
 {
-    if (bAdd)
-    {
-        m_pHooked = g_pGameEvents;
-        if (m_pHooked)
-            SH_ADD_HOOK(IGameEventManager2, FireEvent, m_pHooked, SH_MEMBER(this, &QXEventFilter::OnFireEvent), false);
-        return;
-    }
-    if (m_pHooked)
-        SH_REMOVE_HOOK(IGameEventManager2, FireEvent, m_pHooked, SH_MEMBER(this, &QXEventFilter::OnFireEvent), false);
-    m_pHooked = nullptr;
+    QX_SET_MEMBER_HOOK(bAdd, m_pHooked, g_pGameEvents, IGameEventManager2, FireEvent,
+                       &QXEventFilter::OnFireEvent, false);
 }
 
 bool QXEventFilter::Refresh()

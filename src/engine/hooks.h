@@ -26,6 +26,25 @@ SH_DECL_HOOK3_void(IServerGameEnts, CheckTransmit, SH_NOATTRIB, 0, CCheckTransmi
 // CBasePlayer::FindUseEntity, by the game-data index; 415 until the game data says otherwise.
 SH_DECL_MANUALHOOK0(FindUseEntity, 415, 0, 0, CBaseEntity *);
 
+// Adds (bAdd) or removes the calling owner's hook on one interface object. pHooked remembers the
+// object the hook went on, so the removal reaches that object whatever the engine serves by then.
+#define QX_SET_MEMBER_HOOK(bAdd, pHooked, pTarget, Iface, Func, Handler, bPost)                                    \
+    do                                                                                                             \
+    {                                                                                                              \
+        if (bAdd)                                                                                                  \
+        {                                                                                                          \
+            (pHooked) = (pTarget);                                                                                 \
+            if (pHooked)                                                                                           \
+                SH_ADD_HOOK(Iface, Func, (pHooked), SH_MEMBER(this, Handler), bPost);                              \
+        }                                                                                                          \
+        else                                                                                                       \
+        {                                                                                                          \
+            if (pHooked)                                                                                           \
+                SH_REMOVE_HOOK(Iface, Func, (pHooked), SH_MEMBER(this, Handler), bPost);                           \
+            (pHooked) = nullptr;                                                                                   \
+        }                                                                                                          \
+    } while (0)
+
 class QXHookState
 {
 public:

@@ -66,18 +66,8 @@ void QXDeadVoice::SetMaxClients(int iCount)
 
 void QXDeadVoice::SetHooked(bool bAdd)
 {
-    if (bAdd)
-    {
-        m_pHooked = g_pVoiceServer;
-        if (m_pHooked)
-            SH_ADD_HOOK(IVoiceServer, SetClientListening, m_pHooked,
-                        SH_MEMBER(this, &QXDeadVoice::OnSetClientListening), false);
-        return;
-    }
-    if (m_pHooked)
-        SH_REMOVE_HOOK(IVoiceServer, SetClientListening, m_pHooked, SH_MEMBER(this, &QXDeadVoice::OnSetClientListening),
-                       false);
-    m_pHooked = nullptr;
+    QX_SET_MEMBER_HOOK(bAdd, m_pHooked, g_pVoiceServer, IVoiceServer, SetClientListening,
+                       &QXDeadVoice::OnSetClientListening, false);
 }
 
 bool QXDeadVoice::RefreshHook()

@@ -84,16 +84,9 @@ void QXFlashSmokeGuard::SetHooked(bool bAdd)
     {
         memset(m_flBlindUntil, 0, sizeof(m_flBlindUntil));
         ClearInSmoke();
-        m_pHooked = g_pGameEnts;
-        if (m_pHooked)
-            SH_ADD_HOOK(IServerGameEnts, CheckTransmit, m_pHooked, SH_MEMBER(this, &QXFlashSmokeGuard::OnCheckTransmit),
-                        true);
-        return;
     }
-    if (m_pHooked)
-        SH_REMOVE_HOOK(IServerGameEnts, CheckTransmit, m_pHooked, SH_MEMBER(this, &QXFlashSmokeGuard::OnCheckTransmit),
-                       true);
-    m_pHooked = nullptr;
+    QX_SET_MEMBER_HOOK(bAdd, m_pHooked, g_pGameEnts, IServerGameEnts, CheckTransmit,
+                       &QXFlashSmokeGuard::OnCheckTransmit, true);
 }
 
 bool QXFlashSmokeGuard::RefreshHook()

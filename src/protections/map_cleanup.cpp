@@ -180,18 +180,8 @@ void QXMapCleanup::OnRemovalsChanged(IConVar *pVar, const char *pszOldValue)
 
 void QXMapCleanup::SetHooked(bool bAdd)
 {
-    if (bAdd)
-    {
-        m_pHooked = g_pEngine;
-        if (m_pHooked)
-            SH_ADD_HOOK(IVEngineServer, GetMapEntitiesString, m_pHooked,
-                        SH_MEMBER(this, &QXMapCleanup::OnGetMapEntitiesString), true);
-        return;
-    }
-    if (m_pHooked)
-        SH_REMOVE_HOOK(IVEngineServer, GetMapEntitiesString, m_pHooked,
-                       SH_MEMBER(this, &QXMapCleanup::OnGetMapEntitiesString), true);
-    m_pHooked = nullptr;
+    QX_SET_MEMBER_HOOK(bAdd, m_pHooked, g_pEngine, IVEngineServer, GetMapEntitiesString,
+                       &QXMapCleanup::OnGetMapEntitiesString, true);
 }
 
 void QXMapCleanup::ClearAll()

@@ -94,16 +94,9 @@ void QXMovementGuard::SetHooked(bool bAdd)
     if (bAdd)
     {
         memset(m_Records, 0, sizeof(m_Records));
-        m_pHooked = g_pGameMovement;
-        if (m_pHooked)
-            SH_ADD_HOOK(IGameMovement, ProcessMovement, m_pHooked, SH_MEMBER(this, &QXMovementGuard::OnProcessMovement),
-                        false);
-        return;
     }
-    if (m_pHooked)
-        SH_REMOVE_HOOK(IGameMovement, ProcessMovement, m_pHooked, SH_MEMBER(this, &QXMovementGuard::OnProcessMovement),
-                       false);
-    m_pHooked = nullptr;
+    QX_SET_MEMBER_HOOK(bAdd, m_pHooked, g_pGameMovement, IGameMovement, ProcessMovement,
+                       &QXMovementGuard::OnProcessMovement, false);
 }
 
 bool QXMovementGuard::RefreshHook()
@@ -170,35 +163,6 @@ void LogSpeedHack(edict_t *pEdict, int iCommands, float flTickRate, const char *
     QXServerLogPlayer(pEdict, "speedhack", props, 3);
 }
 } // namespace
-
-QXSpeedStep QXCountSpeedCommand(QXSpeedWindow &window, float flNow, float flTickRate, bool bKickMode)
-{
-    QXSpeedStep step = {0, false, false, 1.0f};
-    if (flNow >= window.flWindowEnd)
-    {
-        window.flWindowEnd = flNow + 1.0f;
-        step.iClosedCount = window.iCount;
-        if ((float)window.iCount > 1.08f * flTickRate)
-        {
-            window.iStrikes++;
-            step.bSecondStrike = window.iStrikes == 2;
-            step.bKick = bKickMode && window.iStrikes > 4 && (float)window.iCount > 1.4f * flTickRate;
-        }
-        else
-        {
-            window.iStrikes = 0;
-        }
-        window.iPreviousCount = window.iCount;
-        window.iCount = 0;
-    }
-    window.iCount++;
-    if (window.iStrikes <= 1 || window.iPreviousCount <= 0)
-        return step;
-    float flRatio = flTickRate / (float)window.iPreviousCount;
-    if (flRatio < 0.96f)
-        step.flScale = flRatio;
-    return step;
-}
 
 bool QXMovementGuard::CheckSpeed(Record &rec, edict_t *pEdict, IPlayerInfo *pInfo, CMoveData *pMove, float flNow)
 {

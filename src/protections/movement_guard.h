@@ -53,8 +53,35 @@ struct QXSpeedStep
 
 // Counts one command at flNow. Windows last one second, each starting with the first command at
 // or after the previous one's end. The arithmetic alone: the hook's handler does the logging,
-// the kick and the slowing.
-QXSpeedStep QXCountSpeedCommand(QXSpeedWindow &window, float flNow, float flTickRate, bool bKickMode);
+// the kick and the slowing. Inline: it runs in every user command of every player.
+inline QXSpeedStep QXCountSpeedCommand(QXSpeedWindow &window, float flNow, float flTickRate, bool bKickMode)
+{
+    QXSpeedStep step = {0, false, false, 1.0f};
+    if (flNow >= window.flWindowEnd)
+    {
+        window.flWindowEnd = flNow + 1.0f;
+        step.iClosedCount = window.iCount;
+        if ((float)window.iCount > 1.08f * flTickRate)
+        {
+            window.iStrikes++;
+            step.bSecondStrike = window.iStrikes == 2;
+            step.bKick = bKickMode && window.iStrikes > 4 && (float)window.iCount > 1.4f * flTickRate;
+        }
+        else
+        {
+            window.iStrikes = 0;
+        }
+        window.iPreviousCount = window.iCount;
+        window.iCount = 0;
+    }
+    window.iCount++;
+    if (window.iStrikes <= 1 || window.iPreviousCount <= 0)
+        return step;
+    float flRatio = flTickRate / (float)window.iPreviousCount;
+    if (flRatio < 0.96f)
+        step.flScale = flRatio;
+    return step;
+}
 
 class QXMovementGuard
 {

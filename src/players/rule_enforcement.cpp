@@ -5,6 +5,7 @@
 #include "eiface.h"
 #include "engine/game_data.h"
 #include "engine/messaging.h"
+#include "engine/player_util.h"
 #include "engine/server_state.h"
 #include "game/server/iplayerinfo.h"
 #include "logs/ban_queue.h"
@@ -20,12 +21,6 @@ extern ConVar qx_bancheaters;
 
 namespace
 {
-const char *PlayerName(edict_t *pPlayer)
-{
-    const char *pszName = g_pEngine ? g_pEngine->GetClientConVarValue(g_pEngine->IndexOfEdict(pPlayer), "name") : nullptr;
-    return pszName ? pszName : "";
-}
-
 QXRuleAction ActionFor(const QXCvarRule *pRule, bool bCheat)
 {
     return EffectiveRuleAction(pRule->m_eAction, bCheat, qx_bancheaters.GetInt() != 0);
@@ -87,7 +82,7 @@ void AnnounceRemoval(edict_t *pPlayer, const char *pszWord, const char *pszRule,
 {
     char szChat[256];
     V_snprintf(szChat, sizeof(szChat), "\x03[Qorvex]\x04 %s - %s for cvar violation \"%s %.2f\"\n",
-               PlayerName(pPlayer), pszWord, pszRule, (double)flNumber);
+               QXPlayerName(pPlayer), pszWord, pszRule, (double)flNumber);
     ChatToAll(szChat);
 }
 
@@ -164,7 +159,7 @@ bool IsAlive(edict_t *pPlayer)
 void LogRuleViolation(const QXCvarRule *pRule, edict_t *pPlayer, const char *pszWhat)
 {
     const char *pszId = g_pEngine ? g_pEngine->GetPlayerNetworkIDString(pPlayer) : nullptr;
-    LogMessage(true, "[Qorvex] Kept \"%s\" (%s) by the \"log\" action of rule \"%s\": %s\n", PlayerName(pPlayer),
+    LogMessage(true, "[Qorvex] Kept \"%s\" (%s) by the \"log\" action of rule \"%s\": %s\n", QXPlayerName(pPlayer),
                pszId ? pszId : "", pRule->m_szName, pszWhat);
 }
 
@@ -230,7 +225,7 @@ void CheckDirectXLevel(const QXRuleContext &ctx, const QXCvarRule *pRule, edict_
         return;
     char szChat[256];
     V_snprintf(szChat, sizeof(szChat), "\x03[Qorvex]\x04 %s - %s due to illegal DirectX level value\n",
-               PlayerName(pPlayer), RemovalWord(eAction));
+               QXPlayerName(pPlayer), RemovalWord(eAction));
     ChatToAll(szChat);
     Remove(ctx, pPlayer, eAction,
            iForceDx == 1 ? "[Qorvex] This server requires players use a DirectX level of 9"

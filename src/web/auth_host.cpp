@@ -23,12 +23,6 @@ namespace
 {
 const char s_szFailureLine[] = "Unable to authenticate with auth-host";
 
-const char *PlayerName(edict_t *pPlayer)
-{
-    const char *pszName = g_pEngine->GetClientConVarValue(g_pEngine->IndexOfEdict(pPlayer), "name");
-    return pszName ? pszName : "";
-}
-
 const char *PlayerShortId(edict_t *pPlayer)
 {
     const char *pszId = g_pEngine->GetPlayerNetworkIDString(pPlayer);
@@ -269,7 +263,7 @@ void QXAuthHost::AddAnswer(edict_t *pPlayer, const char *const *ppszLines, int i
 void QXAuthHost::AnnouncePlayer(edict_t *pPlayer) const
 {
     char szText[1024];
-    V_snprintf(szText, sizeof(szText), "\x03Qorvex %s [\x04 %s - %s \x03]\n", QX_VERSION, PlayerName(pPlayer),
+    V_snprintf(szText, sizeof(szText), "\x03Qorvex %s [\x04 %s - %s \x03]\n", QX_VERSION, QXPlayerName(pPlayer),
                PlayerShortId(pPlayer));
     ChatToAll(szText);
 }
@@ -324,7 +318,7 @@ void QXAuthHost::PrintPlayers(edict_t *pTo) const
     for (int i = 0; i < m_iAnswers; i++)
     {
         const QXAuthRecord &record = m_Answers[i];
-        V_snprintf(szLine, sizeof(szLine), ">> %s - %s\n", PlayerName(record.pPlayer), PlayerShortId(record.pPlayer));
+        V_snprintf(szLine, sizeof(szLine), ">> %s - %s\n", QXPlayerName(record.pPlayer), PlayerShortId(record.pPlayer));
         QXAuthPrintTo(pTo, szLine);
         for (int j = 0; j < record.iLines; j++)
         {
@@ -357,7 +351,7 @@ void QXAuthHost::PrintPlayers(edict_t *pTo) const
             bHeader = true;
         }
         V_snprintf(szLine, sizeof(szLine), "#%-3i | %-20s | %-14s\n", g_pEngine->GetPlayerUserId(pEdict),
-                   PlayerName(pEdict), PlayerShortId(pEdict));
+                   QXPlayerName(pEdict), PlayerShortId(pEdict));
         QXAuthPrintTo(pTo, szLine);
     });
 }

@@ -257,10 +257,12 @@ void BM_StopDuringLookup(benchmark::State &state)
     {
         if (!BeginHeldInLookup(state, transfer, page))
             break;
-        cost.Time(state, [&] {
-            transfer.Abort();
-            return QX_HTTP_RUNNING;
-        });
+        cost.Time(state,
+                  [&]
+                  {
+                      transfer.Abort();
+                      return QX_HTTP_RUNNING;
+                  });
         // Only a stop that left the lookup running measured what it should.
         if (qx_slow_dns_finished() == qx_slow_dns_started())
         {
@@ -287,10 +289,12 @@ void BM_ServiceParked(benchmark::State &state)
     CallCost cost;
     for (auto _ : state)
     {
-        cost.Time(state, [] {
-            QXHttpServiceParked();
-            return QX_HTTP_RUNNING;
-        });
+        cost.Time(state,
+                  []
+                  {
+                      QXHttpServiceParked();
+                      return QX_HTTP_RUNNING;
+                  });
     }
     cost.Report(state);
     state.counters["parked"] = (double)QXHttpParkedCount();

@@ -173,15 +173,19 @@ void BM_CommandDispatch(benchmark::State &state)
 
     g_QXPlugin.m_CommandGuard.RefreshCrashBlock();
     long lRunsBefore = command.m_lRuns;
-    long lCalls = RunCountedRounds(state, start, [&](long lCall) {
-        NextTime(engine, pPlayer, lCall);
-        pCommand->Dispatch(args);
-    });
+    long lCalls = RunCountedRounds(state, start,
+                                   [&](long lCall)
+                                   {
+                                       NextTime(engine, pPlayer, lCall);
+                                       pCommand->Dispatch(args);
+                                   });
     double flHooked = NsPerCall(start, lCalls);
     g_QXPlugin.m_CommandGuard.RemoveCrashBlock();
 
     if (command.m_lRuns - lRunsBefore != lCalls)
-        state.SkipWithError(("a command was refused: " + std::to_string(command.m_lRuns - lRunsBefore) + " of " + std::to_string(lCalls)).c_str());
+        state.SkipWithError(("a command was refused: " + std::to_string(command.m_lRuns - lRunsBefore) + " of " +
+                             std::to_string(lCalls))
+                                .c_str());
     state.counters["ratio_to_unhooked"] = flHooked / flUnhooked;
     state.counters["allocs_per_call"] = (double)g_lAllocs / (double)lCalls;
     g_QXPlugin.m_CommandGuard.ResetPlayers();
@@ -211,7 +215,8 @@ void BM_VoicePair(benchmark::State &state)
     }
     IVoiceServer *pVoice = Hide<IVoiceServer>(&engine.voice);
     const int kPairs = FakeEngine::kSlots * FakeEngine::kSlots;
-    auto AllPairs = [&]() {
+    auto AllPairs = [&]()
+    {
         for (int r = 1; r <= FakeEngine::kSlots; r++)
             for (int s = 1; s <= FakeEngine::kSlots; s++)
                 pVoice->SetClientListening(r, s, false);
@@ -275,7 +280,8 @@ void BM_ProcessMovement(benchmark::State &state)
     long lDucksRemoved = 0;
     // One command: the player's slot and the tick come from the running count; the duck key
     // goes down and up every eight ticks, so the crouch fix has presses to judge.
-    auto Command = [&](long lCall) {
+    auto Command = [&](long lCall)
+    {
         long lTick = lCall / CrowdWorld::kPlayers;
         world.globals.curtime = (float)(lTick % 66000) / 66.0f;
         mv.m_vecVelocity = Vector(250.0f, 0.0f, 0.0f);
@@ -328,7 +334,8 @@ void BM_CheckTransmit(benchmark::State &state)
     CCheckTransmitInfo info{};
     info.m_pTransmitEdict = &bits;
     long lHidden = 0;
-    auto AllSnapshots = [&]() {
+    auto AllSnapshots = [&]()
+    {
         for (int i = 1; i <= CrowdWorld::kPlayers; i++)
         {
             bits.ClearAll();

@@ -50,7 +50,8 @@ void BM_DigestStep(benchmark::State &state)
         uSteps++;
     }
     remove(path.c_str());
-    state.counters["steps_per_module"] = (double)((s_uModuleBytes + QX_DOWNLOAD_STEP_BYTES - 1) / QX_DOWNLOAD_STEP_BYTES);
+    state.counters["steps_per_module"] =
+        (double)((s_uModuleBytes + QX_DOWNLOAD_STEP_BYTES - 1) / QX_DOWNLOAD_STEP_BYTES);
     state.SetBytesProcessed((int64_t)uSteps * (int64_t)QX_DOWNLOAD_STEP_BYTES);
 }
 BENCHMARK(BM_DigestStep)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // The filter sees the text up to its first NUL, as the game does; every walk it has must
     // give the reference's answer.
-    std::string expected = qx_reference::FilterEntityText(
-        std::string(text.data()), [](const char *model, size_t len) { return RemoveSome(nullptr, model, len); });
+    std::string expected = qx_reference::FilterEntityText(std::string(text.data()), [](const char *model, size_t len)
+                                                          { return RemoveSome(nullptr, model, len); });
     for (QXEntityScan scan : {QX_SCAN_BYTES, QX_SCAN_SSE2, QX_SCAN_AVX2, QX_SCAN_AVX512})
     {
         char *out = QXFilterEntityTextWith(scan, text.data(), RemoveSome, nullptr);

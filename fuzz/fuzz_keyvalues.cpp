@@ -6,17 +6,17 @@
 #include <tier1/KeyValues.h>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     std::vector<char> text(size + 1);
     memcpy(text.data(), data, size);
     text[size] = '\0';
 
-    KeyValues* kv = new KeyValues("fuzz");
+    KeyValues *kv = new KeyValues("fuzz");
     if (kv->LoadFromBuffer("fuzz.txt", text.data()))
     {
         // Walk what was read, as callers do, so that a broken tree shows up here.
-        for (KeyValues* pSub = kv->GetFirstSubKey(); pSub; pSub = pSub->GetNextKey())
+        for (KeyValues *pSub = kv->GetFirstSubKey(); pSub; pSub = pSub->GetNextKey())
         {
             pSub->GetString();
             pSub->GetInt();

@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     {
         bool bDropL = (flags & 1) != 0, bDropU = (flags & 2) != 0;
         bool bDiscard = QXShouldDiscardDatagram(datagram.data(), iLength, bDropL, bDropU);
-        bool bWanted = (size == 0 && bDropL) || (bConnectionless && ((data[4] == 'l' && bDropL) || (data[4] == 'U' && bDropU)));
+        bool bWanted =
+            (size == 0 && bDropL) || (bConnectionless && ((data[4] == 'l' && bDropL) || (data[4] == 'U' && bDropU)));
         if (bDiscard != bWanted)
             __builtin_trap();
     }

@@ -136,7 +136,8 @@ const ConnectOption kConnectOptions[] = {
     {"steamid", [](SimClient &c, ConnectAuth &, const std::string &v) { c.steamId = v; }},
     {"ip", [](SimClient &c, ConnectAuth &, const std::string &v) { c.ip = v; }},
     {"auth",
-     [](SimClient &, ConnectAuth &auth, const std::string &v) {
+     [](SimClient &, ConnectAuth &auth, const std::string &v)
+     {
          auth.atConnect = v == "connect";
          auth.delay = v == "never" ? -1.0 : auth.atConnect ? 0.0 : atof(v.c_str());
      }},
@@ -586,8 +587,8 @@ void CSimServer::UpdateLerpTime(SimClient *c)
     bounds.maxUpdateRate = ServerFloat(m_Cvar, "sv_maxupdaterate", 66);
     bounds.minInterpRatio = ServerFloat(m_Cvar, "sv_client_min_interp_ratio", 1);
     bounds.maxInterpRatio = ServerFloat(m_Cvar, "sv_client_max_interp_ratio", 5);
-    ent->m_Game.m_fLerpTime = SimLerpTime(
-        m_pEngine->GetClientConVarValue(slot, "cl_updaterate"), m_pEngine->GetClientConVarValue(slot, "cl_interp"),
-        m_pEngine->GetClientConVarValue(slot, "cl_interp_ratio"),
-        m_pEngine->GetClientConVarValue(slot, "cl_interpolate"), bounds);
+    ent->m_Game.m_fLerpTime = SimLerpTime(m_pEngine->GetClientConVarValue(slot, "cl_updaterate"),
+                                          m_pEngine->GetClientConVarValue(slot, "cl_interp"),
+                                          m_pEngine->GetClientConVarValue(slot, "cl_interp_ratio"),
+                                          m_pEngine->GetClientConVarValue(slot, "cl_interpolate"), bounds);
 }

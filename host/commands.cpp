@@ -35,17 +35,23 @@ const VarDef kVars[] = {
     {"sv_pure_kick_clients", "1", 0, "If set to 1, the server will kick clients with mismatching files."},
     {"sv_pausable", "0", N, "Is the server pausable."},
     {"sv_client_predict", "-1", R, "This can be used to force the value of cl_predict for connected clients"},
-    {"sv_client_cmdrate_difference", "20", R, "cl_cmdrate is moved to within sv_client_cmdrate_difference of cl_updaterate"},
-    {"sv_client_min_interp_ratio", "1", R, "This can be used to limit the value of cl_interp_ratio for connected clients"},
-    {"sv_client_max_interp_ratio", "5", R, "This can be used to limit the value of cl_interp_ratio for connected clients"},
+    {"sv_client_cmdrate_difference", "20", R,
+     "cl_cmdrate is moved to within sv_client_cmdrate_difference of cl_updaterate"},
+    {"sv_client_min_interp_ratio", "1", R,
+     "This can be used to limit the value of cl_interp_ratio for connected clients"},
+    {"sv_client_max_interp_ratio", "5", R,
+     "This can be used to limit the value of cl_interp_ratio for connected clients"},
     {"sv_minrate", "5000", R, "Min bandwidth rate allowed on server, 0 == unlimited"},
     {"sv_maxrate", "0", R, "Max bandwidth rate allowed on server, 0 == unlimited"},
     {"sv_mincmdrate", "0", R, "This sets the minimum value for cl_cmdrate. 0 == unlimited."},
     {"sv_maxcmdrate", "66", R, "(If sv_mincmdrate is > 0), this sets the maximum value for cl_cmdrate."},
     {"sv_minupdaterate", "10", R, "Minimum updates per second that the server will allow"},
     {"sv_maxupdaterate", "66", R, "Maximum updates per second that the server will allow"},
-    {"sv_maxusrcmdprocessticks", "24", G, "Maximum number of client-issued usrcmd ticks that can be replayed in packet loss conditions, 0 to allow no restrictions"},
-    {"sv_clockcorrection_msecs", "60", 0, "The server tries to keep each player's m_nTickBase withing this many msecs of the server absolute tickcount"},
+    {"sv_maxusrcmdprocessticks", "24", G,
+     "Maximum number of client-issued usrcmd ticks that can be replayed in packet loss conditions, 0 to allow no "
+     "restrictions"},
+    {"sv_clockcorrection_msecs", "60", 0,
+     "The server tries to keep each player's m_nTickBase withing this many msecs of the server absolute tickcount"},
     {"tv_delay", "10", 0, "SourceTV broadcast delay in seconds"},
     {"tv_enable", "0", N, "Activates SourceTV on server."},
     {"tv_name", "SourceTV", 0, "SourceTV host name"},
@@ -63,7 +69,8 @@ const VarDef kVars[] = {
     {"coop", "0", N | G, "Cooperative play."},
     {"deathmatch", "1", N | G, "Running a deathmatch server."},
     {"host_framerate", "0", 0, "Set to lock per-frame time elapse."},
-    {"sv_showimpacts", "0", R | G, "Shows client (red) and server (blue) bullet impact point (1=both, 2=client-only, 3=server-only)"},
+    {"sv_showimpacts", "0", R | G,
+     "Shows client (red) and server (blue) bullet impact point (1=both, 2=client-only, 3=server-only)"},
     {"sv_gravity", "800", N | R | G, "World gravity."},
     {"sv_password", "", N | FCVAR_PROTECTED | FCVAR_DONTRECORD, "Server password for entry into multiplayer games"},
     {"rcon_password", "", FCVAR_PROTECTED | FCVAR_DONTRECORD, "remote console password."},
@@ -83,13 +90,16 @@ const VarDef kVars[] = {
     {"mp_ignore_round_win_conditions", "0", G, "Ignore conditions which would end the current round"},
     {"mp_fadetoblack", "0", N | R | G, "fade a player's screen to black when he dies"},
     {"mp_round_restart_delay", "5", G, "Number of seconds to delay before restarting a round after a win"},
-    {"sv_competitive_minspec", "0", R | G, "Enable to force certain client convars to minimum/maximum values to help prevent competitive advantages."},
+    {"sv_competitive_minspec", "0", R | G,
+     "Enable to force certain client convars to minimum/maximum values to help prevent competitive advantages."},
     {"sv_enableboost", "0", N | G, "Allow boost exploits"},
     {"sv_enablebunnyhopping", "0", N | R | G, "Allow bunny hopping"},
     {"sv_hudhint_sound", "1", R | G, "Play a sound when displaying hud hints"},
     {"sv_ladder_dampen", "0.2", R | G, "Amount to dampen perpendicular movement on a ladder"},
-    {"sv_ladder_angle", "-0.707", R | G, "Cos of angle of incidence to ladder perpendicular for applying ladder_dampen"},
-    {"sv_legacy_grenade_damage", "0", R | G, "Enable to replicate grenade damage behavior of the original Counter-Strike Source game."},
+    {"sv_ladder_angle", "-0.707", R | G,
+     "Cos of angle of incidence to ladder perpendicular for applying ladder_dampen"},
+    {"sv_legacy_grenade_damage", "0", R | G,
+     "Enable to replicate grenade damage behavior of the original Counter-Strike Source game."},
     {"sv_restrict_aspect_ratio_fov", "0", R | G, "Restricts the maximum FOV of wide aspect ratios"},
     {"ammo_hegrenade_max", "1", R | G, ""},
     {"ammo_smokegrenade_max", "1", R | G, ""},
@@ -108,7 +118,10 @@ const VarDef kVars[] = {
 
 std::vector<std::unique_ptr<ConCommandBase>> g_Owned;
 
-CSimServer &S() { return *g_Sim; }
+CSimServer &S()
+{
+    return *g_Sim;
+}
 
 SimClient *ClientArg(const char *text)
 {
@@ -154,8 +167,7 @@ void SplitFirst(const char *raw, std::string &first, std::string &rest)
     }
     if (first.size() >= 2 && first.front() == '"' && first.back() == '"')
         first = first.substr(1, first.size() - 2);
-    if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"' &&
-        rest.find('"', 1) == rest.size() - 1)
+    if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"' && rest.find('"', 1) == rest.size() - 1)
         rest = rest.substr(1, rest.size() - 2);
 }
 
@@ -287,11 +299,18 @@ void PrintBans(const std::vector<SimBan> &list, const char *what)
     ConPrintf("%s list: %d entries\n", what, (int)list.size());
     for (size_t i = 0; i < list.size(); i++)
         ConPrintf("%d %s : %s\n", (int)i + 1, list[i].key.c_str(),
-                  list[i].until == 0 ? "permanent" : StrFormat("%.3f min", (list[i].until - S().m_Globals.realtime) / 60).c_str());
+                  list[i].until == 0 ? "permanent"
+                                     : StrFormat("%.3f min", (list[i].until - S().m_Globals.realtime) / 60).c_str());
 }
 
-void Cmd_Listid(const CCommand &) { PrintBans(S().m_IdBans, "ID filter"); }
-void Cmd_Listip(const CCommand &) { PrintBans(S().m_IpBans, "IP filter"); }
+void Cmd_Listid(const CCommand &)
+{
+    PrintBans(S().m_IdBans, "ID filter");
+}
+void Cmd_Listip(const CCommand &)
+{
+    PrintBans(S().m_IpBans, "IP filter");
+}
 
 void Cmd_Changelevel(const CCommand &args)
 {
@@ -721,8 +740,8 @@ class CLateGameCommand : private LateCommandName, public ConCommand
 {
 public:
     explicit CLateGameCommand(const std::string &name)
-        : LateCommandName{name}, ConCommand(LateCommandName::text.c_str(), Run, "A client command the game added late.",
-                                            FCVAR_GAMEDLL)
+        : LateCommandName{name},
+          ConCommand(LateCommandName::text.c_str(), Run, "A client command the game added late.", FCVAR_GAMEDLL)
     {
     }
     static void Run(const CCommand &args) { ConPrintf("%s: %s\n", args.Arg(0), args.ArgS()); }

@@ -22,7 +22,8 @@ std::vector<std::string> SplitCommands(const std::string &text)
     std::vector<std::string> out;
     std::string cur;
     bool quoted = false;
-    auto flush = [&]() {
+    auto flush = [&]()
+    {
         std::string t = Trim(cur);
         if (!t.empty())
             out.push_back(t);

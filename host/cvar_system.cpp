@@ -6,34 +6,35 @@
 #include <tier0/icommandline.h>
 #include <tier1/strtools.h>
 
-namespace {
+namespace
+{
 
 struct FlagName_t
 {
     int nFlag;
-    const char* pszName;
+    const char *pszName;
 };
 
 // The names the console shows for flags, in the engine's order.
 const FlagName_t s_FlagNames[] = {
-    { FCVAR_GAMEDLL, "game" },
-    { FCVAR_CLIENTDLL, "client" },
-    { FCVAR_ARCHIVE, "archive" },
-    { FCVAR_NOTIFY, "notify" },
-    { FCVAR_SPONLY, "singleplayer" },
-    { FCVAR_NOT_CONNECTED, "notconnected" },
-    { FCVAR_CHEAT, "cheat" },
-    { FCVAR_REPLICATED, "replicated" },
-    { FCVAR_SERVER_CAN_EXECUTE, "server_can_execute" },
-    { FCVAR_CLIENTCMD_CAN_EXECUTE, "clientcmd_can_execute" },
-    { FCVAR_USERINFO, "user" },
-    { FCVAR_PROTECTED, "prot" },
-    { FCVAR_PRINTABLEONLY, "print" },
-    { FCVAR_UNLOGGED, "log" },
-    { FCVAR_DEMO, "demo" },
-    { FCVAR_DONTRECORD, "norecord" },
-    { FCVAR_HIDDEN, "hidden" },
-    { FCVAR_DEVELOPMENTONLY, "developmentonly" },
+    {FCVAR_GAMEDLL, "game"},
+    {FCVAR_CLIENTDLL, "client"},
+    {FCVAR_ARCHIVE, "archive"},
+    {FCVAR_NOTIFY, "notify"},
+    {FCVAR_SPONLY, "singleplayer"},
+    {FCVAR_NOT_CONNECTED, "notconnected"},
+    {FCVAR_CHEAT, "cheat"},
+    {FCVAR_REPLICATED, "replicated"},
+    {FCVAR_SERVER_CAN_EXECUTE, "server_can_execute"},
+    {FCVAR_CLIENTCMD_CAN_EXECUTE, "clientcmd_can_execute"},
+    {FCVAR_USERINFO, "user"},
+    {FCVAR_PROTECTED, "prot"},
+    {FCVAR_PRINTABLEONLY, "print"},
+    {FCVAR_UNLOGGED, "log"},
+    {FCVAR_DEMO, "demo"},
+    {FCVAR_DONTRECORD, "norecord"},
+    {FCVAR_HIDDEN, "hidden"},
+    {FCVAR_DEVELOPMENTONLY, "developmentonly"},
 };
 
 } // namespace
@@ -54,11 +55,11 @@ CVarDLLIdentifier_t CSimCvar::AllocateDLLIdentifier()
     return m_nNextDLLIdentifier++;
 }
 
-void CSimCvar::RegisterConCommand(ConCommandBase* pCommandBase)
+void CSimCvar::RegisterConCommand(ConCommandBase *pCommandBase)
 {
     if (!pCommandBase || pCommandBase->m_bRegistered)
         return;
-    const char* pszName = pCommandBase->GetName();
+    const char *pszName = pCommandBase->GetName();
     if (!pszName || !*pszName)
     {
         Msg("Cannot register a console variable or command without a name\n");
@@ -66,7 +67,7 @@ void CSimCvar::RegisterConCommand(ConCommandBase* pCommandBase)
     }
 
     // Commands may shadow commands; anything else would leave two values behind one name.
-    ConCommandBase* pOther = FindCommandBase(pszName);
+    ConCommandBase *pOther = FindCommandBase(pszName);
     if (pOther && !(pOther->IsCommand() && pCommandBase->IsCommand()))
     {
         Msg("\"%s\" is already registered as a %s; the new %s is ignored\n", pszName,
@@ -78,14 +79,14 @@ void CSimCvar::RegisterConCommand(ConCommandBase* pCommandBase)
     m_pConCommandList = pCommandBase;
     pCommandBase->m_bRegistered = true;
     if (!pCommandBase->IsCommand())
-        m_Vars[pszName] = static_cast<const ConVar*>(pCommandBase);
+        m_Vars[pszName] = static_cast<const ConVar *>(pCommandBase);
     if (m_pfnRegistered)
         m_pfnRegistered(pCommandBase);
 }
 
 // By the pointer alone, as Unlink: it may run from the object's destructor. Unregistering is
 // rare; the walk costs nothing that matters.
-void CSimCvar::ForgetVar(const ConCommandBase* pBase)
+void CSimCvar::ForgetVar(const ConCommandBase *pBase)
 {
     for (auto it = m_Vars.begin(); it != m_Vars.end(); ++it)
     {
@@ -97,10 +98,10 @@ void CSimCvar::ForgetVar(const ConCommandBase* pBase)
     }
 }
 
-void CSimCvar::Unlink(ConCommandBase* pBase)
+void CSimCvar::Unlink(ConCommandBase *pBase)
 {
     ForgetVar(pBase);
-    for (ConCommandBase** pp = &m_pConCommandList; *pp; pp = &(*pp)->m_pNext)
+    for (ConCommandBase **pp = &m_pConCommandList; *pp; pp = &(*pp)->m_pNext)
     {
         if (*pp == pBase)
         {
@@ -113,7 +114,7 @@ void CSimCvar::Unlink(ConCommandBase* pBase)
 }
 
 // Only the pointer is used: this runs from the object's destructor.
-void CSimCvar::UnregisterConCommand(ConCommandBase* pCommandBase)
+void CSimCvar::UnregisterConCommand(ConCommandBase *pCommandBase)
 {
     if (!pCommandBase || !pCommandBase->m_bRegistered)
         return;
@@ -122,10 +123,10 @@ void CSimCvar::UnregisterConCommand(ConCommandBase* pCommandBase)
 
 void CSimCvar::UnregisterConCommands(CVarDLLIdentifier_t id)
 {
-    ConCommandBase** pp = &m_pConCommandList;
+    ConCommandBase **pp = &m_pConCommandList;
     while (*pp)
     {
-        ConCommandBase* pCur = *pp;
+        ConCommandBase *pCur = *pp;
         if (pCur->GetDLLIdentifier() == id)
         {
             ForgetVar(pCur);
@@ -140,20 +141,20 @@ void CSimCvar::UnregisterConCommands(CVarDLLIdentifier_t id)
     }
 }
 
-const char* CSimCvar::GetCommandLineValue(const char* pVariableName)
+const char *CSimCvar::GetCommandLineValue(const char *pVariableName)
 {
     if (!pVariableName)
         return NULL;
     char szParm[256];
     V_snprintf(szParm, sizeof(szParm), "+%s", pVariableName);
-    return CommandLine()->ParmValue(szParm, (const char*)NULL);
+    return CommandLine()->ParmValue(szParm, (const char *)NULL);
 }
 
-const ConCommandBase* CSimCvar::FindCommandBase(const char* name) const
+const ConCommandBase *CSimCvar::FindCommandBase(const char *name) const
 {
     if (!name)
         return NULL;
-    for (const ConCommandBase* p = m_pConCommandList; p; p = p->m_pNext)
+    for (const ConCommandBase *p = m_pConCommandList; p; p = p->m_pNext)
     {
         if (V_stricmp(p->GetName(), name) == 0)
             return p;
@@ -161,12 +162,12 @@ const ConCommandBase* CSimCvar::FindCommandBase(const char* name) const
     return NULL;
 }
 
-ConCommandBase* CSimCvar::FindCommandBase(const char* name)
+ConCommandBase *CSimCvar::FindCommandBase(const char *name)
 {
-    return const_cast<ConCommandBase*>(static_cast<const CSimCvar*>(this)->FindCommandBase(name));
+    return const_cast<ConCommandBase *>(static_cast<const CSimCvar *>(this)->FindCommandBase(name));
 }
 
-const ConVar* CSimCvar::FindVar(const char* var_name) const
+const ConVar *CSimCvar::FindVar(const char *var_name) const
 {
     if (!var_name)
         return NULL;
@@ -174,34 +175,34 @@ const ConVar* CSimCvar::FindVar(const char* var_name) const
     return it == m_Vars.end() ? NULL : it->second;
 }
 
-ConVar* CSimCvar::FindVar(const char* var_name)
+ConVar *CSimCvar::FindVar(const char *var_name)
 {
-    return const_cast<ConVar*>(static_cast<const CSimCvar*>(this)->FindVar(var_name));
+    return const_cast<ConVar *>(static_cast<const CSimCvar *>(this)->FindVar(var_name));
 }
 
-const ConCommand* CSimCvar::FindCommand(const char* name) const
+const ConCommand *CSimCvar::FindCommand(const char *name) const
 {
     if (!name)
         return NULL;
-    for (const ConCommandBase* p = m_pConCommandList; p; p = p->m_pNext)
+    for (const ConCommandBase *p = m_pConCommandList; p; p = p->m_pNext)
     {
         if (p->IsCommand() && V_stricmp(p->GetName(), name) == 0)
-            return static_cast<const ConCommand*>(p);
+            return static_cast<const ConCommand *>(p);
     }
     return NULL;
 }
 
-ConCommand* CSimCvar::FindCommand(const char* name)
+ConCommand *CSimCvar::FindCommand(const char *name)
 {
-    return const_cast<ConCommand*>(static_cast<const CSimCvar*>(this)->FindCommand(name));
+    return const_cast<ConCommand *>(static_cast<const CSimCvar *>(this)->FindCommand(name));
 }
 
-ConCommandBase* CSimCvar::GetCommands()
+ConCommandBase *CSimCvar::GetCommands()
 {
     return m_pConCommandList;
 }
 
-const ConCommandBase* CSimCvar::GetCommands() const
+const ConCommandBase *CSimCvar::GetCommands() const
 {
     return m_pConCommandList;
 }
@@ -237,7 +238,7 @@ void CSimCvar::RemoveGlobalChangeCallback(FnChangeCallback_t callback)
     }
 }
 
-void CSimCvar::CallGlobalChangeCallbacks(ConVar* var, const char* pOldString, float flOldValue)
+void CSimCvar::CallGlobalChangeCallbacks(ConVar *var, const char *pOldString, float flOldValue)
 {
     // A callback may install or remove callbacks; the ones present when the change happened
     // all run.
@@ -248,7 +249,7 @@ void CSimCvar::CallGlobalChangeCallbacks(ConVar* var, const char* pOldString, fl
         callbacks[i](var, pOldString, flOldValue);
 }
 
-void CSimCvar::ConsolePrintf(const char* pFormat, ...) const
+void CSimCvar::ConsolePrintf(const char *pFormat, ...) const
 {
     char szText[MAX_SPEW_LENGTH];
     va_list args;
@@ -258,7 +259,7 @@ void CSimCvar::ConsolePrintf(const char* pFormat, ...) const
     Msg("%s", szText);
 }
 
-void CSimCvar::ConsoleDPrintf(const char* pFormat, ...) const
+void CSimCvar::ConsoleDPrintf(const char *pFormat, ...) const
 {
     char szText[MAX_SPEW_LENGTH];
     va_list args;
@@ -270,28 +271,28 @@ void CSimCvar::ConsoleDPrintf(const char* pFormat, ...) const
 
 void CSimCvar::RevertFlaggedConVars(int nFlag)
 {
-    for (ConCommandBase* p = m_pConCommandList; p; p = p->m_pNext)
+    for (ConCommandBase *p = m_pConCommandList; p; p = p->m_pNext)
     {
         if (!p->IsCommand() && p->IsFlagSet(nFlag))
-            static_cast<ConVar*>(p)->Revert();
+            static_cast<ConVar *>(p)->Revert();
     }
 }
 
-bool CSimCvar::Dispatch(const CCommand& args)
+bool CSimCvar::Dispatch(const CCommand &args)
 {
     if (args.ArgC() < 1)
         return false;
-    ConCommandBase* pBase = FindCommandBase(args[0]);
+    ConCommandBase *pBase = FindCommandBase(args[0]);
     if (!pBase)
         return false;
     if (pBase->IsCommand())
-        static_cast<ConCommand*>(pBase)->Dispatch(args);
+        static_cast<ConCommand *>(pBase)->Dispatch(args);
     else
-        SetFromConsole(static_cast<ConVar*>(pBase), args);
+        SetFromConsole(static_cast<ConVar *>(pBase), args);
     return true;
 }
 
-void CSimCvar::SetFromConsole(ConVar* var, const CCommand& args)
+void CSimCvar::SetFromConsole(ConVar *var, const CCommand &args)
 {
     if (!var)
         return;
@@ -304,10 +305,10 @@ void CSimCvar::SetFromConsole(ConVar* var, const CCommand& args)
     // The rest of the line is the value, so "sv_tags a b" and "mp_timelimit 1:30" keep
     // their spaces and break characters.
     char szValue[COMMAND_MAX_LENGTH];
-    const char* pArgS = args.ArgS();
+    const char *pArgS = args.ArgS();
     if (*pArgS == '"')
     {
-        const char* pEnd = strchr(pArgS + 1, '"');
+        const char *pEnd = strchr(pArgS + 1, '"');
         int nLen = pEnd ? (int)(pEnd - pArgS - 1) : (int)strlen(pArgS + 1);
         V_strncpy(szValue, pArgS + 1, nLen + 1 < (int)sizeof(szValue) ? nLen + 1 : (int)sizeof(szValue));
     }
@@ -321,7 +322,7 @@ void CSimCvar::SetFromConsole(ConVar* var, const CCommand& args)
     var->SetValue(szValue);
 }
 
-void CSimCvar::PrintDescription(const ConCommandBase* pBase) const
+void CSimCvar::PrintDescription(const ConCommandBase *pBase) const
 {
     if (!pBase)
         return;
@@ -334,9 +335,9 @@ void CSimCvar::PrintDescription(const ConCommandBase* pBase) const
     }
     else
     {
-        const ConVar* var = static_cast<const ConVar*>(pBase);
+        const ConVar *var = static_cast<const ConVar *>(pBase);
         char szValue[64];
-        const char* pszValue = var->GetString();
+        const char *pszValue = var->GetString();
         if (var->IsFlagSet(FCVAR_NEVER_AS_STRING))
         {
             V_snprintf(szValue, sizeof(szValue), "%g", var->GetFloat());
@@ -354,7 +355,7 @@ void CSimCvar::PrintDescription(const ConCommandBase* pBase) const
 
     nLen = 0;
     szLine[0] = '\0';
-    for (const FlagName_t& flag : s_FlagNames)
+    for (const FlagName_t &flag : s_FlagNames)
     {
         if (pBase->IsFlagSet(flag.nFlag))
             nLen += V_snprintf(szLine + nLen, sizeof(szLine) - nLen, " %s", flag.pszName);
@@ -362,7 +363,7 @@ void CSimCvar::PrintDescription(const ConCommandBase* pBase) const
     if (nLen)
         Msg("%s\n", szLine);
 
-    const char* pszHelp = pBase->GetHelpText();
+    const char *pszHelp = pBase->GetHelpText();
     if (pszHelp && *pszHelp)
         Msg(" - %s\n", pszHelp);
 }

@@ -135,8 +135,8 @@ bf_write *CSimEngineServer::UserMessageBegin(IRecipientFilter *filter, int msg_t
 {
     if (m_InMessage)
     {
-        m_Sim.HostError(StrFormat("UserMessageBegin: new message %d started before the end of message %d", msg_type,
-                                   m_MsgType));
+        m_Sim.HostError(
+            StrFormat("UserMessageBegin: new message %d started before the end of message %d", msg_type, m_MsgType));
     }
     m_InMessage = true;
     m_MsgType = msg_type;
@@ -181,8 +181,8 @@ const char *CSimEngineServer::GetMapEntitiesString()
     return m_Sim.m_MapEntities.c_str();
 }
 
-void CSimEngineServer::FadeClientVolume(const edict_t *pEdict, float fadePercent, float fadeOutSeconds,
-                                        float holdTime, float fadeInSeconds)
+void CSimEngineServer::FadeClientVolume(const edict_t *pEdict, float fadePercent, float fadeOutSeconds, float holdTime,
+                                        float fadeInSeconds)
 {
     SimClient *c = m_Sim.ClientOfEdict(pEdict);
     if (!c || c->bot)
@@ -273,9 +273,8 @@ QueryCvarCookie_t CSimPluginHelpers::StartQueryCvarValue(edict_t *pEntity, const
     }
     // The answer comes back after a round trip.
     CSimServer &sim = m_Sim;
-    sim.Schedule(std::max(2 * c->latency, 0.001f), [&sim, cookie, userid, name, held, heldValue]() {
-        sim.AnswerQuery(cookie, userid, name, held ? &heldValue : nullptr);
-    });
+    sim.Schedule(std::max(2 * c->latency, 0.001f), [&sim, cookie, userid, name, held, heldValue]()
+                 { sim.AnswerQuery(cookie, userid, name, held ? &heldValue : nullptr); });
     return cookie;
 }
 
@@ -315,9 +314,9 @@ void CSimServer::AnswerQuery(int cookie, int userid, std::string cvar, const std
     m_Records.Append("query " + c->recName, StrFormat("%d answered %s \"%s\" status %d\n", cookie, answerName.c_str(),
                                                       value.c_str(), (int)status));
     edict_t *e = EdictOfClient(c);
-    m_PluginHost.ForEachPluginFrom(SIM_CALLBACKS_002, [&](IServerPluginCallbacks *p) {
-        p->OnQueryCvarValueFinished(cookie, e, status, answerName.c_str(), value.c_str());
-    });
+    m_PluginHost.ForEachPluginFrom(
+        SIM_CALLBACKS_002, [&](IServerPluginCallbacks *p)
+        { p->OnQueryCvarValueFinished(cookie, e, status, answerName.c_str(), value.c_str()); });
 }
 
 // ---- voice -------------------------------------------------------------------------
@@ -347,15 +346,17 @@ void CSimEngineTrace::TraceRay(const Ray_t &ray, unsigned int fMask, ITraceFilte
 // ---- game events -------------------------------------------------------------------
 
 static const char *const kKnownEvents[] = {
-    "server_spawn",     "server_shutdown", "server_cvar",      "server_message",   "server_addban",
-    "server_removeban", "player_connect",  "player_info",      "player_disconnect", "player_activate",
-    "player_say",       "player_team",     "player_spawn",     "player_death",     "player_hurt",
-    "player_chat",      "player_changename", "player_blind",   "player_footstep",  "player_jump",
-    "round_start",      "round_end",       "round_freeze_end", "round_poststart",  "round_prestart",
-    "bomb_planted",     "bomb_defused",    "bomb_exploded",    "bomb_begindefuse", "bomb_abortdefuse",
-    "bomb_pickup",      "bomb_dropped",    "bomb_beginplant",  "flashbang_detonate", "hegrenade_detonate",
-    "smokegrenade_detonate", "weapon_fire", "item_pickup",     "game_newmap",      "game_start",
-    "game_end",         "hostage_rescued", "vip_escaped",      "teamplay_round_start",
+    "server_spawn",      "server_shutdown",    "server_cvar",        "server_message",
+    "server_addban",     "server_removeban",   "player_connect",     "player_info",
+    "player_disconnect", "player_activate",    "player_say",         "player_team",
+    "player_spawn",      "player_death",       "player_hurt",        "player_chat",
+    "player_changename", "player_blind",       "player_footstep",    "player_jump",
+    "round_start",       "round_end",          "round_freeze_end",   "round_poststart",
+    "round_prestart",    "bomb_planted",       "bomb_defused",       "bomb_exploded",
+    "bomb_begindefuse",  "bomb_abortdefuse",   "bomb_pickup",        "bomb_dropped",
+    "bomb_beginplant",   "flashbang_detonate", "hegrenade_detonate", "smokegrenade_detonate",
+    "weapon_fire",       "item_pickup",        "game_newmap",        "game_start",
+    "game_end",          "hostage_rescued",    "vip_escaped",        "teamplay_round_start",
 };
 
 bool CSimGameEvent::IsEmpty(const char *keyName)
@@ -454,9 +455,8 @@ bool CSimGameEvents::FindListener(IGameEventListener2 *listener, const char *nam
 void CSimGameEvents::RemoveListener(IGameEventListener2 *listener)
 {
     m_Listeners.erase(std::remove_if(m_Listeners.begin(), m_Listeners.end(),
-                                     [&](const std::pair<IGameEventListener2 *, std::string> &l) {
-                                         return l.first == listener;
-                                     }),
+                                     [&](const std::pair<IGameEventListener2 *, std::string> &l)
+                                     { return l.first == listener; }),
                       m_Listeners.end());
 }
 
@@ -503,12 +503,12 @@ bool CSimGameEvents::FireEvent(IGameEvent *event, bool bDontBroadcast)
             m_Sim.m_Records.Append("broadcast " + c->recName, ev->Describe());
             if (ev->m_Name == "player_connect")
                 m_Sim.m_Records.Append("eventchat " + c->recName,
-                                        std::string(ev->GetString("name")) + " has joined the game\n");
+                                       std::string(ev->GetString("name")) + " has joined the game\n");
             else if (ev->m_Name == "player_say" || ev->m_Name == "player_chat")
             {
                 SimClient *from = m_Sim.ClientByUserId(ev->GetInt("userid"));
-                m_Sim.m_Records.Append("eventchat " + c->recName, std::string(from ? from->name.c_str() : "?") +
-                                                                       ": " + ev->GetString("text") + "\n");
+                m_Sim.m_Records.Append("eventchat " + c->recName, std::string(from ? from->name.c_str() : "?") + ": " +
+                                                                      ev->GetString("text") + "\n");
             }
         }
     }

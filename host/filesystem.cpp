@@ -163,7 +163,10 @@ void CSimFileSystem::Seek(FileHandle_t file, int pos, FileSystemSeek_t seekType)
 {
     FILE *f = Fp(file);
     if (f)
-        fseek(f, pos, seekType == FILESYSTEM_SEEK_HEAD ? SEEK_SET : seekType == FILESYSTEM_SEEK_CURRENT ? SEEK_CUR : SEEK_END);
+        fseek(f, pos,
+              seekType == FILESYSTEM_SEEK_HEAD      ? SEEK_SET
+              : seekType == FILESYSTEM_SEEK_CURRENT ? SEEK_CUR
+                                                    : SEEK_END);
 }
 
 unsigned int CSimFileSystem::Tell(FileHandle_t file)

@@ -70,7 +70,7 @@ void BuildClasses()
 
     const char *names[6] = {"CWorld", "CBaseEntity", "CBasePlayer", "CCSPlayer", "CCSRagdoll", "CPlantedC4"};
     SendTable *tables[6] = {&g_BaseEntityTable, &g_BaseEntityTable, &g_BasePlayerTable,
-                            &g_CSPlayerTable,  &g_RagdollTable,     &g_C4Table};
+                            &g_CSPlayerTable,   &g_RagdollTable,    &g_C4Table};
     for (int i = 0; i < 6; i++)
     {
         g_Classes[i].m_pNetworkName = names[i];
@@ -259,7 +259,8 @@ bool SimRemoveProp(const std::string &what)
     std::string prop = what.substr(dot + 1);
     // Depth first, as the game's own tables are walked; the property leaves the table that
     // holds it, and with it every class that shares that table.
-    std::function<bool(SendTable *)> remove = [&](SendTable *t) {
+    std::function<bool(SendTable *)> remove = [&](SendTable *t)
+    {
         for (int i = 0; t && i < t->m_nProps; i++)
         {
             if (t->m_pProps[i].m_pVarName && prop == t->m_pProps[i].m_pVarName)
@@ -343,7 +344,6 @@ bool CSimGameDLL::GetUserMessageInfo(int msg_type, char *name, int maxnamelength
 }
 
 // ---- IPlayerInfo -------------------------------------------------------------------
-
 
 const char *CSimPlayerInfo::GetName()
 {
@@ -473,4 +473,3 @@ void CSimGameEnts::CheckTransmit(CCheckTransmitInfo *pInfo, const unsigned short
 {
     SimGameCheckTransmit(m_Sim, pInfo, pEdictIndices, nEdicts);
 }
-

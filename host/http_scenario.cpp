@@ -248,7 +248,7 @@ bool SimHttpCommand(CSimServer *sim, const std::vector<std::string> &w, std::str
                                              : SimHttpAnswer::BODY;
         else
             a.body = simtext::Unescape(value.size() >= 2 && value.front() == '"' ? value.substr(1, value.size() - 2)
-                                                                                  : value);
+                                                                                 : value);
     }
     if (!Expand(sim, a.body))
     {

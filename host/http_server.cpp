@@ -42,8 +42,10 @@ const char *Reason(int status)
 std::string Headers(const SimHttpAnswer &a, unsigned long long length)
 {
     char head[256];
-    snprintf(head, sizeof head, "HTTP/1.1 %d %s\r\nContent-Type: text/plain\r\nContent-Length: %llu\r\n"
-             "Connection: close\r\n", a.status, Reason(a.status), length);
+    snprintf(head, sizeof head,
+             "HTTP/1.1 %d %s\r\nContent-Type: text/plain\r\nContent-Length: %llu\r\n"
+             "Connection: close\r\n",
+             a.status, Reason(a.status), length);
     std::string text = head;
     if (!a.location.empty())
         text += "Location: " + a.location + "\r\n";
@@ -143,18 +145,20 @@ void CSimHttpServer::RunInBackground(bool on)
     m_Background = on;
     if (on)
     {
-        m_Thread = std::thread([this] {
-            for (;;)
+        m_Thread = std::thread(
+            [this]
             {
+                for (;;)
                 {
-                    std::lock_guard<std::mutex> hold(m_Lock);
-                    if (!m_Background)
-                        return;
-                    PollLocked();
+                    {
+                        std::lock_guard<std::mutex> hold(m_Lock);
+                        if (!m_Background)
+                            return;
+                        PollLocked();
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        });
+            });
     }
     else
     {

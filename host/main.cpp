@@ -65,7 +65,8 @@ bool CSimServer::ParseCommandLine(int argc, char **argv)
     for (int i = 1; i < argc; i++)
     {
         std::string a = argv[i];
-        auto value = [&](std::string &out) {
+        auto value = [&](std::string &out)
+        {
             if (i + 1 >= argc)
             {
                 fprintf(stderr, "simds: %s needs a value\n", a.c_str());

@@ -115,8 +115,8 @@ std::string DescribeInfo(Reader &r)
     if (!r.Ok())
         return "info (truncated)\n";
     snprintf(line, sizeof line,
-             " appid=%u players=%u maxplayers=%u bots=%u type=%c env=%c visibility=%u vac=%u version=", appId,
-             players, maxPlayers, bots, type, env, visibility, vac);
+             " appid=%u players=%u maxplayers=%u bots=%u type=%c env=%c visibility=%u vac=%u version=", appId, players,
+             maxPlayers, bots, type, env, visibility, vac);
     std::string out = "info protocol=" + std::to_string(protocol) + " name=" + Quoted(name) + " map=" + map +
                       " folder=" + folder + " game=" + Quoted(game) + line + version;
     unsigned edf = (unsigned)r.Int(1);

@@ -71,7 +71,8 @@ std::string CSimQueryServer::Answer(const std::string &d, const sockaddr_in &fro
     if (type == simquery::A2S_INFO)
     {
         // Bytes after the text (padding, a challenge) are accepted.
-        if (d.compare(body, simquery::INFO_QUERY_TEXT_LEN, simquery::INFO_QUERY_TEXT, simquery::INFO_QUERY_TEXT_LEN) != 0)
+        if (d.compare(body, simquery::INFO_QUERY_TEXT_LEN, simquery::INFO_QUERY_TEXT, simquery::INFO_QUERY_TEXT_LEN) !=
+            0)
             return std::string();
         fate = "answered 'I'";
         return simquery::EncodeInfo(sources.info());
@@ -305,7 +306,8 @@ void CSimServer::SimQuery(const std::vector<std::string> &words, const std::stri
         return;
     }
     // One exchange: the request, the server's network step, then whatever came back.
-    auto exchange = [&](const std::string &request, std::string &answer) {
+    auto exchange = [&](const std::string &request, std::string &answer)
+    {
         answer.clear();
         if (!SendOwnDatagram(client, request))
             return false;

@@ -186,8 +186,7 @@ void CSimServer::FailUnexpectedHostErrors()
         if (!e.expected)
         {
             m_Failures++;
-            ConPrintf("FAIL %s: %s no expectation names: %s\n",
-                      m_ScriptFile.empty() ? "console" : m_ScriptFile.c_str(),
+            ConPrintf("FAIL %s: %s no expectation names: %s\n", m_ScriptFile.empty() ? "console" : m_ScriptFile.c_str(),
                       e.channel == "hosterror" ? "host error" : e.channel.c_str(), e.text.c_str());
         }
 }
@@ -287,9 +286,9 @@ void CSimServer::ScnNetstats(SimArgs &a)
     int slot = IndexOfClient(c);
     long now[4] = {m_UserCmds.Ran(slot), m_UserCmds.Discarded(slot), m_Transmit.SentTo(slot), m_Transmit.Choked(slot)};
     long *seen = m_NetstatsSeen[slot];
-    m_Records.Append("netstats " + c->recName, StrFormat("usercmds ran %ld discarded %ld snapshots %ld choked %ld\n",
-                                                          now[0] - seen[0], now[1] - seen[1], now[2] - seen[2],
-                                                          now[3] - seen[3]));
+    m_Records.Append("netstats " + c->recName,
+                     StrFormat("usercmds ran %ld discarded %ld snapshots %ld choked %ld\n", now[0] - seen[0],
+                               now[1] - seen[1], now[2] - seen[2], now[3] - seen[3]));
     for (int i = 0; i < 4; i++)
         seen[i] = now[i];
 }
@@ -646,11 +645,11 @@ bool SetVector(Vector &out, const std::string &v)
 
 const SetKey kSetKeys[] = {
     {"origin", false,
-     [](CSimServer &, SimClient &, SimEntity *e, const std::string &, const std::string &v) {
-         return e && SetVector(e->m_Game.m_vecAbsOrigin, v);
-     }},
+     [](CSimServer &, SimClient &, SimEntity *e, const std::string &, const std::string &v)
+     { return e && SetVector(e->m_Game.m_vecAbsOrigin, v); }},
     {"angles", false,
-     [](CSimServer &, SimClient &c, SimEntity *, const std::string &, const std::string &v) {
+     [](CSimServer &, SimClient &c, SimEntity *, const std::string &, const std::string &v)
+     {
          float vec[3];
          if (!ParseVector(v, vec))
              return false;
@@ -658,21 +657,23 @@ const SetKey kSetKeys[] = {
          return true;
      }},
     {"velocity", false,
-     [](CSimServer &, SimClient &c, SimEntity *, const std::string &, const std::string &v) {
-         return SetVector(c.velocity, v);
-     }},
+     [](CSimServer &, SimClient &c, SimEntity *, const std::string &, const std::string &v)
+     { return SetVector(c.velocity, v); }},
     {"buttons", false,
-     [](CSimServer &, SimClient &c, SimEntity *, const std::string &, const std::string &v) {
+     [](CSimServer &, SimClient &c, SimEntity *, const std::string &, const std::string &v)
+     {
          c.buttons = atoi(v.c_str());
          return true;
      }},
     {"cmdrate", false,
-     [](CSimServer &, SimClient &c, SimEntity *, const std::string &, const std::string &v) {
+     [](CSimServer &, SimClient &c, SimEntity *, const std::string &, const std::string &v)
+     {
          c.cmdRate = (float)atof(v.c_str());
          return true;
      }},
     {"movetype", false,
-     [](CSimServer &sim, SimClient &, SimEntity *e, const std::string &, const std::string &v) {
+     [](CSimServer &sim, SimClient &, SimEntity *e, const std::string &, const std::string &v)
+     {
          if (!e)
              return false;
          if (!CSimUserCommands::ParseMoveType(v, e->m_Game.movetype))
@@ -680,54 +681,64 @@ const SetKey kSetKeys[] = {
          return true;
      }},
     {"cash", false,
-     [](CSimServer &, SimClient &, SimEntity *e, const std::string &, const std::string &v) {
+     [](CSimServer &, SimClient &, SimEntity *e, const std::string &, const std::string &v)
+     {
          if (e)
              e->m_Game.m_iAccount = atoi(v.c_str());
          return e != nullptr;
      }},
     {"lerp", false,
-     [](CSimServer &, SimClient &, SimEntity *e, const std::string &, const std::string &v) {
+     [](CSimServer &, SimClient &, SimEntity *e, const std::string &, const std::string &v)
+     {
          if (e)
              e->m_Game.m_fLerpTime = (float)atof(v.c_str());
          return e != nullptr;
      }},
     {"primary", false,
-     [](CSimServer &, SimClient &c, SimEntity *, const std::string &, const std::string &v) {
+     [](CSimServer &, SimClient &c, SimEntity *, const std::string &, const std::string &v)
+     {
          c.hasPrimary = atoi(v.c_str()) != 0;
          return true;
      }},
     {"latency", false,
-     [](CSimServer &, SimClient &c, SimEntity *, const std::string &, const std::string &v) {
+     [](CSimServer &, SimClient &c, SimEntity *, const std::string &, const std::string &v)
+     {
          c.latency = (float)atof(v.c_str());
          return true;
      }},
     {"silence", false,
-     [](CSimServer &, SimClient &c, SimEntity *, const std::string &, const std::string &v) {
+     [](CSimServer &, SimClient &c, SimEntity *, const std::string &, const std::string &v)
+     {
          c.sinceReceived = (float)atof(v.c_str());
          return true;
      }},
     {"queries", false,
-     [](CSimServer &, SimClient &c, SimEntity *, const std::string &, const std::string &v) {
+     [](CSimServer &, SimClient &c, SimEntity *, const std::string &, const std::string &v)
+     {
          c.queryMode = v;
          return true;
      }},
     {"query.", true,
-     [](CSimServer &, SimClient &c, SimEntity *, const std::string &k, const std::string &v) {
+     [](CSimServer &, SimClient &c, SimEntity *, const std::string &k, const std::string &v)
+     {
          c.queryStatus[k.substr(6)] = v;
          return true;
      }},
     {"voice", false,
-     [](CSimServer &, SimClient &c, SimEntity *, const std::string &, const std::string &v) {
+     [](CSimServer &, SimClient &c, SimEntity *, const std::string &, const std::string &v)
+     {
          c.voiceEnabled = atoi(v.c_str()) != 0;
          return true;
      }},
     {"validate", false,
-     [](CSimServer &sim, SimClient &c, SimEntity *, const std::string &, const std::string &) {
+     [](CSimServer &sim, SimClient &c, SimEntity *, const std::string &, const std::string &)
+     {
          sim.ValidateClient(&c);
          return true;
      }},
     {"flash", false,
-     [](CSimServer &sim, SimClient &c, SimEntity *e, const std::string &, const std::string &v) {
+     [](CSimServer &sim, SimClient &c, SimEntity *e, const std::string &, const std::string &v)
+     {
          if (!e)
              return false;
          float d = 0, a = 0;
@@ -935,36 +946,26 @@ const CSimServer::SimCommandDef kSimCommands[] = {
      "than sent, or bytes bytes of x; in the body {b64:TEXT}, {md5:FILE} and {sig:FILE} (Base64 Ed25519 "
      "signature) are replaced, FILE under the game directory. Unknown paths answer a 404 HTML page",
      &CSimServer::ScnHttp},
-    {"sim_http_file", "PATH FILE",
-     "the page answers the bytes of FILE (under the game directory)",
+    {"sim_http_file", "PATH FILE", "the page answers the bytes of FILE (under the game directory)",
      &CSimServer::ScnHttpFile},
-    {"sim_wait_real", "SECONDS",
-     "run frames paced in wall-clock time, for peers whose time-outs are real (libcurl's)",
+    {"sim_wait_real", "SECONDS", "run frames paced in wall-clock time, for peers whose time-outs are real (libcurl's)",
      &CSimServer::ScnWaitReal},
-    {"sim_connect", "NAME [steamid=ID] [ip=A.B.C.D] [auth=SECONDS|never|connect] [queries=MODE] [latency=S] [CVAR=VALUE…]",
+    {"sim_connect",
+     "NAME [steamid=ID] [ip=A.B.C.D] [auth=SECONDS|never|connect] [queries=MODE] [latency=S] [CVAR=VALUE…]",
      "a human connects: ID default STEAM_0:1:<n>, address 10.0.0.<n>, Steam validation after 1 s "
      "(STEAM_ID_PENDING until then, STEAM_ID_LAN with sv_lan 1), or with auth=connect while he is still "
      "connecting (NetworkIDValidated between ClientConnect and ClientPutInServer); client variables have "
      "stock defaults; a CVAR the stock client lacks is a key he created with setinfo (user info)",
      &CSimServer::ScnConnect},
-    {"sim_bot", "NAME [team=N]",
-     "a bot (BOT, fake client)",
-     &CSimServer::ScnBot},
+    {"sim_bot", "NAME [team=N]", "a bot (BOT, fake client)", &CSimServer::ScnBot},
     {"sim_sourcebans", "",
      "pose as the SourceBans plugin: sb_version exists; sm_addban and sm_banip record their command lines "
      "in the sourcebans channel",
      &CSimServer::ScnSourcebans},
-    {"sim_tv", "[NAME]",
-     "the SourceTV client",
-     &CSimServer::ScnTv},
-    {"sim_drop", "NAME [reason…]",
-     "the client leaves",
-     &CSimServer::ScnDrop},
-    {"sim_team", "NAME 0-3",
-     "player_team (teams 2 and 3 spawn)",
-     &CSimServer::ScnTeam},
-    {"sim_say", "NAME text…",
-     "the client's say: plugins' ClientCommand first, then chat to everyone and player_say",
+    {"sim_tv", "[NAME]", "the SourceTV client", &CSimServer::ScnTv},
+    {"sim_drop", "NAME [reason…]", "the client leaves", &CSimServer::ScnDrop},
+    {"sim_team", "NAME 0-3", "player_team (teams 2 and 3 spawn)", &CSimServer::ScnTeam},
+    {"sim_say", "NAME text…", "the client's say: plugins' ClientCommand first, then chat to everyone and player_say",
      &CSimServer::ScnSay},
     {"sim_say_team", "NAME text…",
      "the client's say_team: plugins' ClientCommand first, then chat to his team and player_say",
@@ -978,51 +979,30 @@ const CSimServer::SimCommandDef kSimCommands[] = {
      "change: the plugins' ClientSettingsChanged first, then the game's handler, which recomputes "
      "m_fLerpTime and takes a new name (firing player_changename)",
      &CSimServer::ScnSetinfo},
-    {"sim_wait", "SECONDS",
-     "run frames at the tick rate for that much server time",
-     &CSimServer::ScnWait},
-    {"sim_frames", "N",
-     "run N frames at the tick rate",
-     &CSimServer::ScnFrames},
-    {"sim_clock", "YYYY-MM-DD HH:MM",
-     "the local time the plugin reads (Plat_GetLocalTime), advancing with server time",
+    {"sim_wait", "SECONDS", "run frames at the tick rate for that much server time", &CSimServer::ScnWait},
+    {"sim_frames", "N", "run N frames at the tick rate", &CSimServer::ScnFrames},
+    {"sim_clock", "YYYY-MM-DD HH:MM", "the local time the plugin reads (Plat_GetLocalTime), advancing with server time",
      &CSimServer::ScnClock},
-    {"sim_mkmap", "NAME lit|unlit|bad [VERSION]",
-     "write maps/NAME.bsp",
-     &CSimServer::ScnMkmap},
-    {"sim_writefile", "PATH \"text\"",
-     "write the text to the file PATH under the game directory",
+    {"sim_mkmap", "NAME lit|unlit|bad [VERSION]", "write maps/NAME.bsp", &CSimServer::ScnMkmap},
+    {"sim_writefile", "PATH \"text\"", "write the text to the file PATH under the game directory",
      &CSimServer::ScnWritefile},
-    {"sim_fillfile", "PATH BYTES",
-     "write a file of that many bytes to PATH under the game directory",
+    {"sim_fillfile", "PATH BYTES", "write a file of that many bytes to PATH under the game directory",
      &CSimServer::ScnFillfile},
-    {"sim_rmfile", "PATH",
-     "remove the file PATH under the game directory",
-     &CSimServer::ScnRmfile},
-    {"sim_interval", "SECONDS",
-     "interval_per_tick from the next level on",
-     &CSimServer::ScnInterval},
+    {"sim_rmfile", "PATH", "remove the file PATH under the game directory", &CSimServer::ScnRmfile},
+    {"sim_interval", "SECONDS", "interval_per_tick from the next level on", &CSimServer::ScnInterval},
     {"sim_expect", "CHANNEL \"text\"",
      "the text is a substring of the channel's record; \"\" asks whether anything was recorded",
      &CSimServer::ScnExpect},
     {"sim_expect_not", "CHANNEL \"text\"",
      "the text is not a substring of the channel's record; \"\" asks whether nothing was recorded",
      &CSimServer::ScnExpectNot},
-    {"sim_expect_count", "CHANNEL N \"text\"",
-     "the text occurs exactly N times in the channel's record",
+    {"sim_expect_count", "CHANNEL N \"text\"", "the text occurs exactly N times in the channel's record",
      &CSimServer::ScnExpectCount},
-    {"sim_expect_file_exists", "PATH",
-     "the file PATH exists under the game directory",
+    {"sim_expect_file_exists", "PATH", "the file PATH exists under the game directory",
      &CSimServer::ScnExpectFileExists},
-    {"sim_expect_no_file", "PATH",
-     "no file PATH exists under the game directory",
-     &CSimServer::ScnExpectNoFile},
-    {"sim_expect_glob", "DIR PATTERN N",
-     "N files in DIR match the shell pattern",
-     &CSimServer::ScnExpectGlob},
-    {"sim_clear", "",
-     "empty every record (query totals included)",
-     &CSimServer::ScnClear},
+    {"sim_expect_no_file", "PATH", "no file PATH exists under the game directory", &CSimServer::ScnExpectNoFile},
+    {"sim_expect_glob", "DIR PATTERN N", "N files in DIR match the shell pattern", &CSimServer::ScnExpectGlob},
+    {"sim_clear", "", "empty every record (query totals included)", &CSimServer::ScnClear},
     {"sim_querykeep", "N",
      "each query NAME record keeps its most recent N lines (default 1000; 0 keeps all); querytotals NAME "
      "still counts everything",
@@ -1030,18 +1010,10 @@ const CSimServer::SimCommandDef kSimCommands[] = {
     {"sim_netkeep", "N",
      "the net and datagrams records keep their most recent N lines each (default 1000; 0 keeps all)",
      &CSimServer::ScnNetkeep},
-    {"sim_exit", "",
-     "end the scenario here",
-     &CSimServer::ScnExit},
-    {"sim_event", "NAME [key=value…]",
-     "fire any known game event",
-     &CSimServer::ScnEvent},
-    {"sim_round", "",
-     "round_end, then a new round (round_start, spawns)",
-     &CSimServer::ScnRound},
-    {"sim_spawn", "NAME",
-     "player_spawn: the player spawns",
-     &CSimServer::ScnSpawn},
+    {"sim_exit", "", "end the scenario here", &CSimServer::ScnExit},
+    {"sim_event", "NAME [key=value…]", "fire any known game event", &CSimServer::ScnEvent},
+    {"sim_round", "", "round_end, then a new round (round_start, spawns)", &CSimServer::ScnRound},
+    {"sim_spawn", "NAME", "player_spawn: the player spawns", &CSimServer::ScnSpawn},
     {"sim_kill", "NAME [ATTACKER|world] [headshot] [force=X,Y,Z]",
      "player_death; a kill first throws the victim's ragdoll with the shot's force (force=, else 3000 "
      "along the killer's aim), channel ragdoll NAME",
@@ -1056,9 +1028,7 @@ const CSimServer::SimCommandDef kSimCommands[] = {
      "flash=DURATION,ALPHA (fires player_blind), validate=1, voice=0|1 (what his client answers when the "
      "game asks for his voice state)",
      &CSimServer::ScnSet},
-    {"sim_smoke", "NAME X Y Z",
-     "smokegrenade_detonate",
-     &CSimServer::ScnSmoke},
+    {"sim_smoke", "NAME X Y Z", "smokegrenade_detonate", &CSimServer::ScnSmoke},
     {"sim_travel", "NAME SECONDS",
      "run frames for that long, then channel travel NAME: <units> units in <seconds> s, <n> commands sent, "
      "<m> run (how far the game moved him, rounded to whole units, and how many of the commands his client "
@@ -1125,9 +1095,7 @@ const CSimServer::SimCommandDef kSimCommands[] = {
      "GameMovement, ServerGameEnts, GAMEEVENTSMANAGER, VFileSystem, VEngineCvar, ConCommand, ConVar, "
      "CCSPlayer (the game objects' table), g_pVCR",
      &CSimServer::ScnExpectVtablesChanged},
-    {"sim_help", "",
-     "the scenario commands with their arguments, on the console",
-     &CSimServer::ScnHelp},
+    {"sim_help", "", "the scenario commands with their arguments, on the console", &CSimServer::ScnHelp},
     {"sim_inventory", "NAME",
      "what the game holds for the player now, in channel inventory NAME: $ACCOUNT WEAPON with his account "
      "and the class of his slot-0 weapon, none without one (or while dead)",

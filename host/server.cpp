@@ -90,8 +90,8 @@ void CRecords::Append(const std::string &channel, const std::string &text)
         return;
     }
     m_Records[channel] += text;
-    static const char *const kShown[] = {"chat ", "center ", "hint ", "menu ", "pconsole ",
-                                         "kicked ", "refused ", "clientcmd "};
+    static const char *const kShown[] = {"chat ",     "center ", "hint ",    "menu ",
+                                         "pconsole ", "kicked ", "refused ", "clientcmd "};
     for (const char *p : kShown)
         if (channel.compare(0, strlen(p), p) == 0)
         {
@@ -109,10 +109,10 @@ void CRecords::Append(const std::string &channel, const std::string &text)
 }
 
 CSimServer::CSimServer()
-    : m_PluginHost(*this), m_Console(*this), m_UserCmds(*this), m_VoiceGame(*this), m_Rounds(*this), m_Transmit(*this), m_BombSite(*this), m_Grenades(*this),
-      m_SourceTV(*this), m_Deaths(*this), m_Engine(*this), m_Helpers(*this), m_Trace(*this), m_GameDLL(*this), m_PlayerInfo(*this), m_Movement(*this),
-      m_GameEnts(*this), m_Events(*this), m_pEngine(&m_Engine), m_pEvents(&m_Events), m_pGameEnts(&m_GameEnts),
-      m_pMovement(&m_Movement), m_pVoice(&m_Voice)
+    : m_PluginHost(*this), m_Console(*this), m_UserCmds(*this), m_VoiceGame(*this), m_Rounds(*this), m_Transmit(*this),
+      m_BombSite(*this), m_Grenades(*this), m_SourceTV(*this), m_Deaths(*this), m_Engine(*this), m_Helpers(*this),
+      m_Trace(*this), m_GameDLL(*this), m_PlayerInfo(*this), m_Movement(*this), m_GameEnts(*this), m_Events(*this),
+      m_pEngine(&m_Engine), m_pEvents(&m_Events), m_pGameEnts(&m_GameEnts), m_pMovement(&m_Movement), m_pVoice(&m_Voice)
 {
     g_Sim = this;
     m_Globals.maxClients = m_MaxPlayers;
@@ -148,7 +148,8 @@ const IfaceDef kIfaces[] = {
     {"VEngineServer", 23, true, [](CSimServer &s) -> void * { return static_cast<IVEngineServer *>(&s.m_Engine); }},
     {"ISERVERPLUGINHELPERS", 1, true,
      [](CSimServer &s) -> void * { return static_cast<IServerPluginHelpers *>(&s.m_Helpers); }},
-    {"GAMEEVENTSMANAGER", 2, true, [](CSimServer &s) -> void * { return static_cast<IGameEventManager2 *>(&s.m_Events); }},
+    {"GAMEEVENTSMANAGER", 2, true,
+     [](CSimServer &s) -> void * { return static_cast<IGameEventManager2 *>(&s.m_Events); }},
     {"EngineTraceServer", 3, true, [](CSimServer &s) -> void * { return static_cast<IEngineTrace *>(&s.m_Trace); }},
     {"VoiceServer", 2, true, [](CSimServer &s) -> void * { return static_cast<IVoiceServer *>(&s.m_Voice); }},
     {"ServerGameDLL", 12, false, [](CSimServer &s) -> void * { return static_cast<IServerGameDLL *>(&s.m_GameDLL); }},
@@ -322,13 +323,15 @@ void CSimServer::StartLevel(const std::string &map)
         if (m_SignOnDelay > 0 && !c->bot && !c->hltv)
         {
             c->signingOn = true;
-            Schedule(m_SignOnDelay, [this, c] {
-                if (c->inUse && c->signingOn)
-                {
-                    c->signingOn = false;
-                    EnterLevel(c, false);
-                }
-            });
+            Schedule(m_SignOnDelay,
+                     [this, c]
+                     {
+                         if (c->inUse && c->signingOn)
+                         {
+                             c->signingOn = false;
+                             EnterLevel(c, false);
+                         }
+                     });
             continue;
         }
         EnterLevel(c, false);
@@ -582,7 +585,8 @@ void CSimServer::CaptureVtables()
     for (ConCommandBase *b = m_Cvar->GetCommands(); b; b = b->GetNext())
         m_VtableGuard.Capture(b->IsCommand() ? "ConCommand" : "ConVar", b);
     SimCaptureGameVtable(m_VtableGuard);
-    m_Cvar->m_pfnRegistered = [](const ConCommandBase *b) { g_Sim->m_VtableGuard.CaptureRegistered(b, b->IsCommand()); };
+    m_Cvar->m_pfnRegistered = [](const ConCommandBase *b)
+    { g_Sim->m_VtableGuard.CaptureRegistered(b, b->IsCommand()); };
 }
 
 void CSimServer::AdvanceSeconds(double seconds)
@@ -692,14 +696,12 @@ void CSimServer::ClientError(const SimClient &c, const std::string &text)
     m_Records.Append("clienterror " + c.recName, text + "\n");
 }
 
-void CSimServer::DeliverUserMessage(int type, const std::vector<int> &recipients, const unsigned char *data,
-                                    int len)
+void CSimServer::DeliverUserMessage(int type, const std::vector<int> &recipients, const unsigned char *data, int len)
 {
     SimUserMessageReading msg = m_UserMessages.Read(type, data, len, m_MaxPlayers);
     if (msg.name.empty())
     {
-        HostError(StrFormat("user message %d is not in the game's table of %d messages", type,
-                            m_UserMessages.Count()));
+        HostError(StrFormat("user message %d is not in the game's table of %d messages", type, m_UserMessages.Count()));
         return;
     }
     std::string channel = msg.channel, text = msg.text;

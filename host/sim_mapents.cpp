@@ -51,15 +51,25 @@ struct PlainClass
     int count;
 };
 const PlainClass s_PlainClasses[] = {
-    {"light", 700},          {"light_spot", 120},    {"info_player_terrorist", 16}, {"info_player_counterterrorist", 16},
-    {"ambient_generic", 60}, {"env_soundscape", 40}, {"info_target", 30},           {"logic_relay", 10},
-    {"path_track", 40},      {"env_cubemap", 120},   {"infodecal", 200},            {"info_overlay", 200},
-    {"move_rope", 60},       {"keyframe_rope", 60},
+    {"light", 700},
+    {"light_spot", 120},
+    {"info_player_terrorist", 16},
+    {"info_player_counterterrorist", 16},
+    {"ambient_generic", 60},
+    {"env_soundscape", 40},
+    {"info_target", 30},
+    {"logic_relay", 10},
+    {"path_track", 40},
+    {"env_cubemap", 120},
+    {"infodecal", 200},
+    {"info_overlay", 200},
+    {"move_rope", 60},
+    {"keyframe_rope", 60},
 };
 // Brush entities: "model" "*N".
 const PlainClass s_BrushClasses[] = {
-    {"func_buyzone", 2},       {"func_bomb_target", 2}, {"func_breakable", 40}, {"func_brush", 40},
-    {"func_illusionary", 30},  {"func_door", 6},        {"trigger_multiple", 10}, {"trigger_soundscape", 20},
+    {"func_buyzone", 2},      {"func_bomb_target", 2}, {"func_breakable", 40},   {"func_brush", 40},
+    {"func_illusionary", 30}, {"func_door", 6},        {"trigger_multiple", 10}, {"trigger_soundscape", 20},
 };
 const int s_Sprites = 40;
 
@@ -118,8 +128,8 @@ std::string PlainBlock(Random &r, const char *className, int id)
         block += Pair("RopeMaterial", "cable/cable.vmt") + Pair("Slack", "25") + Pair("Width", "2") +
                  Pair("targetname", "rope_" + std::to_string(id));
     else if (strcmp(className, "ambient_generic") == 0)
-        block += Pair("message", "ambient/machines/city_ventpump_loop1.wav") + Pair("health", "10") +
-                 Pair("radius", "1250");
+        block +=
+            Pair("message", "ambient/machines/city_ventpump_loop1.wav") + Pair("health", "10") + Pair("radius", "1250");
     else
         block += Pair("angles", "0 " + std::to_string(r.Range(0, 359)) + " 0");
     return block + Pair("classname", className) + "}\n";

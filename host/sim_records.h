@@ -49,7 +49,7 @@ private:
     struct Recent
     {
         std::deque<std::string> lines; // complete lines, newline included
-        std::string partial;            // text after the last newline
+        std::string partial;           // text after the last newline
     };
     std::map<std::string, std::string> m_Records;
     std::map<std::string, Recent> m_Recent;

@@ -18,10 +18,10 @@ struct PrimaryWeapon
 };
 
 const PrimaryWeapon kPrimaries[] = {
-    {"galil", 2000, 2},   {"ak47", 2500, 2},    {"sg552", 3500, 2}, {"g3sg1", 5000, 2}, {"mac10", 1400, 2},
-    {"famas", 2250, 3},   {"m4a1", 3100, 3},    {"aug", 3500, 3},   {"sg550", 4200, 3}, {"tmp", 1250, 3},
-    {"scout", 2750, 0},   {"awp", 4750, 0},     {"m3", 1700, 0},    {"xm1014", 3000, 0}, {"mp5navy", 1500, 0},
-    {"ump45", 1700, 0},   {"p90", 2350, 0},     {"m249", 5750, 0},
+    {"galil", 2000, 2}, {"ak47", 2500, 2}, {"sg552", 3500, 2}, {"g3sg1", 5000, 2},  {"mac10", 1400, 2},
+    {"famas", 2250, 3}, {"m4a1", 3100, 3}, {"aug", 3500, 3},   {"sg550", 4200, 3},  {"tmp", 1250, 3},
+    {"scout", 2750, 0}, {"awp", 4750, 0},  {"m3", 1700, 0},    {"xm1014", 3000, 0}, {"mp5navy", 1500, 0},
+    {"ump45", 1700, 0}, {"p90", 2350, 0},  {"m249", 5750, 0},
 };
 
 const PrimaryWeapon *FindPrimary(const std::string &item)
@@ -141,6 +141,6 @@ void CSimRounds::Buy(SimClient *c, const std::string &item)
     else if (SimEntity *we = sim.EntityAt(c->attached.front()))
         we->m_ClassName = cls;
     c->hasPrimary = true;
-    sim.m_Records.Append(channel, StrFormat("bought %s for %d, %d left\n", w->item, w->price,
-                                            player->m_Game.m_iAccount));
+    sim.m_Records.Append(channel,
+                         StrFormat("bought %s for %d, %d left\n", w->item, w->price, player->m_Game.m_iAccount));
 }

@@ -51,8 +51,8 @@ private:
 
     CSimServer &m_Sim;
     FILE *m_File = nullptr;
-    std::string m_Demo;     // relative to the game directory, ".dem" included
-    double m_Start = 0;     // server time when recording began
+    std::string m_Demo; // relative to the game directory, ".dem" included
+    double m_Start = 0; // server time when recording began
     long long m_StartTicks = 0;
 };
 

@@ -76,7 +76,8 @@ namespace
 
 // A client's rate variable held to the server's bounds (a maximum of 0 means none); never
 // below one a second.
-float ClampedRate(const CSimServer &sim, SimClient *c, const char *var, float missing, const char *minVar, const char *maxVar)
+float ClampedRate(const CSimServer &sim, SimClient *c, const char *var, float missing, const char *minVar,
+                  const char *maxVar)
 {
     const std::string *v = c->Var(var);
     float rate = v ? (float)atof(v->c_str()) : missing;

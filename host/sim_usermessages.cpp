@@ -24,21 +24,23 @@ __attribute__((format(printf, 1, 2))) std::string Format(const char *fmt, ...)
 // are where the game has them; the 2010 update added Rumble after VGUIMenu and KeyHintText
 // after HintText and moved everything behind them.
 const SimUserMessageType kToday[] = {
-    {"Geiger", 1},      {"Train", 1},         {"HudText", -1},         {"SayText", -1},      {"SayText2", -1},
-    {"TextMsg", -1},    {"HudMsg", -1},       {"ResetHUD", 1},         {"GameTitle", 0},     {"ItemPickup", -1},
-    {"ShowMenu", -1},   {"Shake", 13},        {"Fade", 10},            {"VGUIMenu", -1},     {"Rumble", 3},
-    {"CloseCaption", -1}, {"SendAudio", -1},  {"RawAudio", -1},        {"VoiceMask", 17},    {"RequestState", 0},
-    {"BarTime", -1},    {"Damage", -1},       {"RadioText", -1},       {"HintText", -1},     {"KeyHintText", -1},
-    {"ReloadEffect", 2}, {"PlayerAnimEvent", -1}, {"AmmoDenied", 2},   {"UpdateRadar", -1},  {"KillCam", -1},
+    {"Geiger", 1},       {"Train", 1},        {"HudText", -1},         {"SayText", -1},
+    {"SayText2", -1},    {"TextMsg", -1},     {"HudMsg", -1},          {"ResetHUD", 1},
+    {"GameTitle", 0},    {"ItemPickup", -1},  {"ShowMenu", -1},        {"Shake", 13},
+    {"Fade", 10},        {"VGUIMenu", -1},    {"Rumble", 3},           {"CloseCaption", -1},
+    {"SendAudio", -1},   {"RawAudio", -1},    {"VoiceMask", 17},       {"RequestState", 0},
+    {"BarTime", -1},     {"Damage", -1},      {"RadioText", -1},       {"HintText", -1},
+    {"KeyHintText", -1}, {"ReloadEffect", 2}, {"PlayerAnimEvent", -1}, {"AmmoDenied", 2},
+    {"UpdateRadar", -1}, {"KillCam", -1},
 };
 
 const SimUserMessageType kPre2010[] = {
-    {"Geiger", 1},      {"Train", 1},         {"HudText", -1},         {"SayText", -1},      {"SayText2", -1},
-    {"TextMsg", -1},    {"HudMsg", -1},       {"ResetHUD", 1},         {"GameTitle", 0},     {"ItemPickup", -1},
-    {"ShowMenu", -1},   {"Shake", 13},        {"Fade", 10},            {"VGUIMenu", -1},     {"CloseCaption", -1},
-    {"SendAudio", -1},  {"RawAudio", -1},     {"VoiceMask", 17},       {"RequestState", 0},  {"BarTime", -1},
-    {"Damage", -1},     {"RadioText", -1},    {"HintText", -1},        {"ReloadEffect", 2},  {"PlayerAnimEvent", -1},
-    {"AmmoDenied", 2},  {"UpdateRadar", -1},  {"KillCam", -1},
+    {"Geiger", 1},     {"Train", 1},        {"HudText", -1},   {"SayText", -1},     {"SayText2", -1},
+    {"TextMsg", -1},   {"HudMsg", -1},      {"ResetHUD", 1},   {"GameTitle", 0},    {"ItemPickup", -1},
+    {"ShowMenu", -1},  {"Shake", 13},       {"Fade", 10},      {"VGUIMenu", -1},    {"CloseCaption", -1},
+    {"SendAudio", -1}, {"RawAudio", -1},    {"VoiceMask", 17}, {"RequestState", 0}, {"BarTime", -1},
+    {"Damage", -1},    {"RadioText", -1},   {"HintText", -1},  {"ReloadEffect", 2}, {"PlayerAnimEvent", -1},
+    {"AmmoDenied", 2}, {"UpdateRadar", -1}, {"KillCam", -1},
 };
 
 // The client's buffers for these texts hold 255 characters and the terminator.

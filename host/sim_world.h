@@ -111,7 +111,7 @@ struct SimClient
         auto it = queryStatus.find(var);
         return it != queryStatus.end() ? it->second : queryMode;
     }
-    float cmdRate = -1;                              // user commands per second; < 0: one per tick
+    float cmdRate = -1; // user commands per second; < 0: one per tick
     double cmdCarry = 0;
     int buttons = 0;
     int lastButtons = 0;
@@ -124,7 +124,7 @@ struct SimClient
     double useHeldUntil = -1;  // server time until which his commands hold +use
     CBaseHandle defusing;      // the bomb he is defusing, while he is
     double defuseEnd = 0;
-    bool voiceEnabled = true;  // what he answers when the game asks for his voice state
+    bool voiceEnabled = true; // what he answers when the game asks for his voice state
     // Console commands his client sends on its own (answers to the game), delivered by the
     // next frame's network step.
     std::deque<std::string> pendingCommands;

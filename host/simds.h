@@ -100,7 +100,7 @@ public:
     void ExecuteBuffer() { m_Console.ExecuteBuffer(); }
     void ExecuteCommand(const std::string &command) { m_Console.ExecuteCommand(command); }
     bool ExecuteConfig(const std::string &file, bool quiet) { return m_Console.ExecuteConfig(file, quiet); }
-    void RunConsoleLine(const std::string &line); // console and scenario input
+    void RunConsoleLine(const std::string &line);                        // console and scenario input
     std::map<std::string, std::string> &m_Aliases = m_Console.m_Aliases; // lower-case name -> text
     std::vector<std::string> &m_AliasOrder = m_Console.m_AliasOrder;
 
@@ -131,7 +131,7 @@ public:
     SimClient *FindClient(const std::string &name);
     SimClient *ClientByUserId(int userid);
     SimClient *ClientOfEdict(const edict_t *e);
-    int IndexOfClient(const SimClient *c) const { return (int)(c - m_Clients) ; }
+    int IndexOfClient(const SimClient *c) const { return (int)(c - m_Clients); }
     edict_t *EdictOfClient(const SimClient *c) { return &m_Edicts[IndexOfClient(c)]; }
     SimClient *ClientAt(int index);
     // recName: how the scenario names him (its text as written); name: the name his client gives.
@@ -243,8 +243,8 @@ public:
     void ScnLifestate(SimArgs &a);
     void ScnIfConnected(SimArgs &a); // sim_soak.cpp
     void ScnIfAbsent(SimArgs &a);    // sim_soak.cpp
-    void ScnIfArch(SimArgs &a);   // sim_soak.cpp
-    void ScnHeap(SimArgs &a);     // sim_soak.cpp
+    void ScnIfArch(SimArgs &a);      // sim_soak.cpp
+    void ScnHeap(SimArgs &a);        // sim_soak.cpp
     bool SimCommand(const std::vector<std::string> &words, const std::string &raw);
     void Expect(const std::vector<std::string> &words, bool negate, int count, const std::string &raw);
     void ScenarioFailure(const std::string &what, const std::string &channel, const std::string &record);
@@ -405,7 +405,6 @@ extern CSimServer *g_Sim;
 
 // sv_pure level given on the command line.
 int CommandLinePureLevel();
-
 
 // The loopback web pages of host/http_scenario.cpp.
 void SimHttpPrepareCommandLine(int argc, char **argv);

@@ -4,11 +4,13 @@
 #include <string.h>
 
 // Fixed-size bit set; the transmit lists of a snapshot are of this kind.
-template <int NUM_BITS>
-class CBitVec
+template <int NUM_BITS> class CBitVec
 {
 public:
-    enum { NUM_INTS = (NUM_BITS + 31) / 32 };
+    enum
+    {
+        NUM_INTS = (NUM_BITS + 31) / 32
+    };
 
     CBitVec() { ClearAll(); }
     void ClearAll() { memset(m_Ints, 0, sizeof(m_Ints)); }
@@ -17,7 +19,13 @@ public:
     bool IsBitSet(int bit) const { return (m_Ints[bit >> 5] & (1u << (bit & 31))) != 0; }
     void Set(int bit) { m_Ints[bit >> 5] |= (1u << (bit & 31)); }
     void Clear(int bit) { m_Ints[bit >> 5] &= ~(1u << (bit & 31)); }
-    void Set(int bit, bool value) { if (value) Set(bit); else Clear(bit); }
+    void Set(int bit, bool value)
+    {
+        if (value)
+            Set(bit);
+        else
+            Clear(bit);
+    }
     // The words: bit b is bit b % 32 of word b / 32.
     const unsigned int *Base() const { return m_Ints; }
 

@@ -22,8 +22,8 @@ enum SendPropType
     DPT_NUMSendPropTypes
 };
 
-typedef void (*SendVarProxyFn)(const class SendProp *pProp, const void *pStructBase, const void *pData,
-                               DVariant *pOut, int iElement, int objectID);
+typedef void (*SendVarProxyFn)(const class SendProp *pProp, const void *pStructBase, const void *pData, DVariant *pOut,
+                               int iElement, int objectID);
 typedef void *(*SendTableProxyFn)(const class SendProp *pProp, const void *pStructBase, const void *pData,
                                   CSendProxyRecipients *pRecipients, int objectID);
 typedef int (*ArrayLengthSendProxyFn)(const void *pStruct, int objectID);
@@ -33,9 +33,9 @@ class SendProp
 public:
     SendProp()
         : m_pMatchingRecvProp(0), m_Type(DPT_Int), m_nBits(32), m_fLowValue(0), m_fHighValue(0), m_pArrayProp(0),
-          m_ArrayLengthProxy(0), m_nElements(1), m_ElementStride(-1), m_pExcludeDTName(0), m_pUnknown(0),
-          m_pVarName(0), m_fHighLowMul(0), m_Flags(0), m_ProxyFn(0), m_DataTableProxyFn(0), m_pDataTable(0),
-          m_Offset(0), m_pExtraData(0)
+          m_ArrayLengthProxy(0), m_nElements(1), m_ElementStride(-1), m_pExcludeDTName(0), m_pUnknown(0), m_pVarName(0),
+          m_fHighLowMul(0), m_Flags(0), m_ProxyFn(0), m_DataTableProxyFn(0), m_pDataTable(0), m_Offset(0),
+          m_pExtraData(0)
     {
     }
     virtual ~SendProp() {}
@@ -76,13 +76,13 @@ class SendTable
 {
 public:
     SendTable()
-        : m_pProps(0), m_nProps(0), m_pNetTableName(0), m_pPrecalc(0), m_bInitialized(false),
-          m_bHasBeenWritten(false), m_bHasPropsEncodedAgainstCurrentTickCount(false)
+        : m_pProps(0), m_nProps(0), m_pNetTableName(0), m_pPrecalc(0), m_bInitialized(false), m_bHasBeenWritten(false),
+          m_bHasPropsEncodedAgainstCurrentTickCount(false)
     {
     }
     SendTable(SendProp *pProps, int nProps, const char *pNetTableName)
-        : m_pProps(pProps), m_nProps(nProps), m_pNetTableName(pNetTableName), m_pPrecalc(0),
-          m_bInitialized(false), m_bHasBeenWritten(false), m_bHasPropsEncodedAgainstCurrentTickCount(false)
+        : m_pProps(pProps), m_nProps(nProps), m_pNetTableName(pNetTableName), m_pPrecalc(0), m_bInitialized(false),
+          m_bHasBeenWritten(false), m_bHasPropsEncodedAgainstCurrentTickCount(false)
     {
     }
 

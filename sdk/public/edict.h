@@ -133,7 +133,9 @@ protected:
 class CBaseEdict
 {
 public:
-    CBaseEdict() : m_fStateFlags(FL_EDICT_FREE), m_NetworkSerialNumber(0), m_EdictIndex(0), m_pNetworkable(0), m_pUnk(0) {}
+    CBaseEdict() : m_fStateFlags(FL_EDICT_FREE), m_NetworkSerialNumber(0), m_EdictIndex(0), m_pNetworkable(0), m_pUnk(0)
+    {
+    }
 
     bool IsFree() const { return (m_fStateFlags & FL_EDICT_FREE) != 0; }
     void SetFree() { m_fStateFlags |= FL_EDICT_FREE; }

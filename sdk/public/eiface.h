@@ -111,8 +111,8 @@ public:
     virtual void FreeEntPrivateData(void *pEntity) = 0;
     virtual void *SaveAllocMemory(size_t num, size_t size) = 0;
     virtual void SaveFreeMemory(void *pSaveMem) = 0;
-    virtual void EmitAmbientSound(int entindex, const Vector &pos, const char *samp, float vol,
-                                  soundlevel_t soundlevel, int fFlags, int pitch, float delay = 0.0f) = 0;
+    virtual void EmitAmbientSound(int entindex, const Vector &pos, const char *samp, float vol, soundlevel_t soundlevel,
+                                  int fFlags, int pitch, float delay = 0.0f) = 0;
     virtual void FadeClientVolume(const edict_t *pEdict, float fadePercent, float fadeOutSeconds, float holdTime,
                                   float fadeInSeconds) = 0;
     virtual int SentenceGroupPick(int groupIndex, char *name, int nameBufLen) = 0;
@@ -150,8 +150,8 @@ public:
     virtual void ResetPVS(unsigned char *pvs, int pvssize) = 0;
     virtual void AddOriginToPVS(const Vector &origin) = 0;
     virtual void SetAreaPortalState(int portalNumber, int isOpen) = 0;
-    virtual void PlaybackTempEntity(IRecipientFilter &filter, float delay, const void *pSender,
-                                    const SendTable *pST, int classID) = 0;
+    virtual void PlaybackTempEntity(IRecipientFilter &filter, float delay, const void *pSender, const SendTable *pST,
+                                    int classID) = 0;
     virtual int CheckHeadnodeVisible(int nodenum, const unsigned char *pvs, int vissize) = 0;
     virtual int CheckAreasConnected(int area1, int area2) = 0;
     virtual int GetArea(const Vector &origin) = 0;

@@ -163,8 +163,8 @@ public:
     virtual void AddLoggingFunc(FileSystemLoggingFunc_t logFunc) = 0;
     virtual void RemoveLoggingFunc(FileSystemLoggingFunc_t logFunc) = 0;
     virtual const FileSystemStatistics *GetFilesystemStatistics() = 0;
-    virtual FileHandle_t OpenEx(const char *pFileName, const char *pOptions, unsigned flags = 0,
-                                const char *pathID = 0, char **ppszResolvedFilename = 0) = 0;
+    virtual FileHandle_t OpenEx(const char *pFileName, const char *pOptions, unsigned flags = 0, const char *pathID = 0,
+                                char **ppszResolvedFilename = 0) = 0;
     virtual int ReadEx(void *pOutput, int sizeDest, int size, FileHandle_t file) = 0;
     virtual int ReadFileEx(const char *pFileName, const char *pPath, void **ppBuf, bool bNullTerminate = false,
                            bool bOptimalAlloc = false, int nMaxBytes = 0, int nStartingByte = 0,
@@ -181,8 +181,7 @@ public:
     virtual FSAsyncStatus_t AsyncWrite(const char *pFileName, const void *pSrc, int nSrcBytes, bool bFreeMemory,
                                        bool bAppend = false, FSAsyncControl_t *pControl = 0) = 0;
     virtual FSAsyncStatus_t AsyncWriteFile(const char *pFileName, const CUtlBuffer *pSrc, int nSrcBytes,
-                                           bool bFreeMemory, bool bAppend = false,
-                                           FSAsyncControl_t *pControl = 0) = 0;
+                                           bool bFreeMemory, bool bAppend = false, FSAsyncControl_t *pControl = 0) = 0;
     virtual FSAsyncStatus_t AsyncReadMultipleCreditAlloc(const FileAsyncRequest_t *pRequests, int nRequests,
                                                          const char *pszFile, int line,
                                                          FSAsyncControl_t *phControls = 0) = 0;
@@ -194,12 +193,12 @@ public:
     virtual void FreeOptimalReadBuffer(void *p) = 0;
     virtual void BeginMapAccess() = 0;
     virtual void EndMapAccess() = 0;
-    virtual bool FullPathToRelativePathEx(const char *pFullpath, const char *pPathId, char *pRelative,
-                                          int maxlen) = 0;
+    virtual bool FullPathToRelativePathEx(const char *pFullpath, const char *pPathId, char *pRelative, int maxlen) = 0;
     virtual int GetPathIndex(const FileNameHandle_t &handle) = 0;
     virtual long GetPathTime(const char *pPath, const char *pPathID) = 0;
     virtual DVDMode_t GetDVDMode() = 0;
-    virtual void EnableWhitelistFileTracking(bool bEnable, bool bCacheAllVPKHashes, bool bRecalculateAndCheckHashes) = 0;
+    virtual void EnableWhitelistFileTracking(bool bEnable, bool bCacheAllVPKHashes,
+                                             bool bRecalculateAndCheckHashes) = 0;
     virtual void RegisterFileWhitelist(IPureServerWhitelist *pWhiteList, IFileList **pFilesToReload) = 0;
     virtual void MarkAllCRCsUnverified() = 0;
     virtual void CacheFileCRCs(const char *pPathname, ECacheCRCType eType, IFileList *pFilter) = 0;

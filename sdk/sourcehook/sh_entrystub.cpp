@@ -169,7 +169,8 @@ void Emit(CEmitter &e, const OnePreSummary &fast, const EntryStubShape &shape)
     // caller left it.
     if (isFloat)
         e.Bytes({0xdd, 0xd8}); // fstp %st(0): the handler's value
-    auto leave = [&] {
+    auto leave = [&]
+    {
         e.EspOp(0x8b, 1, kPrev); // mov prev, %ecx
         e.Bytes({0x89, 0x0d});   // mov %ecx, state.m_Current
         e.D(Abs(&state.m_Current));

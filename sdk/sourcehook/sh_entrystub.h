@@ -35,10 +35,10 @@ struct EntryStubShape
 {
     enum Result
     {
-        kNone,    // void
-        kWord,    // in %eax (up to four bytes)
+        kNone,     // void
+        kWord,     // in %eax (up to four bytes)
         kTwoWords, // in %edx:%eax
-        kFloat,   // on the x87 stack
+        kFloat,    // on the x87 stack
     };
 
     bool m_Supported;

@@ -4,9 +4,7 @@
 
 namespace SourceHook
 {
-CHookChain::CHookChain() : m_Lists{nullptr, nullptr}, m_Counts{0, 0}, m_Capacities{0, 0}
-{
-}
+CHookChain::CHookChain() : m_Lists{nullptr, nullptr}, m_Counts{0, 0}, m_Capacities{0, 0} {}
 
 CHookChain::~CHookChain()
 {

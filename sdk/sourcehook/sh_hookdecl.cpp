@@ -62,7 +62,7 @@ void CHookDecl::Summarize()
     if (entry.Removed())
         return;
     const char *self = static_cast<const char *>(instances.OnlyKey());
-    m_Fast = OnePreSummary{self, const_cast<char *>(self - m_ThisPtrOffs), slot->Original(), entry.m_Thunk,
-                           entry.m_Object};
+    m_Fast =
+        OnePreSummary{self, const_cast<char *>(self - m_ThisPtrOffs), slot->Original(), entry.m_Thunk, entry.m_Object};
 }
 } // namespace SourceHook

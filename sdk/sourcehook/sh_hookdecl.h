@@ -33,14 +33,9 @@ public:
     // proto identifies the C++ signature: two declarations may share a vtable entry only when
     // they agree on it.
     constexpr CHookDecl(const void *proto, int vtblindex = -1, int vtbloffs = 0, int thisptroffs = 0)
-        : m_Proto(proto),
-          m_HookFunction(nullptr),
-          m_Lookup(nullptr),
-          m_Slots(nullptr),
-          m_Fast{nullptr, nullptr, nullptr, nullptr, nullptr},
-          m_VtblIndex(vtblindex),
-          m_VtblOffs(vtbloffs),
-          m_ThisPtrOffs(thisptroffs)
+        : m_Proto(proto), m_HookFunction(nullptr), m_Lookup(nullptr),
+          m_Slots(nullptr), m_Fast{nullptr, nullptr, nullptr, nullptr, nullptr}, m_VtblIndex(vtblindex),
+          m_VtblOffs(vtbloffs), m_ThisPtrOffs(thisptroffs)
     {
     }
 

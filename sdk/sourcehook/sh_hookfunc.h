@@ -65,10 +65,9 @@ private:
 };
 
 template <class Tag, class Ret, class... Args>
-inline __attribute__((always_inline)) void CHookFunc<Tag, Ret(Args...)>::RunHandlers(const CHookChain *chain,
-                                                                                      bool post, int count,
-                                                                                      Frame &frame,
-                                                                                      Args &...args)
+inline __attribute__((always_inline)) void CHookFunc<Tag, Ret(Args...)>::RunHandlers(const CHookChain *chain, bool post,
+                                                                                     int count, Frame &frame,
+                                                                                     Args &...args)
 {
     for (int i = 0; i < count; ++i)
     {
@@ -118,8 +117,7 @@ template <class Tag, class Ret, class... Args> Ret CHookFunc<Tag, Ret(Args...)>:
 }
 
 template <class Tag, class Ret, class... Args>
-Ret CHookFunc<Tag, Ret(Args...)>::RunChain(const CVTableSlot *slot, const CHookChain *chain, char *self,
-                                           Args... args)
+Ret CHookFunc<Tag, Ret(Args...)>::RunChain(const CVTableSlot *slot, const CHookChain *chain, char *self, Args... args)
 {
     Frame frame;
     CCallContext *prev = Enter(frame, self - Tag::s_Decl.ThisPtrOffs());
@@ -175,18 +173,15 @@ inline __attribute__((always_inline)) void CHookFunc<Tag, Ret(Args...)>::Leave(C
         CCallContext::RunCleanup();
 }
 
-template <class Tag, class Ret, class... Args>
-Ret CHookFunc<Tag, Ret(Args...)>::RunSummarized(char *self, Args... args)
+template <class Tag, class Ret, class... Args> Ret CHookFunc<Tag, Ret(Args...)>::RunSummarized(char *self, Args... args)
 {
     // Read before the handler runs: it may remove its hook, which rewrites the summary.
     const OnePreSummary &fast = Tag::s_Decl.Fast();
-    return OnePre<true>(fast.m_Pass, reinterpret_cast<Thunk>(fast.m_Thunk), fast.m_Object, fast.m_Iface, self,
-                        args...);
+    return OnePre<true>(fast.m_Pass, reinterpret_cast<Thunk>(fast.m_Thunk), fast.m_Object, fast.m_Iface, self, args...);
 }
 
 template <class Tag, class Ret, class... Args>
-Ret CHookFunc<Tag, Ret(Args...)>::RunOnePre(const CVTableSlot *slot, const HookEntry *entry, char *self,
-                                            Args... args)
+Ret CHookFunc<Tag, Ret(Args...)>::RunOnePre(const CVTableSlot *slot, const HookEntry *entry, char *self, Args... args)
 {
     return OnePre<false>(slot->Original(), reinterpret_cast<Thunk>(entry->m_Thunk), entry->m_Object,
                          self - Tag::s_Decl.ThisPtrOffs(), self, args...);
@@ -195,8 +190,8 @@ Ret CHookFunc<Tag, Ret(Args...)>::RunOnePre(const CVTableSlot *slot, const HookE
 template <class Tag, class Ret, class... Args>
 template <bool kLive>
 inline __attribute__((always_inline)) Ret CHookFunc<Tag, Ret(Args...)>::OnePre(void *original, Thunk thunk,
-                                                                              void *object, void *iface,
-                                                                              char *self, Args... args)
+                                                                               void *object, void *iface, char *self,
+                                                                               Args... args)
 {
     // RunChain's steps for one pre hook and no post hook. The status before the handler is
     // known to be MRES_IGNORED, and nothing reads the frame's status after it (no handler

@@ -22,12 +22,8 @@ unsigned Log2(size_t pow2)
 } // namespace
 
 CInstanceMap::CInstanceMap()
-    : m_Buckets(reinterpret_cast<Bucket *>(const_cast<void **>(s_EmptyBucket))),
-      m_Mask(0),
-      m_Shift(kWordBits - 1),
-      m_Count(0),
-      m_OnlyKey(nullptr),
-      m_OnlyChain(nullptr)
+    : m_Buckets(reinterpret_cast<Bucket *>(const_cast<void **>(s_EmptyBucket))), m_Mask(0), m_Shift(kWordBits - 1),
+      m_Count(0), m_OnlyKey(nullptr), m_OnlyChain(nullptr)
 {
 }
 

@@ -6,14 +6,8 @@
 namespace SourceHook
 {
 CVTableSlot::CVTableSlot(void **vtable, int index, CHookDecl *owner)
-    : m_Vtable(vtable),
-      m_Index(index),
-      m_Original(vtable[index]),
-      m_Installed(nullptr),
-      m_Owner(owner),
-      m_NextInDecl(nullptr),
-      m_NextGlobal(nullptr),
-      m_Dirty(false)
+    : m_Vtable(vtable), m_Index(index), m_Original(vtable[index]), m_Installed(nullptr), m_Owner(owner),
+      m_NextInDecl(nullptr), m_NextGlobal(nullptr), m_Dirty(false)
 {
 }
 

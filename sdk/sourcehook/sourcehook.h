@@ -110,29 +110,32 @@ template <class Tag> bool RemoveDeclaredHook(void *iface, bool post, const CHook
 // ---- Inside handlers ----
 
 #define SET_META_RESULT(res) (::SourceHook::CCallContext::s_State.m_Current->m_CurRes = (res))
-#define RETURN_META(res) \
-    do \
-    { \
-        SET_META_RESULT(res); \
-        return; \
+#define RETURN_META(res)                                                                                               \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        SET_META_RESULT(res);                                                                                          \
+        return;                                                                                                        \
     } while (0)
-#define RETURN_META_VALUE(res, value) \
-    do \
-    { \
-        SET_META_RESULT(res); \
-        return (value); \
+#define RETURN_META_VALUE(res, value)                                                                                  \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        SET_META_RESULT(res);                                                                                          \
+        return (value);                                                                                                \
     } while (0)
 // The highest result of this call so far, and the result of the handler that ran last.
-#define META_RESULT_STATUS (static_cast<::SourceHook::META_RES>(::SourceHook::CCallContext::s_State.m_Current->m_Status))
-#define META_RESULT_PREVIOUS (static_cast<::SourceHook::META_RES>(::SourceHook::CCallContext::s_State.m_Current->m_PrevRes))
+#define META_RESULT_STATUS                                                                                             \
+    (static_cast<::SourceHook::META_RES>(::SourceHook::CCallContext::s_State.m_Current->m_Status))
+#define META_RESULT_PREVIOUS                                                                                           \
+    (static_cast<::SourceHook::META_RES>(::SourceHook::CCallContext::s_State.m_Current->m_PrevRes))
 #define META_IFACEPTR(type) (static_cast<type *>(::SourceHook::CCallContext::s_State.m_Current->m_Iface))
 // type is the hooked function's return type, as declared (a reference stays a reference).
 // In a post hook: what the original returned (the superseding value when it did not run).
-#define META_RESULT_ORIG_RET(type) \
+#define META_RESULT_ORIG_RET(type)                                                                                     \
     (static_cast<const ::SourceHook::CCallFrame<type> *>(::SourceHook::CCallContext::s_State.m_Current)->m_Orig.Get())
 // The value that will be returned in place of the original's, once a handler overrode.
-#define META_RESULT_OVERRIDE_RET(type) \
-    (static_cast<const ::SourceHook::CCallFrame<type> *>(::SourceHook::CCallContext::s_State.m_Current)->m_Override.Get())
+#define META_RESULT_OVERRIDE_RET(type)                                                                                 \
+    (static_cast<const ::SourceHook::CCallFrame<type> *>(::SourceHook::CCallContext::s_State.m_Current)                \
+         ->m_Override.Get())
 
 // ---- Handlers ----
 
@@ -146,165 +149,162 @@ template <class Tag> bool RemoveDeclaredHook(void *iface, bool post, const CHook
 
 #define SHINT_DECL_CLS(iface, func, overload) SHDecl_##iface##_##func##_##overload
 
-#define SHINT_DECL_HOOK(iface, func, attr, overload, rettype, params) \
-    struct SHINT_DECL_CLS(iface, func, overload) \
-    { \
-        typedef rettype(iface::*MemFunc) params attr; \
-        typedef rettype Signature params; \
-        static inline ::SourceHook::CHookDecl s_Decl{::SourceHook::ProtoOf<Signature>()}; \
-        static void Prepare() \
-        { \
-            ::SourceHook::CHookFunc<SHINT_DECL_CLS(iface, func, overload), Signature>::Bind(s_Decl); \
-            s_Decl.Configure(::SourceHook::CMemFuncInfo(static_cast<MemFunc>(&iface::func))); \
-        } \
-    }; \
-    inline int SHAdd_##iface##_##func(void *ifaceptr, bool post, const ::SourceHook::CHookHandler<rettype params> &h) \
-    { \
-        return ::SourceHook::AddDeclaredHook<SHINT_DECL_CLS(iface, func, overload)>(ifaceptr, post, h); \
-    } \
-    inline bool SHRemove_##iface##_##func(void *ifaceptr, bool post, \
-                                          const ::SourceHook::CHookHandler<rettype params> &h) \
-    { \
-        return ::SourceHook::RemoveDeclaredHook<SHINT_DECL_CLS(iface, func, overload)>(ifaceptr, post, h); \
+#define SHINT_DECL_HOOK(iface, func, attr, overload, rettype, params)                                                  \
+    struct SHINT_DECL_CLS(iface, func, overload)                                                                       \
+    {                                                                                                                  \
+        typedef rettype(iface::*MemFunc) params attr;                                                                  \
+        typedef rettype Signature params;                                                                              \
+        static inline ::SourceHook::CHookDecl s_Decl{::SourceHook::ProtoOf<Signature>()};                              \
+        static void Prepare()                                                                                          \
+        {                                                                                                              \
+            ::SourceHook::CHookFunc<SHINT_DECL_CLS(iface, func, overload), Signature>::Bind(s_Decl);                   \
+            s_Decl.Configure(::SourceHook::CMemFuncInfo(static_cast<MemFunc>(&iface::func)));                          \
+        }                                                                                                              \
+    };                                                                                                                 \
+    inline int SHAdd_##iface##_##func(void *ifaceptr, bool post, const ::SourceHook::CHookHandler<rettype params> &h)  \
+    {                                                                                                                  \
+        return ::SourceHook::AddDeclaredHook<SHINT_DECL_CLS(iface, func, overload)>(ifaceptr, post, h);                \
+    }                                                                                                                  \
+    inline bool SHRemove_##iface##_##func(void *ifaceptr, bool post,                                                   \
+                                          const ::SourceHook::CHookHandler<rettype params> &h)                         \
+    {                                                                                                                  \
+        return ::SourceHook::RemoveDeclaredHook<SHINT_DECL_CLS(iface, func, overload)>(ifaceptr, post, h);             \
     }
 
-#define SHINT_DECL_MANUALHOOK(name, vtblindex, vtbloffs, thisptroffs, rettype, params) \
-    struct SHMDecl_##name \
-    { \
-        typedef rettype Signature params; \
-        static inline ::SourceHook::CHookDecl s_Decl{::SourceHook::ProtoOf<Signature>(), vtblindex, vtbloffs, \
-                                                     thisptroffs}; \
-        static void Prepare() \
-        { \
-            ::SourceHook::CHookFunc<SHMDecl_##name, Signature>::Bind(s_Decl); \
-        } \
-    }; \
-    inline int SHMAdd_##name(void *ifaceptr, bool post, const ::SourceHook::CHookHandler<rettype params> &h) \
-    { \
-        return ::SourceHook::AddDeclaredHook<SHMDecl_##name>(ifaceptr, post, h); \
-    } \
-    inline bool SHMRemove_##name(void *ifaceptr, bool post, const ::SourceHook::CHookHandler<rettype params> &h) \
-    { \
-        return ::SourceHook::RemoveDeclaredHook<SHMDecl_##name>(ifaceptr, post, h); \
-    } \
-    inline ::SourceHook::COrigCall<rettype params> SHMCall_##name(void *ifaceptr) \
-    { \
-        return ::SourceHook::MakeManualOrigCall<SHMDecl_##name>(ifaceptr); \
-    } \
-    inline void SHMReconfigure_##name(int index, int vtbl, int thisptr) \
-    { \
-        g_SHPtr->ReconfigureManualHook(SHMDecl_##name::s_Decl, index, vtbl, thisptr); \
+#define SHINT_DECL_MANUALHOOK(name, vtblindex, vtbloffs, thisptroffs, rettype, params)                                 \
+    struct SHMDecl_##name                                                                                              \
+    {                                                                                                                  \
+        typedef rettype Signature params;                                                                              \
+        static inline ::SourceHook::CHookDecl s_Decl{::SourceHook::ProtoOf<Signature>(), vtblindex, vtbloffs,          \
+                                                     thisptroffs};                                                     \
+        static void Prepare() { ::SourceHook::CHookFunc<SHMDecl_##name, Signature>::Bind(s_Decl); }                    \
+    };                                                                                                                 \
+    inline int SHMAdd_##name(void *ifaceptr, bool post, const ::SourceHook::CHookHandler<rettype params> &h)           \
+    {                                                                                                                  \
+        return ::SourceHook::AddDeclaredHook<SHMDecl_##name>(ifaceptr, post, h);                                       \
+    }                                                                                                                  \
+    inline bool SHMRemove_##name(void *ifaceptr, bool post, const ::SourceHook::CHookHandler<rettype params> &h)       \
+    {                                                                                                                  \
+        return ::SourceHook::RemoveDeclaredHook<SHMDecl_##name>(ifaceptr, post, h);                                    \
+    }                                                                                                                  \
+    inline ::SourceHook::COrigCall<rettype params> SHMCall_##name(void *ifaceptr)                                      \
+    {                                                                                                                  \
+        return ::SourceHook::MakeManualOrigCall<SHMDecl_##name>(ifaceptr);                                             \
+    }                                                                                                                  \
+    inline void SHMReconfigure_##name(int index, int vtbl, int thisptr)                                                \
+    {                                                                                                                  \
+        g_SHPtr->ReconfigureManualHook(SHMDecl_##name::s_Decl, index, vtbl, thisptr);                                  \
     }
 
 // SH_DECL_HOOKn(iface, func, attr, overload, rettype, params...): attr is SH_NOATTRIB or const;
 // overload tells apart declarations of overloaded functions (0, 1, ...).
-#define SH_DECL_HOOK0(iface, func, attr, overload, rettype) \
-    SHINT_DECL_HOOK(iface, func, attr, overload, rettype, ())
-#define SH_DECL_HOOK1(iface, func, attr, overload, rettype, p1) \
+#define SH_DECL_HOOK0(iface, func, attr, overload, rettype) SHINT_DECL_HOOK(iface, func, attr, overload, rettype, ())
+#define SH_DECL_HOOK1(iface, func, attr, overload, rettype, p1)                                                        \
     SHINT_DECL_HOOK(iface, func, attr, overload, rettype, (p1))
-#define SH_DECL_HOOK2(iface, func, attr, overload, rettype, p1, p2) \
+#define SH_DECL_HOOK2(iface, func, attr, overload, rettype, p1, p2)                                                    \
     SHINT_DECL_HOOK(iface, func, attr, overload, rettype, (p1, p2))
-#define SH_DECL_HOOK3(iface, func, attr, overload, rettype, p1, p2, p3) \
+#define SH_DECL_HOOK3(iface, func, attr, overload, rettype, p1, p2, p3)                                                \
     SHINT_DECL_HOOK(iface, func, attr, overload, rettype, (p1, p2, p3))
-#define SH_DECL_HOOK4(iface, func, attr, overload, rettype, p1, p2, p3, p4) \
+#define SH_DECL_HOOK4(iface, func, attr, overload, rettype, p1, p2, p3, p4)                                            \
     SHINT_DECL_HOOK(iface, func, attr, overload, rettype, (p1, p2, p3, p4))
-#define SH_DECL_HOOK5(iface, func, attr, overload, rettype, p1, p2, p3, p4, p5) \
+#define SH_DECL_HOOK5(iface, func, attr, overload, rettype, p1, p2, p3, p4, p5)                                        \
     SHINT_DECL_HOOK(iface, func, attr, overload, rettype, (p1, p2, p3, p4, p5))
-#define SH_DECL_HOOK6(iface, func, attr, overload, rettype, p1, p2, p3, p4, p5, p6) \
+#define SH_DECL_HOOK6(iface, func, attr, overload, rettype, p1, p2, p3, p4, p5, p6)                                    \
     SHINT_DECL_HOOK(iface, func, attr, overload, rettype, (p1, p2, p3, p4, p5, p6))
-#define SH_DECL_HOOK7(iface, func, attr, overload, rettype, p1, p2, p3, p4, p5, p6, p7) \
+#define SH_DECL_HOOK7(iface, func, attr, overload, rettype, p1, p2, p3, p4, p5, p6, p7)                                \
     SHINT_DECL_HOOK(iface, func, attr, overload, rettype, (p1, p2, p3, p4, p5, p6, p7))
-#define SH_DECL_HOOK8(iface, func, attr, overload, rettype, p1, p2, p3, p4, p5, p6, p7, p8) \
+#define SH_DECL_HOOK8(iface, func, attr, overload, rettype, p1, p2, p3, p4, p5, p6, p7, p8)                            \
     SHINT_DECL_HOOK(iface, func, attr, overload, rettype, (p1, p2, p3, p4, p5, p6, p7, p8))
 
 #define SH_DECL_HOOK0_void(iface, func, attr, overload) SHINT_DECL_HOOK(iface, func, attr, overload, void, ())
 #define SH_DECL_HOOK1_void(iface, func, attr, overload, p1) SHINT_DECL_HOOK(iface, func, attr, overload, void, (p1))
-#define SH_DECL_HOOK2_void(iface, func, attr, overload, p1, p2) \
+#define SH_DECL_HOOK2_void(iface, func, attr, overload, p1, p2)                                                        \
     SHINT_DECL_HOOK(iface, func, attr, overload, void, (p1, p2))
-#define SH_DECL_HOOK3_void(iface, func, attr, overload, p1, p2, p3) \
+#define SH_DECL_HOOK3_void(iface, func, attr, overload, p1, p2, p3)                                                    \
     SHINT_DECL_HOOK(iface, func, attr, overload, void, (p1, p2, p3))
-#define SH_DECL_HOOK4_void(iface, func, attr, overload, p1, p2, p3, p4) \
+#define SH_DECL_HOOK4_void(iface, func, attr, overload, p1, p2, p3, p4)                                                \
     SHINT_DECL_HOOK(iface, func, attr, overload, void, (p1, p2, p3, p4))
-#define SH_DECL_HOOK5_void(iface, func, attr, overload, p1, p2, p3, p4, p5) \
+#define SH_DECL_HOOK5_void(iface, func, attr, overload, p1, p2, p3, p4, p5)                                            \
     SHINT_DECL_HOOK(iface, func, attr, overload, void, (p1, p2, p3, p4, p5))
-#define SH_DECL_HOOK6_void(iface, func, attr, overload, p1, p2, p3, p4, p5, p6) \
+#define SH_DECL_HOOK6_void(iface, func, attr, overload, p1, p2, p3, p4, p5, p6)                                        \
     SHINT_DECL_HOOK(iface, func, attr, overload, void, (p1, p2, p3, p4, p5, p6))
-#define SH_DECL_HOOK7_void(iface, func, attr, overload, p1, p2, p3, p4, p5, p6, p7) \
+#define SH_DECL_HOOK7_void(iface, func, attr, overload, p1, p2, p3, p4, p5, p6, p7)                                    \
     SHINT_DECL_HOOK(iface, func, attr, overload, void, (p1, p2, p3, p4, p5, p6, p7))
-#define SH_DECL_HOOK8_void(iface, func, attr, overload, p1, p2, p3, p4, p5, p6, p7, p8) \
+#define SH_DECL_HOOK8_void(iface, func, attr, overload, p1, p2, p3, p4, p5, p6, p7, p8)                                \
     SHINT_DECL_HOOK(iface, func, attr, overload, void, (p1, p2, p3, p4, p5, p6, p7, p8))
 
 // SH_DECL_MANUALHOOKn(name, vtblindex, vtbloffs, thisptroffs, rettype, params...): the entry
 // vtblindex of the vtable found vtbloffs bytes into the object, with `this` moved by
 // thisptroffs bytes from the pointer given to SH_ADD_MANUALHOOK. A negative index (not known
 // yet) makes adds fail until SH_MANUALHOOK_RECONFIGURE sets one.
-#define SH_DECL_MANUALHOOK0(name, vtblindex, vtbloffs, thisptroffs, rettype) \
+#define SH_DECL_MANUALHOOK0(name, vtblindex, vtbloffs, thisptroffs, rettype)                                           \
     SHINT_DECL_MANUALHOOK(name, vtblindex, vtbloffs, thisptroffs, rettype, ())
-#define SH_DECL_MANUALHOOK1(name, vtblindex, vtbloffs, thisptroffs, rettype, p1) \
+#define SH_DECL_MANUALHOOK1(name, vtblindex, vtbloffs, thisptroffs, rettype, p1)                                       \
     SHINT_DECL_MANUALHOOK(name, vtblindex, vtbloffs, thisptroffs, rettype, (p1))
-#define SH_DECL_MANUALHOOK2(name, vtblindex, vtbloffs, thisptroffs, rettype, p1, p2) \
+#define SH_DECL_MANUALHOOK2(name, vtblindex, vtbloffs, thisptroffs, rettype, p1, p2)                                   \
     SHINT_DECL_MANUALHOOK(name, vtblindex, vtbloffs, thisptroffs, rettype, (p1, p2))
-#define SH_DECL_MANUALHOOK3(name, vtblindex, vtbloffs, thisptroffs, rettype, p1, p2, p3) \
+#define SH_DECL_MANUALHOOK3(name, vtblindex, vtbloffs, thisptroffs, rettype, p1, p2, p3)                               \
     SHINT_DECL_MANUALHOOK(name, vtblindex, vtbloffs, thisptroffs, rettype, (p1, p2, p3))
-#define SH_DECL_MANUALHOOK4(name, vtblindex, vtbloffs, thisptroffs, rettype, p1, p2, p3, p4) \
+#define SH_DECL_MANUALHOOK4(name, vtblindex, vtbloffs, thisptroffs, rettype, p1, p2, p3, p4)                           \
     SHINT_DECL_MANUALHOOK(name, vtblindex, vtbloffs, thisptroffs, rettype, (p1, p2, p3, p4))
-#define SH_DECL_MANUALHOOK5(name, vtblindex, vtbloffs, thisptroffs, rettype, p1, p2, p3, p4, p5) \
+#define SH_DECL_MANUALHOOK5(name, vtblindex, vtbloffs, thisptroffs, rettype, p1, p2, p3, p4, p5)                       \
     SHINT_DECL_MANUALHOOK(name, vtblindex, vtbloffs, thisptroffs, rettype, (p1, p2, p3, p4, p5))
-#define SH_DECL_MANUALHOOK6(name, vtblindex, vtbloffs, thisptroffs, rettype, p1, p2, p3, p4, p5, p6) \
+#define SH_DECL_MANUALHOOK6(name, vtblindex, vtbloffs, thisptroffs, rettype, p1, p2, p3, p4, p5, p6)                   \
     SHINT_DECL_MANUALHOOK(name, vtblindex, vtbloffs, thisptroffs, rettype, (p1, p2, p3, p4, p5, p6))
-#define SH_DECL_MANUALHOOK7(name, vtblindex, vtbloffs, thisptroffs, rettype, p1, p2, p3, p4, p5, p6, p7) \
+#define SH_DECL_MANUALHOOK7(name, vtblindex, vtbloffs, thisptroffs, rettype, p1, p2, p3, p4, p5, p6, p7)               \
     SHINT_DECL_MANUALHOOK(name, vtblindex, vtbloffs, thisptroffs, rettype, (p1, p2, p3, p4, p5, p6, p7))
-#define SH_DECL_MANUALHOOK8(name, vtblindex, vtbloffs, thisptroffs, rettype, p1, p2, p3, p4, p5, p6, p7, p8) \
+#define SH_DECL_MANUALHOOK8(name, vtblindex, vtbloffs, thisptroffs, rettype, p1, p2, p3, p4, p5, p6, p7, p8)           \
     SHINT_DECL_MANUALHOOK(name, vtblindex, vtbloffs, thisptroffs, rettype, (p1, p2, p3, p4, p5, p6, p7, p8))
 
-#define SH_DECL_MANUALHOOK0_void(name, vtblindex, vtbloffs, thisptroffs) \
+#define SH_DECL_MANUALHOOK0_void(name, vtblindex, vtbloffs, thisptroffs)                                               \
     SHINT_DECL_MANUALHOOK(name, vtblindex, vtbloffs, thisptroffs, void, ())
-#define SH_DECL_MANUALHOOK1_void(name, vtblindex, vtbloffs, thisptroffs, p1) \
+#define SH_DECL_MANUALHOOK1_void(name, vtblindex, vtbloffs, thisptroffs, p1)                                           \
     SHINT_DECL_MANUALHOOK(name, vtblindex, vtbloffs, thisptroffs, void, (p1))
-#define SH_DECL_MANUALHOOK2_void(name, vtblindex, vtbloffs, thisptroffs, p1, p2) \
+#define SH_DECL_MANUALHOOK2_void(name, vtblindex, vtbloffs, thisptroffs, p1, p2)                                       \
     SHINT_DECL_MANUALHOOK(name, vtblindex, vtbloffs, thisptroffs, void, (p1, p2))
-#define SH_DECL_MANUALHOOK3_void(name, vtblindex, vtbloffs, thisptroffs, p1, p2, p3) \
+#define SH_DECL_MANUALHOOK3_void(name, vtblindex, vtbloffs, thisptroffs, p1, p2, p3)                                   \
     SHINT_DECL_MANUALHOOK(name, vtblindex, vtbloffs, thisptroffs, void, (p1, p2, p3))
-#define SH_DECL_MANUALHOOK4_void(name, vtblindex, vtbloffs, thisptroffs, p1, p2, p3, p4) \
+#define SH_DECL_MANUALHOOK4_void(name, vtblindex, vtbloffs, thisptroffs, p1, p2, p3, p4)                               \
     SHINT_DECL_MANUALHOOK(name, vtblindex, vtbloffs, thisptroffs, void, (p1, p2, p3, p4))
-#define SH_DECL_MANUALHOOK5_void(name, vtblindex, vtbloffs, thisptroffs, p1, p2, p3, p4, p5) \
+#define SH_DECL_MANUALHOOK5_void(name, vtblindex, vtbloffs, thisptroffs, p1, p2, p3, p4, p5)                           \
     SHINT_DECL_MANUALHOOK(name, vtblindex, vtbloffs, thisptroffs, void, (p1, p2, p3, p4, p5))
-#define SH_DECL_MANUALHOOK6_void(name, vtblindex, vtbloffs, thisptroffs, p1, p2, p3, p4, p5, p6) \
+#define SH_DECL_MANUALHOOK6_void(name, vtblindex, vtbloffs, thisptroffs, p1, p2, p3, p4, p5, p6)                       \
     SHINT_DECL_MANUALHOOK(name, vtblindex, vtbloffs, thisptroffs, void, (p1, p2, p3, p4, p5, p6))
-#define SH_DECL_MANUALHOOK7_void(name, vtblindex, vtbloffs, thisptroffs, p1, p2, p3, p4, p5, p6, p7) \
+#define SH_DECL_MANUALHOOK7_void(name, vtblindex, vtbloffs, thisptroffs, p1, p2, p3, p4, p5, p6, p7)                   \
     SHINT_DECL_MANUALHOOK(name, vtblindex, vtbloffs, thisptroffs, void, (p1, p2, p3, p4, p5, p6, p7))
-#define SH_DECL_MANUALHOOK8_void(name, vtblindex, vtbloffs, thisptroffs, p1, p2, p3, p4, p5, p6, p7, p8) \
+#define SH_DECL_MANUALHOOK8_void(name, vtblindex, vtbloffs, thisptroffs, p1, p2, p3, p4, p5, p6, p7, p8)               \
     SHINT_DECL_MANUALHOOK(name, vtblindex, vtbloffs, thisptroffs, void, (p1, p2, p3, p4, p5, p6, p7, p8))
 
-#define SH_MANUALHOOK_RECONFIGURE(name, vtblindex, vtbloffs, thisptroffs) \
+#define SH_MANUALHOOK_RECONFIGURE(name, vtblindex, vtbloffs, thisptroffs)                                              \
     SHMReconfigure_##name((vtblindex), (vtbloffs), (thisptroffs))
 
 // ---- Adding and removing ----
 
 // Return the hook id (0 on failure) / whether a matching hook was removed.
-#define SH_ADD_HOOK(iface, func, ifaceptr, handler, post) \
+#define SH_ADD_HOOK(iface, func, ifaceptr, handler, post)                                                              \
     SHAdd_##iface##_##func(::SourceHook::ToIface<iface>(ifaceptr), (post), handler)
-#define SH_REMOVE_HOOK(iface, func, ifaceptr, handler, post) \
+#define SH_REMOVE_HOOK(iface, func, ifaceptr, handler, post)                                                           \
     SHRemove_##iface##_##func(::SourceHook::ToIface<iface>(ifaceptr), (post), handler)
 #define SH_ADD_MANUALHOOK(name, ifaceptr, handler, post) SHMAdd_##name(::SourceHook::AnyPtr(ifaceptr), (post), handler)
-#define SH_REMOVE_MANUALHOOK(name, ifaceptr, handler, post) \
+#define SH_REMOVE_MANUALHOOK(name, ifaceptr, handler, post)                                                            \
     SHMRemove_##name(::SourceHook::AnyPtr(ifaceptr), (post), handler)
 #define SH_REMOVE_HOOK_ID(hookid) (g_SHPtr->RemoveHookByID(hookid))
 
-#define SH_ADD_HOOK_MEMFUNC(iface, func, ifaceptr, obj, mf, post) \
+#define SH_ADD_HOOK_MEMFUNC(iface, func, ifaceptr, obj, mf, post)                                                      \
     SH_ADD_HOOK(iface, func, ifaceptr, SH_MEMBER(obj, mf), post)
-#define SH_REMOVE_HOOK_MEMFUNC(iface, func, ifaceptr, obj, mf, post) \
+#define SH_REMOVE_HOOK_MEMFUNC(iface, func, ifaceptr, obj, mf, post)                                                   \
     SH_REMOVE_HOOK(iface, func, ifaceptr, SH_MEMBER(obj, mf), post)
-#define SH_ADD_HOOK_STATICFUNC(iface, func, ifaceptr, handler, post) \
+#define SH_ADD_HOOK_STATICFUNC(iface, func, ifaceptr, handler, post)                                                   \
     SH_ADD_HOOK(iface, func, ifaceptr, SH_STATIC(handler), post)
-#define SH_REMOVE_HOOK_STATICFUNC(iface, func, ifaceptr, handler, post) \
+#define SH_REMOVE_HOOK_STATICFUNC(iface, func, ifaceptr, handler, post)                                                \
     SH_REMOVE_HOOK(iface, func, ifaceptr, SH_STATIC(handler), post)
-#define SH_ADD_MANUALHOOK_MEMFUNC(name, ifaceptr, obj, mf, post) SH_ADD_MANUALHOOK(name, ifaceptr, SH_MEMBER(obj, mf), post)
-#define SH_REMOVE_MANUALHOOK_MEMFUNC(name, ifaceptr, obj, mf, post) \
+#define SH_ADD_MANUALHOOK_MEMFUNC(name, ifaceptr, obj, mf, post)                                                       \
+    SH_ADD_MANUALHOOK(name, ifaceptr, SH_MEMBER(obj, mf), post)
+#define SH_REMOVE_MANUALHOOK_MEMFUNC(name, ifaceptr, obj, mf, post)                                                    \
     SH_REMOVE_MANUALHOOK(name, ifaceptr, SH_MEMBER(obj, mf), post)
-#define SH_ADD_MANUALHOOK_STATICFUNC(name, ifaceptr, handler, post) \
+#define SH_ADD_MANUALHOOK_STATICFUNC(name, ifaceptr, handler, post)                                                    \
     SH_ADD_MANUALHOOK(name, ifaceptr, SH_STATIC(handler), post)
-#define SH_REMOVE_MANUALHOOK_STATICFUNC(name, ifaceptr, handler, post) \
+#define SH_REMOVE_MANUALHOOK_STATICFUNC(name, ifaceptr, handler, post)                                                 \
     SH_REMOVE_MANUALHOOK(name, ifaceptr, SH_STATIC(handler), post)
 
 // ---- Calling past the hooks ----

@@ -23,15 +23,17 @@ template <class Visit> void CSourceHookImpl::ForEachEntry(Visit &&visit)
 {
     for (CVTableSlot *slot = m_Slots; slot; slot = slot->NextGlobal())
     {
-        slot->Instances().ForEach([&](CHookChain *chain) {
-            for (int post = 0; post < 2; ++post)
+        slot->Instances().ForEach(
+            [&](CHookChain *chain)
             {
-                HookEntry *entries = chain->Entries(post != 0);
-                for (int i = 0; i < chain->Count(post != 0); ++i)
-                    if (!entries[i].Removed())
-                        visit(slot, entries[i]);
-            }
-        });
+                for (int post = 0; post < 2; ++post)
+                {
+                    HookEntry *entries = chain->Entries(post != 0);
+                    for (int i = 0; i < chain->Count(post != 0); ++i)
+                        if (!entries[i].Removed())
+                            visit(slot, entries[i]);
+                }
+            });
     }
 }
 
@@ -139,13 +141,15 @@ bool CSourceHookImpl::RemoveHook(Plugin plugin, CHookDecl &decl, void *iface, bo
 bool CSourceHookImpl::RemoveHookByID(int hookid)
 {
     bool found = false;
-    ForEachEntry([&](CVTableSlot *slot, HookEntry &e) {
-        if (!found && e.m_Id == hookid)
+    ForEachEntry(
+        [&](CVTableSlot *slot, HookEntry &e)
         {
-            MarkRemoved(slot, e);
-            found = true;
-        }
-    });
+            if (!found && e.m_Id == hookid)
+            {
+                MarkRemoved(slot, e);
+                found = true;
+            }
+        });
     if (found)
         RequestCollect();
     return found;
@@ -154,13 +158,15 @@ bool CSourceHookImpl::RemoveHookByID(int hookid)
 int CSourceHookImpl::RemoveAllHooks(Plugin plugin)
 {
     int removed = 0;
-    ForEachEntry([&](CVTableSlot *slot, HookEntry &e) {
-        if (e.m_Plugin == plugin)
+    ForEachEntry(
+        [&](CVTableSlot *slot, HookEntry &e)
         {
-            MarkRemoved(slot, e);
-            ++removed;
-        }
-    });
+            if (e.m_Plugin == plugin)
+            {
+                MarkRemoved(slot, e);
+                ++removed;
+            }
+        });
     if (removed)
         RequestCollect();
     return removed;
@@ -169,23 +175,27 @@ int CSourceHookImpl::RemoveAllHooks(Plugin plugin)
 int CSourceHookImpl::HookCount(Plugin plugin) const
 {
     int count = 0;
-    const_cast<CSourceHookImpl *>(this)->ForEachEntry([&](CVTableSlot *, HookEntry &e) {
-        if (plugin == -1 || e.m_Plugin == plugin)
-            ++count;
-    });
+    const_cast<CSourceHookImpl *>(this)->ForEachEntry(
+        [&](CVTableSlot *, HookEntry &e)
+        {
+            if (plugin == -1 || e.m_Plugin == plugin)
+                ++count;
+        });
     return count;
 }
 
 void CSourceHookImpl::ReconfigureManualHook(CHookDecl &decl, int vtblindex, int vtbloffs, int thisptroffs)
 {
     bool any = false;
-    ForEachEntry([&](CVTableSlot *slot, HookEntry &e) {
-        if (e.m_Decl == &decl)
+    ForEachEntry(
+        [&](CVTableSlot *slot, HookEntry &e)
         {
-            MarkRemoved(slot, e);
-            any = true;
-        }
-    });
+            if (e.m_Decl == &decl)
+            {
+                MarkRemoved(slot, e);
+                any = true;
+            }
+        });
     if (any)
         RequestCollect();
     decl.Configure(vtblindex, vtbloffs, thisptroffs);
@@ -227,13 +237,15 @@ void CSourceHookImpl::Collect()
         if (slot->Dirty())
         {
             slot->SetDirty(false);
-            slot->Instances().EraseIf([](CHookChain *chain) {
-                chain->Compact();
-                if (!chain->Empty())
-                    return false;
-                delete chain;
-                return true;
-            });
+            slot->Instances().EraseIf(
+                [](CHookChain *chain)
+                {
+                    chain->Compact();
+                    if (!chain->Empty())
+                        return false;
+                    delete chain;
+                    return true;
+                });
         }
         CHookDecl *owner = slot->Owner();
         if (slot->Instances().Size() == 0 && slot->Uninstall())

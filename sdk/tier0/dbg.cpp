@@ -20,7 +20,7 @@ SpewRetval_t DefaultSpewFunc(SpewType_t type, const char* pMsg)
 }
 
 // Text may come from a worker thread while the host swaps the sink.
-std::atomic<SpewOutputFunc_t> s_SpewFunc{ DefaultSpewFunc };
+std::atomic<SpewOutputFunc_t> s_SpewFunc{DefaultSpewFunc};
 
 struct SpewGroup_t
 {
@@ -28,7 +28,10 @@ struct SpewGroup_t
     int m_nLevel;
 };
 
-enum { MAX_SPEW_GROUPS = 16 };
+enum
+{
+    MAX_SPEW_GROUPS = 16
+};
 SpewGroup_t s_SpewGroups[MAX_SPEW_GROUPS];
 int s_nSpewGroups = 0;
 

@@ -21,11 +21,11 @@ double Origin()
 }
 
 // Read by the server thread and by a module's worker threads.
-std::atomic<time_t> s_ClockOverride{ 0 };
+std::atomic<time_t> s_ClockOverride{0};
 
 // Nanoseconds Plat_FloatTime reads while steered; negative while it reads the monotonic clock.
 // Whole nanoseconds in a 64-bit atomic: lock-free on both architectures.
-std::atomic<long long> s_SteeredTime{ -1 };
+std::atomic<long long> s_SteeredTime{-1};
 
 } // namespace
 

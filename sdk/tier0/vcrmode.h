@@ -45,8 +45,8 @@ struct VCR_t
                               void* pHKey);
     long (*Hook_RegSetValueEx)(void* hKey, const char* lpValueName, unsigned long Reserved, unsigned long dwType,
                                const unsigned char* lpData, unsigned long cbData);
-    long (*Hook_RegQueryValueEx)(void* hKey, const char* lpValueName, unsigned long* lpReserved,
-                                 unsigned long* lpType, unsigned char* lpData, unsigned long* lpcbData);
+    long (*Hook_RegQueryValueEx)(void* hKey, const char* lpValueName, unsigned long* lpReserved, unsigned long* lpType,
+                                 unsigned char* lpData, unsigned long* lpcbData);
     long (*Hook_RegCreateKeyEx)(void* hKey, const char* lpSubKey, unsigned long Reserved, char* lpClass,
                                 unsigned long dwOptions, unsigned long samDesired, void* lpSecurityAttributes,
                                 void* phkResult, unsigned long* lpdwDisposition);
@@ -68,8 +68,7 @@ struct VCR_t
     void (*Hook_Time)(long* pTime);
     void (*GenericString)(const char* pEventName, const char* pString);
     void (*GenericValueVerify)(const char* pEventName, const void* pData, int maxLen);
-    unsigned long (*Hook_WaitForMultipleObjects)(uint32 nHandles, const void** pHandles, int bWaitAll,
-                                                 uint32 timeout);
+    unsigned long (*Hook_WaitForMultipleObjects)(uint32 nHandles, const void** pHandles, int bWaitAll, uint32 timeout);
 };
 
 PLATFORM_INTERFACE VCR_t* g_pVCR;

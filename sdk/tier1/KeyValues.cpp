@@ -45,7 +45,7 @@ public:
     Token_t Next()
     {
         SkipBlanksAndComments();
-        Token_t t = { Token_t::END, m_p, 0 };
+        Token_t t = {Token_t::END, m_p, 0};
         char c = *m_p;
         if (!c)
             return t;
@@ -143,7 +143,7 @@ bool EvaluateTerm(const char*& p, const char* pEnd)
     while (p < pEnd && ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z') || (*p >= '0' && *p <= '9') || *p == '_'))
         ++p;
     int len = (int)(p - pName);
-    static const char* const s_TrueNames[] = { "LINUX", "POSIX" };
+    static const char* const s_TrueNames[] = {"LINUX", "POSIX"};
     bool bValue = false;
     for (const char* pTrue : s_TrueNames)
     {
@@ -270,7 +270,9 @@ private:
             }
             if (key.kind != Token_t::STRING)
             {
-                m_pszError = key.kind == Token_t::END ? "missing '}'" : key.kind == Token_t::ERROR ? "unterminated text" : "expected a key name";
+                m_pszError = key.kind == Token_t::END     ? "missing '}'"
+                             : key.kind == Token_t::ERROR ? "unterminated text"
+                                                          : "expected a key name";
                 break;
             }
 

@@ -31,7 +31,10 @@ public:
 
     // Deeper nesting makes LoadFromBuffer fail; it keeps hostile files from exhausting memory
     // or the stack of code that walks the tree.
-    enum { MAX_NESTING_DEPTH = 64 };
+    enum
+    {
+        MAX_NESTING_DEPTH = 64
+    };
 
     explicit KeyValues(const char* setName);
     void deleteThis();

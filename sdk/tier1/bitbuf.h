@@ -14,11 +14,11 @@ public:
           m_pDebugName(0)
     {
     }
-    bf_write(void *pData, int nBytes) { StartWriting(pData, nBytes); }
+    bf_write(void* pData, int nBytes) { StartWriting(pData, nBytes); }
 
-    void StartWriting(void *pData, int nBytes, int iStartBit = 0, int nMaxBits = -1)
+    void StartWriting(void* pData, int nBytes, int iStartBit = 0, int nMaxBits = -1)
     {
-        m_pData = (uint32_t *)pData;
+        m_pData = (uint32_t*)pData;
         m_nDataBytes = nBytes;
         m_nDataBits = nMaxBits == -1 ? nBytes * 8 : nMaxBits;
         m_iCurBit = iStartBit;
@@ -26,8 +26,12 @@ public:
         m_bAssertOnOverflow = true;
         m_pDebugName = 0;
     }
-    void Reset() { m_iCurBit = 0; m_bOverflow = false; }
-    void SetDebugName(const char *pName) { m_pDebugName = pName; }
+    void Reset()
+    {
+        m_iCurBit = 0;
+        m_bOverflow = false;
+    }
+    void SetDebugName(const char* pName) { m_pDebugName = pName; }
 
     void WriteOneBit(int nValue) { WriteBits(nValue ? 1u : 0u, 1); }
     void WriteUBitLong(unsigned int data, int numbits) { WriteBits(data, numbits); }
@@ -42,14 +46,14 @@ public:
         memcpy(&u, &val, sizeof(u));
         WriteBits(u, 32);
     }
-    bool WriteBytes(const void *pBuf, int nBytes)
+    bool WriteBytes(const void* pBuf, int nBytes)
     {
-        const unsigned char *p = (const unsigned char *)pBuf;
+        const unsigned char* p = (const unsigned char*)pBuf;
         for (int i = 0; i < nBytes; i++)
             WriteByte(p[i]);
         return !m_bOverflow;
     }
-    bool WriteString(const char *pStr)
+    bool WriteString(const char* pStr)
     {
         if (pStr)
         {
@@ -70,8 +74,8 @@ public:
     int GetMaxNumBits() const { return m_nDataBits; }
     int GetNumBitsLeft() const { return m_nDataBits - m_iCurBit; }
     int GetNumBytesLeft() const { return GetNumBitsLeft() >> 3; }
-    unsigned char *GetData() { return (unsigned char *)m_pData; }
-    const unsigned char *GetData() const { return (const unsigned char *)m_pData; }
+    unsigned char* GetData() { return (unsigned char*)m_pData; }
+    const unsigned char* GetData() const { return (const unsigned char*)m_pData; }
     bool IsOverflowed() const { return m_bOverflow; }
 
 private:
@@ -79,7 +83,7 @@ private:
     // byte boundary land in memory in order, as the engine reads them.
     void WriteBits(unsigned int data, int nBits)
     {
-        unsigned char *pBytes = (unsigned char *)m_pData;
+        unsigned char* pBytes = (unsigned char*)m_pData;
         for (int i = 0; i < nBits; ++i)
         {
             if (m_iCurBit >= m_nDataBits)
@@ -98,24 +102,24 @@ private:
 
     // The engine's layout: it hands out its own buffer object from UserMessageBegin and a
     // module writes straight into it. The buffer is 32-bit words on every architecture.
-    uint32_t *m_pData;
+    uint32_t* m_pData;
     int m_nDataBytes;
     int m_nDataBits;
     int m_iCurBit;
     bool m_bOverflow;
     bool m_bAssertOnOverflow;
-    const char *m_pDebugName;
+    const char* m_pDebugName;
 };
 
 class bf_read
 {
 public:
     bf_read() : m_pData(0), m_nDataBytes(0), m_nCurByte(0), m_bOverflow(false) {}
-    bf_read(const void *pData, int nBytes) { StartReading(pData, nBytes); }
+    bf_read(const void* pData, int nBytes) { StartReading(pData, nBytes); }
 
-    void StartReading(const void *pData, int nBytes)
+    void StartReading(const void* pData, int nBytes)
     {
-        m_pData = (const unsigned char *)pData;
+        m_pData = (const unsigned char*)pData;
         m_nDataBytes = nBytes;
         m_nCurByte = 0;
         m_bOverflow = false;
@@ -138,7 +142,7 @@ public:
         return (long)(int)v;
     }
     // Reads up to maxLen-1 characters and always terminates; false when the string was cut or ran out.
-    bool ReadString(char *pStr, int maxLen)
+    bool ReadString(char* pStr, int maxLen)
     {
         bool ok = true;
         int n = 0;
@@ -176,7 +180,7 @@ private:
         return m_pData[m_nCurByte++];
     }
 
-    const unsigned char *m_pData;
+    const unsigned char* m_pData;
     int m_nDataBytes;
     int m_nCurByte;
     bool m_bOverflow;

@@ -24,8 +24,9 @@ MD5State* State(MD5Context_t* context)
 
 // Per-step left rotations and the additive constants (floor(abs(sin(i + 1)) * 2^32)).
 const unsigned char s_Shift[64] = {
-    7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 5, 9, 14, 20, 5, 9, 14, 20, 5, 9, 14, 20, 5, 9, 14, 20,
-    4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21,
+    7,  12, 17, 22, 7,  12, 17, 22, 7,  12, 17, 22, 7,  12, 17, 22, 5,  9,  14, 20, 5,  9,
+    14, 20, 5,  9,  14, 20, 5,  9,  14, 20, 4,  11, 16, 23, 4,  11, 16, 23, 4,  11, 16, 23,
+    4,  11, 16, 23, 6,  10, 15, 21, 6,  10, 15, 21, 6,  10, 15, 21, 6,  10, 15, 21,
 };
 const uint32_t s_Add[64] = {
     0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
@@ -119,7 +120,7 @@ void MD5Final(unsigned char digest[MD5_DIGEST_LENGTH], MD5Context_t* context)
     MD5State* s = State(context);
     uint64_t uBits = s->uBytes * 8;
     // 0x80, zeros up to 56 bytes into a block, then the message length in bits.
-    static const unsigned char s_Pad[64] = { 0x80 };
+    static const unsigned char s_Pad[64] = {0x80};
     unsigned int uHave = (unsigned int)(s->uBytes & 63);
     MD5Update(context, s_Pad, uHave < 56 ? 56 - uHave : 120 - uHave);
     unsigned char length[8];

@@ -393,9 +393,7 @@ ConCommand::ConCommand(const char* pName, ICommandCallback* pCallback, const cha
     BaseClass::CreateBase(pName, pHelpString, flags);
 }
 
-ConCommand::~ConCommand()
-{
-}
+ConCommand::~ConCommand() {}
 
 bool ConCommand::IsCommand() const
 {
@@ -443,8 +441,8 @@ ConVar::ConVar(const char* pName, const char* pDefaultValue, int flags, const ch
     Create(pName, pDefaultValue, flags, pHelpString, false, 0.0f, false, 0.0f, NULL);
 }
 
-ConVar::ConVar(const char* pName, const char* pDefaultValue, int flags, const char* pHelpString, bool bMin,
-               float fMin, bool bMax, float fMax)
+ConVar::ConVar(const char* pName, const char* pDefaultValue, int flags, const char* pHelpString, bool bMin, float fMin,
+               bool bMax, float fMax)
 {
     Create(pName, pDefaultValue, flags, pHelpString, bMin, fMin, bMax, fMax, NULL);
 }
@@ -455,8 +453,8 @@ ConVar::ConVar(const char* pName, const char* pDefaultValue, int flags, const ch
     Create(pName, pDefaultValue, flags, pHelpString, false, 0.0f, false, 0.0f, callback);
 }
 
-ConVar::ConVar(const char* pName, const char* pDefaultValue, int flags, const char* pHelpString, bool bMin,
-               float fMin, bool bMax, float fMax, FnChangeCallback_t callback)
+ConVar::ConVar(const char* pName, const char* pDefaultValue, int flags, const char* pHelpString, bool bMin, float fMin,
+               bool bMax, float fMax, FnChangeCallback_t callback)
 {
     Create(pName, pDefaultValue, flags, pHelpString, bMin, fMin, bMax, fMax, callback);
 }

@@ -283,14 +283,14 @@ private:
 };
 
 // Declares a console command and its callback: CON_COMMAND(qx_lo3, "help") { ... args ... }
-#define CON_COMMAND(name, description)                                                                       \
-    static void name(const CCommand& args);                                                                  \
-    static ConCommand name##_command(#name, name, description);                                              \
+#define CON_COMMAND(name, description)                                                                                 \
+    static void name(const CCommand& args);                                                                            \
+    static ConCommand name##_command(#name, name, description);                                                        \
     static void name(const CCommand& args)
 
-#define CON_COMMAND_F(name, description, flags)                                                              \
-    static void name(const CCommand& args);                                                                  \
-    static ConCommand name##_command(#name, name, description, flags);                                       \
+#define CON_COMMAND_F(name, description, flags)                                                                        \
+    static void name(const CCommand& args);                                                                            \
+    static ConCommand name##_command(#name, name, description, flags);                                                 \
     static void name(const CCommand& args)
 
 #endif // TIER1_CONVAR_H

@@ -15,7 +15,7 @@ namespace
 {
 struct CaseLess
 {
-    bool operator()(const std::string& a, const std::string& b) const { return strcasecmp(a.c_str(), b.c_str()) < 0; }
+    bool operator()(const std::string &a, const std::string &b) const { return strcasecmp(a.c_str(), b.c_str()) < 0; }
 };
 
 class CKeyValuesSystem final : public IKeyValuesSystem
@@ -26,11 +26,11 @@ public:
 
     void RegisterSizeofKeyValues(int size) override { m_nKeyValuesSize = size; }
 
-    void* AllocKeyValuesMemory(int size) override { return calloc(1, size > 0 ? (size_t)size : 1); }
+    void *AllocKeyValuesMemory(int size) override { return calloc(1, size > 0 ? (size_t)size : 1); }
 
-    void FreeKeyValuesMemory(void* pMem) override { free(pMem); }
+    void FreeKeyValuesMemory(void *pMem) override { free(pMem); }
 
-    HKeySymbol GetSymbolForString(const char* name, bool bCreate) override
+    HKeySymbol GetSymbolForString(const char *name, bool bCreate) override
     {
         if (!name)
             return INVALID_KEY_SYMBOL;
@@ -45,7 +45,7 @@ public:
         return symbol;
     }
 
-    const char* GetStringForSymbol(HKeySymbol symbol) override
+    const char *GetStringForSymbol(HKeySymbol symbol) override
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         if (symbol < 0 || (size_t)symbol >= m_Names.size())
@@ -53,17 +53,17 @@ public:
         return m_Names[(size_t)symbol]->c_str();
     }
 
-    void AddKeyValuesToMemoryLeakList(void*, HKeySymbol) override {}
-    void RemoveKeyValuesFromMemoryLeakList(void*) override {}
-    void AddFileKeyValuesToCache(const KeyValues*, const char*, const char*) override {}
-    bool LoadFileKeyValuesFromCache(KeyValues*, const char*, const char*, IBaseFileSystem*) const override
+    void AddKeyValuesToMemoryLeakList(void *, HKeySymbol) override {}
+    void RemoveKeyValuesFromMemoryLeakList(void *) override {}
+    void AddFileKeyValuesToCache(const KeyValues *, const char *, const char *) override {}
+    bool LoadFileKeyValuesFromCache(KeyValues *, const char *, const char *, IBaseFileSystem *) const override
     {
         return false;
     }
     void InvalidateCache() override {}
-    void InvalidateCacheForFile(const char*, const char*) override {}
+    void InvalidateCacheForFile(const char *, const char *) override {}
 
-    void SetKeyValuesExpressionSymbol(const char* name, bool bValue) override
+    void SetKeyValuesExpressionSymbol(const char *name, bool bValue) override
     {
         if (!name)
             return;
@@ -71,7 +71,7 @@ public:
         m_Expressions[name] = bValue;
     }
 
-    bool GetKeyValuesExpressionSymbol(const char* name) override
+    bool GetKeyValuesExpressionSymbol(const char *name) override
     {
         if (!name)
             return false;
@@ -80,7 +80,7 @@ public:
         return it != m_Expressions.end() && it->second;
     }
 
-    HKeySymbol GetSymbolForStringCaseSensitive(HKeySymbol& hCaseInsensitiveSymbol, const char* name,
+    HKeySymbol GetSymbolForStringCaseSensitive(HKeySymbol &hCaseInsensitiveSymbol, const char *name,
                                                bool bCreate) override
     {
         hCaseInsensitiveSymbol = GetSymbolForString(name, bCreate);
@@ -101,7 +101,7 @@ public:
     }
 
 private:
-    HKeySymbol Add(const char* name)
+    HKeySymbol Add(const char *name)
     {
         // Stored apart so that returned texts never move.
         m_Names.push_back(new std::string(name));
@@ -110,16 +110,16 @@ private:
 
     std::mutex m_Mutex;
     int m_nKeyValuesSize = 0;
-    std::vector<const std::string*> m_Names;
+    std::vector<const std::string *> m_Names;
     std::map<std::string, HKeySymbol, CaseLess> m_Folded;
     std::map<std::string, HKeySymbol> m_Exact;
     std::map<std::string, bool, CaseLess> m_Expressions;
 };
 } // namespace
 
-IKeyValuesSystem* KeyValuesSystem()
+IKeyValuesSystem *KeyValuesSystem()
 {
     // Never destroyed: KeyValues freed during exit still reach it.
-    static CKeyValuesSystem* s_pSystem = new CKeyValuesSystem;
+    static CKeyValuesSystem *s_pSystem = new CKeyValuesSystem;
     return s_pSystem;
 }

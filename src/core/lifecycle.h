@@ -26,8 +26,7 @@
 namespace qx_steps
 {
 // Calls fn(leading N arguments), for the largest N that fn accepts.
-template <typename Fn, typename Tuple, size_t... I>
-constexpr bool AcceptsLeading(std::index_sequence<I...>)
+template <typename Fn, typename Tuple, size_t... I> constexpr bool AcceptsLeading(std::index_sequence<I...>)
 {
     return std::is_invocable_v<Fn, std::tuple_element_t<I, Tuple>...>;
 }
@@ -38,8 +37,7 @@ decltype(auto) ApplyLeading(Fn &fn, Tuple &args, std::index_sequence<I...>)
     return fn(std::get<I>(args)...);
 }
 
-template <size_t N, typename Fn, typename Tuple>
-decltype(auto) CallWithLeading(Fn &fn, Tuple &args)
+template <size_t N, typename Fn, typename Tuple> decltype(auto) CallWithLeading(Fn &fn, Tuple &args)
 {
     if constexpr (AcceptsLeading<Fn &, Tuple>(std::make_index_sequence<N>()))
         return ApplyLeading(fn, args, std::make_index_sequence<N>());
@@ -50,8 +48,7 @@ decltype(auto) CallWithLeading(Fn &fn, Tuple &args)
     }
 }
 
-template <typename Fn, typename... Args>
-decltype(auto) Call(Fn &&fn, Args... args)
+template <typename Fn, typename... Args> decltype(auto) Call(Fn &&fn, Args... args)
 {
     std::tuple<Args...> tuple(args...);
     return CallWithLeading<sizeof...(Args)>(fn, tuple);
@@ -59,65 +56,54 @@ decltype(auto) Call(Fn &&fn, Args... args)
 } // namespace qx_steps
 
 // A feature's step: the member of the owner, and its function that serves the step.
-template <auto pMember, auto pfnStep>
-struct QXStep
+template <auto pMember, auto pfnStep> struct QXStep
 {
-    template <typename Owner, typename... Args>
-    static decltype(auto) Call(Owner &owner, Args... args)
+    template <typename Owner, typename... Args> static decltype(auto) Call(Owner &owner, Args... args)
     {
         auto &feature = owner.*pMember;
-        return qx_steps::Call([&feature](auto... leading) -> decltype((feature.*pfnStep)(leading...)) {
-                                  return (feature.*pfnStep)(leading...);
-                              },
+        return qx_steps::Call([&feature](auto... leading) -> decltype((feature.*pfnStep)(leading...))
+                              { return (feature.*pfnStep)(leading...); },
                               args...);
     }
 };
 
 // A step of the owner itself, between its features' steps.
-template <auto pfnStep>
-struct QXOwnStep
+template <auto pfnStep> struct QXOwnStep
 {
-    template <typename Owner, typename... Args>
-    static decltype(auto) Call(Owner &owner, Args... args)
+    template <typename Owner, typename... Args> static decltype(auto) Call(Owner &owner, Args... args)
     {
-        return qx_steps::Call([&owner](auto... leading) -> decltype((owner.*pfnStep)(leading...)) {
-                                  return (owner.*pfnStep)(leading...);
-                              },
+        return qx_steps::Call([&owner](auto... leading) -> decltype((owner.*pfnStep)(leading...))
+                              { return (owner.*pfnStep)(leading...); },
                               args...);
     }
 };
 
 // A step served by a free function.
-template <auto pfnStep>
-struct QXFreeStep
+template <auto pfnStep> struct QXFreeStep
 {
-    template <typename Owner, typename... Args>
-    static decltype(auto) Call(Owner &, Args... args)
+    template <typename Owner, typename... Args> static decltype(auto) Call(Owner &, Args... args)
     {
-        return qx_steps::Call([](auto... leading) -> decltype(pfnStep(leading...)) { return pfnStep(leading...); }, args...);
+        return qx_steps::Call([](auto... leading) -> decltype(pfnStep(leading...)) { return pfnStep(leading...); },
+                              args...);
     }
 };
 
-template <typename... Steps>
-struct QXStepTable
+template <typename... Steps> struct QXStepTable
 {
-    template <typename Owner, typename... Args>
-    static void Run(Owner &owner, Args... args)
+    template <typename Owner, typename... Args> static void Run(Owner &owner, Args... args)
     {
         (Steps::Call(owner, args...), ...);
     }
 
     // For steps that can fail (they return bool): stops at the first that does.
-    template <typename Owner, typename... Args>
-    static bool RunWhileSucceeding(Owner &owner, Args... args)
+    template <typename Owner, typename... Args> static bool RunWhileSucceeding(Owner &owner, Args... args)
     {
         return (Succeeds<Steps>(owner, args...) && ...);
     }
 
 private:
     // A step that cannot fail returns nothing and counts as succeeding.
-    template <typename Step, typename Owner, typename... Args>
-    static bool Succeeds(Owner &owner, Args... args)
+    template <typename Step, typename Owner, typename... Args> static bool Succeeds(Owner &owner, Args... args)
     {
         if constexpr (std::is_void_v<decltype(Step::Call(owner, args...))>)
         {

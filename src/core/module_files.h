@@ -32,8 +32,8 @@ private:
 enum QXFileTextResult
 {
     QX_FILE_TEXT_OK,
-    QX_FILE_TEXT_MISSING,    // no such file on that path
-    QX_FILE_TEXT_TOO_LARGE,  // more than the caller's limit
+    QX_FILE_TEXT_MISSING,   // no such file on that path
+    QX_FILE_TEXT_TOO_LARGE, // more than the caller's limit
     QX_FILE_TEXT_NO_MEMORY,
     QX_FILE_TEXT_UNREADABLE, // a short read, or a zero byte inside the text
 };

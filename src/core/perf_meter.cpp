@@ -24,7 +24,7 @@ CON_COMMAND(qx_perf, "Shows the plugin's own cost per frame over the last minute
 
 const char *QXPerfMeter::PathName(Path path)
 {
-    static const char *const kNames[kPathCount] = {"GameFrame", "user command", "snapshot", "voice pair",
+    static const char *const kNames[kPathCount] = {"GameFrame",        "user command",   "snapshot", "voice pair",
                                                    "command dispatch", "client command", "datagram"};
     return path >= 0 && path < kPathCount ? kNames[path] : "?";
 }
@@ -92,8 +92,8 @@ void QXPerfMeter::Format(char *out, size_t size, int frames, double tickSeconds)
                           "[Qorvex] Plugin cost per frame over the last %d frames, as a share of the %.2f ms tick:\n"
                           "  mean %.3f%%  99th percentile %.3f%%  worst %.3f%%\n"
                           "  %-18s %12s %10s\n",
-                          s.frames, tickSeconds * 1000.0, s.meanShare * 100.0, s.p99Share * 100.0,
-                          s.worstShare * 100.0, "hook", "calls", "per frame");
+                          s.frames, tickSeconds * 1000.0, s.meanShare * 100.0, s.p99Share * 100.0, s.worstShare * 100.0,
+                          "hook", "calls", "per frame");
     for (int p = 0; p < kPathCount; ++p)
     {
         used += V_snprintf(out + used, room - used, "  %-18s %12llu %10.1f\n", PathName(static_cast<Path>(p)),

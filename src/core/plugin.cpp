@@ -46,9 +46,10 @@ QXPlugin::QXPlugin()
       m_DeadVoice(m_State), m_MovementGuard(m_State, m_BanQueue, m_Offsets, m_CvarLock), m_CommandGuard(m_State),
       m_NetGuard(m_State), m_AuthHosts(m_State, m_BanQueue), m_Updater(m_State),
       m_CvarChecker(m_State, m_BanQueue, m_PlayerRegistry, m_ChangeDispatcher), m_EventFilter(m_State),
-      m_MapCleanup(m_State), m_DefuseGuard(m_State, m_Offsets), m_FlashSmoke(m_State, m_Offsets), m_LiveOnThree(m_State),
-      m_ReadyUp(m_State, m_LiveOnThree), m_TeamCash(m_State, m_Offsets), m_MatchAdmin(m_State, m_BanQueue, m_LiveOnThree),
-      m_FadeToBlack(m_State, m_Offsets, m_CvarLock), m_bGlobalCallbackInstalled(false)
+      m_MapCleanup(m_State), m_DefuseGuard(m_State, m_Offsets), m_FlashSmoke(m_State, m_Offsets),
+      m_LiveOnThree(m_State), m_ReadyUp(m_State, m_LiveOnThree), m_TeamCash(m_State, m_Offsets),
+      m_MatchAdmin(m_State, m_BanQueue, m_LiveOnThree), m_FadeToBlack(m_State, m_Offsets, m_CvarLock),
+      m_bGlobalCallbackInstalled(false)
 {
 }
 
@@ -359,8 +360,9 @@ void QXPlugin::ClientActive(edict_t *pEntity)
 {
     if (!m_State.bActive && IsConnectedHuman(pEntity))
     {
-        ConsoleToPlayer(pEntity,
-                        "\n[Qorvex] NOTICE: Qorvex is installed on this server but is currently disabled! [qx_active 0]\n\n");
+        ConsoleToPlayer(
+            pEntity,
+            "\n[Qorvex] NOTICE: Qorvex is installed on this server but is currently disabled! [qx_active 0]\n\n");
     }
     QXPluginSteps::ClientActive::Run(*this, pEntity);
 }
@@ -425,11 +427,6 @@ void QXPlugin::OnQueryCvarValueFinished(QueryCvarCookie_t iCookie, edict_t *pPla
         m_CvarChecker.OnQueryCvarValueFinished(iCookie, pPlayerEntity, eStatus, pCvarName, pCvarValue);
 }
 
-void QXPlugin::OnEdictAllocated(edict_t *edict)
-{
-}
+void QXPlugin::OnEdictAllocated(edict_t *edict) {}
 
-void QXPlugin::OnEdictFreed(const edict_t *edict)
-{
-}
-
+void QXPlugin::OnEdictFreed(const edict_t *edict) {}

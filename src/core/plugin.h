@@ -35,7 +35,6 @@
 #include "web/auth_host_manager.h"
 #include "web/updater.h"
 
-
 class QXPlugin : public IServerPluginCallbacks, public IGameEventListener2
 {
 public:

@@ -25,9 +25,9 @@ namespace
 {
 // Events the plugin follows during a level, registered server side in this order.
 const char *const s_LevelEvents[] = {
-    "player_say",    "player_team",      "player_spawn",     "player_death",  "player_disconnect",
-    "player_changename", "server_cvar",  "round_start",      "round_freeze_end", "round_end",
-    "bomb_exploded", "player_blind",     "smokegrenade_detonate",
+    "player_say",        "player_team",  "player_spawn",          "player_death",     "player_disconnect",
+    "player_changename", "server_cvar",  "round_start",           "round_freeze_end", "round_end",
+    "bomb_exploded",     "player_blind", "smokegrenade_detonate",
 };
 } // namespace
 
@@ -163,11 +163,10 @@ PLUGIN_RESULT AnswerIgnoreRad(QXPlugin &, edict_t *pEntity)
 
 // Names compare ignoring case; anything not listed goes on to the game.
 const QXClientCommandRoute s_ClientCommands[] = {
-    {"qx_status", AnswerStatus},           {"qx_netinfo", AnswerNetInfo},
-    {"qx_readylist", AnswerReadyList},     {"qx_teamcash", AnswerTeamCash},
-    {"qx_warnings", AnswerWarnings},       {"qx_players", AnswerPlayers},
-    {"spec_mode", AnswerSpectatorCamera},  {"spec_next", AnswerSpectatorCamera},
-    {"spec_prev", AnswerSpectatorCamera},  {"ignorerad", AnswerIgnoreRad},
+    {"qx_status", AnswerStatus},          {"qx_netinfo", AnswerNetInfo},        {"qx_readylist", AnswerReadyList},
+    {"qx_teamcash", AnswerTeamCash},      {"qx_warnings", AnswerWarnings},      {"qx_players", AnswerPlayers},
+    {"spec_mode", AnswerSpectatorCamera}, {"spec_next", AnswerSpectatorCamera}, {"spec_prev", AnswerSpectatorCamera},
+    {"ignorerad", AnswerIgnoreRad},
 };
 } // namespace
 
@@ -261,10 +260,13 @@ void QXPlugin::OnRoundStart(IGameEvent *event)
 
     if (!m_State.bActive)
     {
-        QXForEachConnectedHuman([](edict_t *pEdict) {
-            ConsoleToPlayer(pEdict,
-                            "\n*\n* [Qorvex] Warning: Qorvex is installed on this server, but is currently NOT Active!\n*\n\n");
-        });
+        QXForEachConnectedHuman(
+            [](edict_t *pEdict)
+            {
+                ConsoleToPlayer(
+                    pEdict,
+                    "\n*\n* [Qorvex] Warning: Qorvex is installed on this server, but is currently NOT Active!\n*\n\n");
+            });
         return;
     }
     if (!bWarMode || bInSequence)

@@ -31,8 +31,8 @@ int CvarInt(const ConVar *pVar)
 
 const char *ClientCvar(edict_t *pPlayer, const char *pszName)
 {
-    const char *pszValue = g_pEngine ? g_pEngine->GetClientConVarValue(g_pEngine->IndexOfEdict(pPlayer), pszName)
-                                     : nullptr;
+    const char *pszValue =
+        g_pEngine ? g_pEngine->GetClientConVarValue(g_pEngine->IndexOfEdict(pPlayer), pszName) : nullptr;
     return pszValue ? pszValue : "";
 }
 
@@ -103,8 +103,8 @@ QXIssueState GatherIssueState()
 bool IsCritical(const QXIssueState &state)
 {
     return state.bCheats || (state.iPureLevel != 1 && state.iPureLevel != 2) ||
-           (state.bWarMode && state.iPureLevel == 1) || state.iStatus == QX_STATUS_CONSISTENCY_FAILED || state.iStatus == QX_STATUS_SERVER_MODIFIED ||
-           (state.bVacDisabled && !state.bLan);
+           (state.bWarMode && state.iPureLevel == 1) || state.iStatus == QX_STATUS_CONSISTENCY_FAILED ||
+           state.iStatus == QX_STATUS_SERVER_MODIFIED || (state.bVacDisabled && !state.bLan);
 }
 
 namespace
@@ -307,24 +307,26 @@ void PrintNetInfo(edict_t *pPlayer)
     ConsoleToPlayer(pPlayer, szLine);
 
     QXRateLimits limits = CurrentRateLimits();
-    QXForEachConnectedHuman([&](edict_t *pEdict) {
-        QXRates requested = {ClientCvarInt(pEdict, "rate"), ClientCvarInt(pEdict, "cl_cmdrate"),
-                             ClientCvarInt(pEdict, "cl_updaterate")};
-        QXRates effective = EffectiveRates(requested, limits);
+    QXForEachConnectedHuman(
+        [&](edict_t *pEdict)
+        {
+            QXRates requested = {ClientCvarInt(pEdict, "rate"), ClientCvarInt(pEdict, "cl_cmdrate"),
+                                 ClientCvarInt(pEdict, "cl_updaterate")};
+            QXRates effective = EffectiveRates(requested, limits);
 
-        float *pLerp = g_QXPlugin.m_Offsets.LerpTime(EntityOfEdict(pEdict));
-        float flLerp = pLerp ? *pLerp : 0.1f;
+            float *pLerp = g_QXPlugin.m_Offsets.LerpTime(EntityOfEdict(pEdict));
+            float flLerp = pLerp ? *pLerp : 0.1f;
 
-        // The client's own prediction setting: the server variable would read the same on
-        // every row and say nothing about the player.
-        int iPredict = ClientCvarInt(pEdict, "cl_predict") != 0 ? 1 : 0;
-        int iLagComp = ClientCvarInt(pEdict, "cl_lagcompensation") != 0 ? 1 : 0;
+            // The client's own prediction setting: the server variable would read the same on
+            // every row and say nothing about the player.
+            int iPredict = ClientCvarInt(pEdict, "cl_predict") != 0 ? 1 : 0;
+            int iLagComp = ClientCvarInt(pEdict, "cl_lagcompensation") != 0 ? 1 : 0;
 
-        V_snprintf(szLine, sizeof(szLine), "#%-5d | %-32s | %-12s | %6i/%-3i/%-3i | %-6.4f | %-4i | %-2i\n",
-                   g_pEngine->GetPlayerUserId(pEdict), ClientCvar(pEdict, "name"), ShortSteamId(NetworkId(pEdict)),
-                   effective.iRate, effective.iCmdRate, effective.iUpdateRate, (double)flLerp, iPredict, iLagComp);
-        ConsoleToPlayer(pPlayer, szLine);
-    });
+            V_snprintf(szLine, sizeof(szLine), "#%-5d | %-32s | %-12s | %6i/%-3i/%-3i | %-6.4f | %-4i | %-2i\n",
+                       g_pEngine->GetPlayerUserId(pEdict), ClientCvar(pEdict, "name"), ShortSteamId(NetworkId(pEdict)),
+                       effective.iRate, effective.iCmdRate, effective.iUpdateRate, (double)flLerp, iPredict, iLagComp);
+            ConsoleToPlayer(pPlayer, szLine);
+        });
 }
 
 void ShowConnectBanner(edict_t *pPlayer)
@@ -360,9 +362,9 @@ void DumpSettings(edict_t *pPlayer)
     if (!pPlayer)
         return;
     static const char *const s_DumpedCvars[] = {
-        "qx_allowcashcalling", "qx_antiflash",        "qx_antismoke",   "qx_antispeedhack",
-        "qx_checkviewangles",  "qx_crouchfix",        "qx_deadvoice",   "qx_force_dx",
-        "qx_illegaldefusefix", "qx_startmoney",       "qx_fadetoblack", "qx_status",
+        "qx_allowcashcalling", "qx_antiflash",  "qx_antismoke",   "qx_antispeedhack",
+        "qx_checkviewangles",  "qx_crouchfix",  "qx_deadvoice",   "qx_force_dx",
+        "qx_illegaldefusefix", "qx_startmoney", "qx_fadetoblack", "qx_status",
     };
     ChatToPlayer(pPlayer, "Qorvex settings:\n");
     char szLine[128];

@@ -11,8 +11,8 @@ struct edict_t;
 // The facts the issue reports are decided on.
 struct QXIssueState
 {
-    bool bCheats;      // sv_cheats is not 0
-    int iPureLevel;    // from the command line
+    bool bCheats;   // sv_cheats is not 0
+    int iPureLevel; // from the command line
     bool bWarMode;
     int iStatus;       // plugin status code
     bool bVacDisabled; // "-insecure" on the command line

@@ -142,8 +142,8 @@ const char *const s_ForeignCvars[] = {
 
 // Variables whose every change players should see announced.
 const char *const s_NotifyCvars[] = {
-    "tv_delay",      "host_framerate", "mp_buytime",    "mp_forcecamera",   "mp_startmoney",    "sv_minrate",
-    "sv_maxrate",    "sv_mincmdrate",  "sv_maxcmdrate", "sv_minupdaterate", "sv_maxupdaterate",
+    "tv_delay",   "host_framerate", "mp_buytime",    "mp_forcecamera",   "mp_startmoney",    "sv_minrate",
+    "sv_maxrate", "sv_mincmdrate",  "sv_maxcmdrate", "sv_minupdaterate", "sv_maxupdaterate",
 };
 } // namespace
 

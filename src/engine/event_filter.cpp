@@ -28,8 +28,8 @@ QXEventFilter::QXEventFilter(const QXServerState &state) : m_State(state), m_Hoo
 
 void QXEventFilter::SetHooked(bool bAdd)
 {
-    QX_SET_MEMBER_HOOK(bAdd, m_pHooked, g_pGameEvents, IGameEventManager2, FireEvent,
-                       &QXEventFilter::OnFireEvent, false);
+    QX_SET_MEMBER_HOOK(bAdd, m_pHooked, g_pGameEvents, IGameEventManager2, FireEvent, &QXEventFilter::OnFireEvent,
+                       false);
 }
 
 bool QXEventFilter::Refresh()

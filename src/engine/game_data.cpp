@@ -25,8 +25,7 @@ QXVirtualIndexes::QXVirtualIndexes()
     // Today's game (since its February 2025 update). Weapon_GetSlot and GetDataDescMap are
     // published figures; the other three are inferred from neighbours that moved by the same
     // amount, and qxgamedata.txt corrects any of them.
-    : iGetDataDescMap(12), iMyCombatCharacterPointer(74), iEyePosition(134), iWeapon_GetSlot(275),
-      iFindUseEntity(415)
+    : iGetDataDescMap(12), iMyCombatCharacterPointer(74), iEyePosition(134), iWeapon_GetSlot(275), iFindUseEntity(415)
 {
 }
 
@@ -272,8 +271,7 @@ CBaseEntity *Weapon_GetSlot(CBaseEntity *pEntity, int iSlot)
 {
     if (!pEntity)
         return nullptr;
-    return VirtualSlot<CBaseEntity *(*)(CBaseEntity *, int)>(pEntity, g_VirtualIndexes.iWeapon_GetSlot)(pEntity,
-                                                                                                         iSlot);
+    return VirtualSlot<CBaseEntity *(*)(CBaseEntity *, int)>(pEntity, g_VirtualIndexes.iWeapon_GetSlot)(pEntity, iSlot);
 }
 
 CBaseEntity *EntityOfEdict(edict_t *pEdict)

@@ -28,21 +28,21 @@ SH_DECL_MANUALHOOK0(FindUseEntity, 415, 0, 0, CBaseEntity *);
 
 // Adds (bAdd) or removes the calling owner's hook on one interface object. pHooked remembers the
 // object the hook went on, so the removal reaches that object whatever the engine serves by then.
-#define QX_SET_MEMBER_HOOK(bAdd, pHooked, pTarget, Iface, Func, Handler, bPost)                                    \
-    do                                                                                                             \
-    {                                                                                                              \
-        if (bAdd)                                                                                                  \
-        {                                                                                                          \
-            (pHooked) = (pTarget);                                                                                 \
-            if (pHooked)                                                                                           \
-                SH_ADD_HOOK(Iface, Func, (pHooked), SH_MEMBER(this, Handler), bPost);                              \
-        }                                                                                                          \
-        else                                                                                                       \
-        {                                                                                                          \
-            if (pHooked)                                                                                           \
-                SH_REMOVE_HOOK(Iface, Func, (pHooked), SH_MEMBER(this, Handler), bPost);                           \
-            (pHooked) = nullptr;                                                                                   \
-        }                                                                                                          \
+#define QX_SET_MEMBER_HOOK(bAdd, pHooked, pTarget, Iface, Func, Handler, bPost)                                        \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if (bAdd)                                                                                                      \
+        {                                                                                                              \
+            (pHooked) = (pTarget);                                                                                     \
+            if (pHooked)                                                                                               \
+                SH_ADD_HOOK(Iface, Func, (pHooked), SH_MEMBER(this, Handler), bPost);                                  \
+        }                                                                                                              \
+        else                                                                                                           \
+        {                                                                                                              \
+            if (pHooked)                                                                                               \
+                SH_REMOVE_HOOK(Iface, Func, (pHooked), SH_MEMBER(this, Handler), bPost);                               \
+            (pHooked) = nullptr;                                                                                       \
+        }                                                                                                              \
     } while (0)
 
 class QXHookState

@@ -78,9 +78,7 @@ void SendToPlayer(edict_t *pEdict, QXUserMessage eKind, const char *pszText)
 }
 } // namespace
 
-QXRecipientFilter::QXRecipientFilter() : m_iCount(0), m_bReliable(true)
-{
-}
+QXRecipientFilter::QXRecipientFilter() : m_iCount(0), m_bReliable(true) {}
 
 int QXRecipientFilter::GetRecipientIndex(int slot) const
 {
@@ -105,10 +103,12 @@ void QXRecipientFilter::AddAllPlayers()
     RemoveAll();
     if (!HaveEngine())
         return;
-    QXForEachPlayerSlot([this](int i, edict_t *pEdict) {
-        if ((IsSourceTV(pEdict) || IsConnectedHuman(pEdict)))
-            AddRecipient(i);
-    });
+    QXForEachPlayerSlot(
+        [this](int i, edict_t *pEdict)
+        {
+            if ((IsSourceTV(pEdict) || IsConnectedHuman(pEdict)))
+                AddRecipient(i);
+        });
 }
 
 void QXRecipientFilter::AddHumans()
@@ -116,10 +116,12 @@ void QXRecipientFilter::AddHumans()
     RemoveAll();
     if (!HaveEngine())
         return;
-    QXForEachPlayerSlot([this](int i, edict_t *pEdict) {
-        if (IsConnectedHuman(pEdict))
-            AddRecipient(i);
-    });
+    QXForEachPlayerSlot(
+        [this](int i, edict_t *pEdict)
+        {
+            if (IsConnectedHuman(pEdict))
+                AddRecipient(i);
+        });
 }
 
 void QXRecipientFilter::AddPlayer(edict_t *pTarget)
@@ -127,10 +129,12 @@ void QXRecipientFilter::AddPlayer(edict_t *pTarget)
     RemoveAll();
     if (!HaveEngine() || !pTarget)
         return;
-    QXForEachPlayerSlot([this, pTarget](int i, edict_t *pEdict) {
-        if (pEdict == pTarget && (IsSourceTV(pEdict) || IsConnectedHuman(pEdict)))
-            AddRecipient(i);
-    });
+    QXForEachPlayerSlot(
+        [this, pTarget](int i, edict_t *pEdict)
+        {
+            if (pEdict == pTarget && (IsSourceTV(pEdict) || IsConnectedHuman(pEdict)))
+                AddRecipient(i);
+        });
 }
 
 bool IsConnectedHuman(edict_t *pEdict)

@@ -42,7 +42,6 @@ private:
     bool m_bReliable;
 };
 
-
 void ChatToAll(const char *pszText);
 void ChatToPlayer(edict_t *pEdict, const char *pszText);
 void CenterToAll(const char *pszText);

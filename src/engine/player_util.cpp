@@ -44,11 +44,9 @@ edict_t *QXPlayerEdict(int iSlot)
 
 edict_t *QXFindPlayerByUserID(int iUserId)
 {
-    return FindPlayerEdict(
-        [](edict_t *pEdict, IPlayerInfo *pInfo, void *pContext) {
-            return pInfo->IsPlayer() && g_pEngine->GetPlayerUserId(pEdict) == *(int *)pContext;
-        },
-        &iUserId);
+    return FindPlayerEdict([](edict_t *pEdict, IPlayerInfo *pInfo, void *pContext)
+                           { return pInfo->IsPlayer() && g_pEngine->GetPlayerUserId(pEdict) == *(int *)pContext; },
+                           &iUserId);
 }
 
 bool SplitAddressHost(const char *pszAddress, char *pszBuffer, size_t uSize)

@@ -10,8 +10,8 @@ namespace
 // Kicks and the ban lists (the kick and ban queue, SourceBans' forwarding), the level and the match
 // configuration (restart, live on three), SourceTV demos and the switches' reset.
 const char *const s_IssuedCommands[] = {
-    "kickid", "banid", "writeid", "addip", "writeip", "sm_addban", "sm_banip",
-    "exec", "changelevel", "mp_restartgame", "tv_record", "tv_stoprecord", "sv_showimpacts",
+    "kickid", "banid",       "writeid",        "addip",     "writeip",       "sm_addban",      "sm_banip",
+    "exec",   "changelevel", "mp_restartgame", "tv_record", "tv_stoprecord", "sv_showimpacts",
 };
 } // namespace
 

@@ -117,8 +117,8 @@ void QXFormatLogPlayer(char *pszOut, size_t uSize, const char *pszName, int iUse
         Append(pszOut, uSize, &uLen, szTail);
 }
 
-void QXFormatLogTrigger(char *pszOut, size_t uSize, const char *pszSubject, const char *pszWhat,
-                        const char *pszTarget, const QXLogProperty *pProperties, int iCount)
+void QXFormatLogTrigger(char *pszOut, size_t uSize, const char *pszSubject, const char *pszWhat, const char *pszTarget,
+                        const QXLogProperty *pProperties, int iCount)
 {
     if (uSize < 2)
     {

@@ -41,8 +41,8 @@ void QXFormatLogPlayer(char *pszOut, size_t uSize, const char *pszName, int iUse
 // SUBJECT triggered "qx_WHAT"[ against TARGET][ (key "value")…] and a newline. Subject and
 // target are already formatted (QXFormatLogPlayer, or the bare word World). A line too long
 // for the buffer is cut before the property that does not fit, and still ends in a newline.
-void QXFormatLogTrigger(char *pszOut, size_t uSize, const char *pszSubject, const char *pszWhat,
-                        const char *pszTarget, const QXLogProperty *pProperties, int iCount);
+void QXFormatLogTrigger(char *pszOut, size_t uSize, const char *pszSubject, const char *pszWhat, const char *pszTarget,
+                        const QXLogProperty *pProperties, int iCount);
 
 // Engine half: nothing is written while qx_serverlog is 0 or the engine is absent.
 // A detection about a player ("qx_" is put before pszWhat).

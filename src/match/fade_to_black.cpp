@@ -60,8 +60,9 @@ QXVolumeFade QXSoundFadeArguments(bool bSilence, bool bAtOnce, float flEndTime, 
 
 QXFadeToBlack::QXFadeToBlack(const QXServerState &state, QXOffsets &offsets, QXCvarLock &cvarLock)
     // Documented to act on a real change whatever the activity: the lock decides the rest.
-    : m_State(state), m_Offsets(offsets), m_CvarLock(cvarLock), m_Switch(state, "FadeToBlack", QXFeatureSwitch::kChangedOnly), m_iCount(0),
-      m_flNextTick(0.0f), m_Claim(s_pOwner, this)
+    : m_State(state), m_Offsets(offsets), m_CvarLock(cvarLock),
+      m_Switch(state, "FadeToBlack", QXFeatureSwitch::kChangedOnly), m_iCount(0), m_flNextTick(0.0f),
+      m_Claim(s_pOwner, this)
 {
 }
 

@@ -229,25 +229,27 @@ void QXLiveOnThree::AnnounceSteamIds(bool bToSourceTV)
 
     bool bHeader = false;
     char szLine[128];
-    QXForEachConnectedHuman([&](edict_t *pEdict) {
-        if (!bHeader)
+    QXForEachConnectedHuman(
+        [&](edict_t *pEdict)
         {
-            bHeader = true;
-            if (pTV)
-                ChatToPlayer(pTV, "\n \nPlayer Steam IDs:\n");
-            else
+            if (!bHeader)
             {
-                ChatToAllTimes(" \n", SPACER_LINES);
-                ChatToAll("Player Steam IDs:\n");
+                bHeader = true;
+                if (pTV)
+                    ChatToPlayer(pTV, "\n \nPlayer Steam IDs:\n");
+                else
+                {
+                    ChatToAllTimes(" \n", SPACER_LINES);
+                    ChatToAll("Player Steam IDs:\n");
+                }
             }
-        }
-        const char *pszId = g_pEngine->GetPlayerNetworkIDString(pEdict);
-        V_snprintf(szLine, sizeof(szLine), "%s - %s\n", QXPlayerName(pEdict), pszId ? ShortSteamId(pszId) : "");
-        if (pTV)
-            ChatToPlayer(pTV, szLine);
-        else
-            ChatToAll(szLine);
-    });
+            const char *pszId = g_pEngine->GetPlayerNetworkIDString(pEdict);
+            V_snprintf(szLine, sizeof(szLine), "%s - %s\n", QXPlayerName(pEdict), pszId ? ShortSteamId(pszId) : "");
+            if (pTV)
+                ChatToPlayer(pTV, szLine);
+            else
+                ChatToAll(szLine);
+        });
     for (int i = 0; i < SPACER_LINES; i++)
     {
         if (pTV)

@@ -194,15 +194,17 @@ void QXMatchAdmin::KickTeam(int iTeam, const char *pszReason)
         return;
     if (!g_pEngine || !gpGlobals || !g_pPlayerInfoManager)
         return;
-    QXForEachPlayerSlot([&](int, edict_t *pEdict) {
-        IPlayerInfo *pInfo = g_pPlayerInfoManager->GetPlayerInfo(pEdict);
-        if (!pInfo || !pInfo->IsPlayer() || pInfo->IsHLTV())
-            return;
-        int iPlayerTeam = pInfo->GetTeamIndex();
-        bool bSelected = iTeam == 1 ? (iPlayerTeam == 1 || iPlayerTeam == 0) : iPlayerTeam == iTeam;
-        if (bSelected)
-            m_BanQueue.Kick(pEdict, pszReason);
-    });
+    QXForEachPlayerSlot(
+        [&](int, edict_t *pEdict)
+        {
+            IPlayerInfo *pInfo = g_pPlayerInfoManager->GetPlayerInfo(pEdict);
+            if (!pInfo || !pInfo->IsPlayer() || pInfo->IsHLTV())
+                return;
+            int iPlayerTeam = pInfo->GetTeamIndex();
+            bool bSelected = iTeam == 1 ? (iPlayerTeam == 1 || iPlayerTeam == 0) : iPlayerTeam == iTeam;
+            if (bSelected)
+                m_BanQueue.Kick(pEdict, pszReason);
+        });
     m_BanQueue.ProcessQueue();
 }
 

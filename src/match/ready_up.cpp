@@ -130,14 +130,16 @@ void QXReadyUp::StartReadyUp()
     m_RosterSecond.Clear();
     if (g_pEngine && gpGlobals)
     {
-        QXForEachConnectedHuman([this](edict_t *pEdict) {
-            IPlayerInfo *pInfo = g_pPlayerInfoManager->GetPlayerInfo(pEdict);
-            int iTeam = pInfo ? pInfo->GetTeamIndex() : 0;
-            if (iTeam == 2)
-                m_RosterFirst.Add(pEdict);
-            else if (iTeam == 3)
-                m_RosterSecond.Add(pEdict);
-        });
+        QXForEachConnectedHuman(
+            [this](edict_t *pEdict)
+            {
+                IPlayerInfo *pInfo = g_pPlayerInfoManager->GetPlayerInfo(pEdict);
+                int iTeam = pInfo ? pInfo->GetTeamIndex() : 0;
+                if (iTeam == 2)
+                    m_RosterFirst.Add(pEdict);
+                else if (iTeam == 3)
+                    m_RosterSecond.Add(pEdict);
+            });
     }
     ShowPanel();
 }
@@ -267,7 +269,8 @@ void QXReadyUp::OnMaxChanged()
             ShowPanel();
     }
     char szText[128];
-    V_snprintf(szText, sizeof(szText), "\x03Qorvex:\x04 qx_readyup_max changed - now \"%i\"\n", qx_readyup_max.GetInt());
+    V_snprintf(szText, sizeof(szText), "\x03Qorvex:\x04 qx_readyup_max changed - now \"%i\"\n",
+               qx_readyup_max.GetInt());
     ChatToAll(szText);
 }
 
@@ -301,24 +304,28 @@ void QXReadyUp::PrintReadyList(edict_t *pPlayer)
             g_pEngine->ClientPrintf(pPlayer, szNote);
         }
         g_pEngine->ClientPrintf(pPlayer, "\nPlayers Ready:\n");
-        QXForEachPlayerSlot([this, pPlayer](int i, edict_t *pEdict) {
-            if (IsConnectedHuman(pEdict) && (m_ReadyFirst.Contains(pEdict) || m_ReadySecond.Contains(pEdict)))
-                PrintPlayerLine(pPlayer, i, pEdict);
-        });
+        QXForEachPlayerSlot(
+            [this, pPlayer](int i, edict_t *pEdict)
+            {
+                if (IsConnectedHuman(pEdict) && (m_ReadyFirst.Contains(pEdict) || m_ReadySecond.Contains(pEdict)))
+                    PrintPlayerLine(pPlayer, i, pEdict);
+            });
     }
     bool bHeader = false;
-    QXForEachPlayerSlot([&](int i, edict_t *pEdict) {
-        if (!IsConnectedHuman(pEdict) || m_ReadyFirst.Contains(pEdict) || m_ReadySecond.Contains(pEdict))
-            return;
-        IPlayerInfo *pInfo = g_pPlayerInfoManager->GetPlayerInfo(pEdict);
-        int iTeam = pInfo ? pInfo->GetTeamIndex() : 0;
-        if (iTeam != 2 && iTeam != 3)
-            return;
-        if (!bHeader)
+    QXForEachPlayerSlot(
+        [&](int i, edict_t *pEdict)
         {
-            bHeader = true;
-            g_pEngine->ClientPrintf(pPlayer, "\nPlayers Not-Ready:\n");
-        }
-        PrintPlayerLine(pPlayer, i, pEdict);
-    });
+            if (!IsConnectedHuman(pEdict) || m_ReadyFirst.Contains(pEdict) || m_ReadySecond.Contains(pEdict))
+                return;
+            IPlayerInfo *pInfo = g_pPlayerInfoManager->GetPlayerInfo(pEdict);
+            int iTeam = pInfo ? pInfo->GetTeamIndex() : 0;
+            if (iTeam != 2 && iTeam != 3)
+                return;
+            if (!bHeader)
+            {
+                bHeader = true;
+                g_pEngine->ClientPrintf(pPlayer, "\nPlayers Not-Ready:\n");
+            }
+            PrintPlayerLine(pPlayer, i, pEdict);
+        });
 }

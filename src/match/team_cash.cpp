@@ -19,8 +19,7 @@ namespace
 {
 // The instance qx_allowcashcalling's callback reaches: the first one built, the plugin's.
 QXTeamCash *s_pOwner = nullptr;
-const FnChangeCallback_t AllowCashCallingChanged =
-    QXForwardChange<QXTeamCash, s_pOwner, &QXTeamCash::OnAllowChanged>;
+const FnChangeCallback_t AllowCashCallingChanged = QXForwardChange<QXTeamCash, s_pOwner, &QXTeamCash::OnAllowChanged>;
 
 // Slots of a 64-player server at most.
 const int MAX_CASH_ENTRIES = 64;
@@ -41,11 +40,13 @@ bool HasPrimaryWeapon(edict_t *pEdict)
 int TeamSize(int iTeam)
 {
     int iCount = 0;
-    QXForEachConnectedHuman([&](edict_t *pEdict) {
-        IPlayerInfo *pInfo = g_pPlayerInfoManager->GetPlayerInfo(pEdict);
-        if (pInfo && pInfo->GetTeamIndex() == iTeam)
-            iCount++;
-    });
+    QXForEachConnectedHuman(
+        [&](edict_t *pEdict)
+        {
+            IPlayerInfo *pInfo = g_pPlayerInfoManager->GetPlayerInfo(pEdict);
+            if (pInfo && pInfo->GetTeamIndex() == iTeam)
+                iCount++;
+        });
     return iCount;
 }
 
@@ -55,10 +56,11 @@ bool AutoCallTeam(int iSize)
 }
 } // namespace
 
-ConVar qx_allowcashcalling("qx_allowcashcalling", "1", 0,
-                           "Enable/Disable ability to display team cash situation (0=Disable/1=Enable/2=Allow Automatic "
-                           "Calling)",
-                           true, 0.0f, true, 2.0f, AllowCashCallingChanged);
+ConVar qx_allowcashcalling(
+    "qx_allowcashcalling", "1", 0,
+    "Enable/Disable ability to display team cash situation (0=Disable/1=Enable/2=Allow Automatic "
+    "Calling)",
+    true, 0.0f, true, 2.0f, AllowCashCallingChanged);
 
 QXTeamCash::QXTeamCash(const QXServerState &state, QXOffsets &offsets)
     : m_State(state), m_Offsets(offsets), m_Claim(s_pOwner, this)
@@ -133,17 +135,19 @@ void QXTeamCash::TeamCash(edict_t *pPlayer)
 
     QXCashEntry entries[MAX_CASH_ENTRIES];
     int iCount = 0;
-    QXForEachConnectedHuman([&](edict_t *pEdict) {
-        if (iCount >= MAX_CASH_ENTRIES)
-            return;
-        IPlayerInfo *pMate = g_pPlayerInfoManager->GetPlayerInfo(pEdict);
-        if (!pMate || pMate->GetTeamIndex() != iTeam)
-            return;
-        entries[iCount].pEdict = pEdict;
-        entries[iCount].iCash = m_Offsets.GetAccount(pEdict);
-        entries[iCount].bHasPrimary = HasPrimaryWeapon(pEdict);
-        iCount++;
-    });
+    QXForEachConnectedHuman(
+        [&](edict_t *pEdict)
+        {
+            if (iCount >= MAX_CASH_ENTRIES)
+                return;
+            IPlayerInfo *pMate = g_pPlayerInfoManager->GetPlayerInfo(pEdict);
+            if (!pMate || pMate->GetTeamIndex() != iTeam)
+                return;
+            entries[iCount].pEdict = pEdict;
+            entries[iCount].iCash = m_Offsets.GetAccount(pEdict);
+            entries[iCount].bHasPrimary = HasPrimaryWeapon(pEdict);
+            iCount++;
+        });
     QXSortCashEntries(entries, iCount);
 
     ChatToPlayer(pPlayer, " \n");

@@ -36,9 +36,7 @@ void QXCvarRule::SetName(const char *pszName)
     V_strncpy(m_szName, pszName, sizeof(m_szName));
 }
 
-QXCvarRuleList::QXCvarRuleList() : m_ppRules(nullptr), m_iCount(0), m_iCapacity(0)
-{
-}
+QXCvarRuleList::QXCvarRuleList() : m_ppRules(nullptr), m_iCount(0), m_iCapacity(0) {}
 
 QXCvarRuleList::~QXCvarRuleList()
 {

@@ -20,8 +20,8 @@ typedef void (*QXCvarCheckFn)(const QXRuleContext &ctx, const QXCvarRule *pRule,
 enum QXRuleAction
 {
     QX_ACTION_DEFAULT = 0,
-    QX_ACTION_OFF,  // the variable is never asked
-    QX_ACTION_LOG,  // the violation is logged and the player stays
+    QX_ACTION_OFF, // the variable is never asked
+    QX_ACTION_LOG, // the violation is logged and the player stays
     QX_ACTION_KICK,
     QX_ACTION_BAN,
 };

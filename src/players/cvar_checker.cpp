@@ -132,8 +132,8 @@ void QXCvarChecker::Init(const char *pszModuleDir)
         char szError[256];
         // A broken file must not leave the server half-checked: it is rejected as a whole.
         if (!ApplyRulesFile(m_Rules, QX_RULES_FILE, &bFound, szError, sizeof(szError), LogRulesNote, nullptr))
-            LogMessage(true, "[Qorvex] Ignoring %s (%s), the built-in client cvar rules stay in force\n",
-                       QX_RULES_FILE, szError);
+            LogMessage(true, "[Qorvex] Ignoring %s (%s), the built-in client cvar rules stay in force\n", QX_RULES_FILE,
+                       szError);
         else if (bFound)
             LogMessage(true, "[Qorvex] Client cvar rules read from %s (%d rules)\n", QX_RULES_FILE, m_Rules.Count());
     }
@@ -292,8 +292,8 @@ bool QXCvarChecker::Send(QXCvarQuery &query, float flNow)
     query.bSentWithCheats = CheatsOn();
     if (!query.pRule && !query.pVar)
         return false;
-    query.iCookie = g_pHelpers ? g_pHelpers->StartQueryCvarValue(query.pPlayer, query.GetName())
-                               : InvalidQueryCvarCookie;
+    query.iCookie =
+        g_pHelpers ? g_pHelpers->StartQueryCvarValue(query.pPlayer, query.GetName()) : InvalidQueryCvarCookie;
     if (query.iCookie != InvalidQueryCvarCookie)
         return true;
     // Refused: an open question is sent again at the next pass instead of waiting for an answer.
@@ -416,8 +416,7 @@ int QXCvarChecker::NextAskedRule(int iFrom) const
     return -1;
 }
 
-void QXCvarChecker::CompareReplicated(const QXCvarQuery &query, edict_t *pPlayer, const char *pszValue,
-                                      float flNumber)
+void QXCvarChecker::CompareReplicated(const QXCvarQuery &query, edict_t *pPlayer, const char *pszValue, float flNumber)
 {
     const char *pszServer = CvarText(query.pVar);
     float flServer = (float)atof(pszServer);
@@ -438,9 +437,8 @@ void QXCvarChecker::CompareReplicated(const QXCvarQuery &query, edict_t *pPlayer
     ChatToAll(szChat);
 }
 
-void QXCvarChecker::OnQueryCvarValueFinished(QueryCvarCookie_t iCookie, edict_t *pPlayer,
-                                             EQueryCvarValueStatus eStatus, const char *pszName,
-                                             const char *pszValue)
+void QXCvarChecker::OnQueryCvarValueFinished(QueryCvarCookie_t iCookie, edict_t *pPlayer, EQueryCvarValueStatus eStatus,
+                                             const char *pszName, const char *pszValue)
 {
     int iSlot = QXPlayerRegistry::SlotOf(pPlayer);
     if (iSlot < 0)

@@ -84,7 +84,8 @@ bool NameCheck(edict_t *pPlayer, const char *pszName, char *pszReason, size_t uS
         if (pszRefusal)
             V_strncpy(pszReason, pszRefusal, (int)uSize);
         else
-            V_snprintf(pszReason, (int)uSize, "Qorvex - Your name is too similar to another players \"%s\"", pszSimilar);
+            V_snprintf(pszReason, (int)uSize, "Qorvex - Your name is too similar to another players \"%s\"",
+                       pszSimilar);
     }
     return false;
 }

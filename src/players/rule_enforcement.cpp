@@ -99,8 +99,8 @@ void CheatViolation(const QXRuleContext &ctx, const QXCvarRule *pRule, edict_t *
     AnnounceRemoval(pPlayer, pszWord, pRule->m_szName, flNumber);
 }
 
-void ConfigurationViolation(const QXRuleContext &ctx, const QXCvarRule *pRule, edict_t *pPlayer,
-                            QXRuleViolation eCode, float flNumber)
+void ConfigurationViolation(const QXRuleContext &ctx, const QXCvarRule *pRule, edict_t *pPlayer, QXRuleViolation eCode,
+                            float flNumber)
 {
     if (ctx.banQueue.IsQueued(pPlayer))
         return;
@@ -276,8 +276,8 @@ void CheckLerp(const QXRuleContext &ctx, QXOffsets &offsets, edict_t *pPlayer, Q
 
 void CheckIllegalCharacters(const QXRuleContext &ctx, edict_t *pPlayer)
 {
-    static const char *const s_Vars[] = {"cl_cmdrate", "cl_updaterate", "rate", "cl_interp", "cl_interp_ratio",
-                                         "net_maxroutable"};
+    static const char *const s_Vars[] = {"cl_cmdrate", "cl_updaterate",   "rate",
+                                         "cl_interp",  "cl_interp_ratio", "net_maxroutable"};
     if (!g_pEngine || !pPlayer)
         return;
     int iIndex = g_pEngine->IndexOfEdict(pPlayer);

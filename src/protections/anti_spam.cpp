@@ -28,8 +28,8 @@ void LimitChanged(IConVar *pVar, const char *pszOldValue, float flOldValue)
 // script plugins answer are left out of the count.
 bool IsExemptGameCommand(const char *pszName)
 {
-    return V_stricmp(pszName, "buy") == 0 || V_stricmp(pszName, "vban") == 0 ||
-           V_stricmp(pszName, "VModEnable") == 0 || V_strnicmp(pszName, "es_", 3) == 0;
+    return V_stricmp(pszName, "buy") == 0 || V_stricmp(pszName, "vban") == 0 || V_stricmp(pszName, "VModEnable") == 0 ||
+           V_strnicmp(pszName, "es_", 3) == 0;
 }
 
 bool IsExemptServerCommand(const ConCommand *pCommand)

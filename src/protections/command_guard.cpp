@@ -321,8 +321,7 @@ bool QXCommandGuard::CheckClientCommand(edict_t *pEdict, const CCommand &args)
 
 QXReplacementCommand::QXReplacementCommand(const char *pszName, const char *pszHelp, int iFlags,
                                            QXCommandFilter eFilter)
-    : ConCommand(pszName, (FnCommandCallback_t) nullptr, pszHelp, iFlags), m_pEngineCommand(nullptr),
-      m_eFilter(eFilter)
+    : ConCommand(pszName, (FnCommandCallback_t) nullptr, pszHelp, iFlags), m_pEngineCommand(nullptr), m_eFilter(eFilter)
 {
 }
 

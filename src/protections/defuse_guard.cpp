@@ -141,12 +141,14 @@ void QXDefuseGuard::OnSwitchChanged(IConVar *pVar, const char *pszOldValue)
 bool QXDefuseGuard::RefreshHook()
 {
     bool bWanted = m_State.bActive && qx_illegaldefusefix.GetInt() != 0;
-    return m_Enabled.Refresh(bWanted, [this](bool bOn) {
-        if (bOn)
-            HookAll();
-        else
-            UnhookAll();
-    });
+    return m_Enabled.Refresh(bWanted,
+                             [this](bool bOn)
+                             {
+                                 if (bOn)
+                                     HookAll();
+                                 else
+                                     UnhookAll();
+                             });
 }
 
 void QXDefuseGuard::RemoveHook()

@@ -144,8 +144,7 @@ __attribute__((target("sse2"))) inline QXChunkIndex IndexSse2(const char *p)
         __m128i e = _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(q + s_ModelKeyLen - 1)), vQuote);
         index.uOpen |= (uint64_t)(uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_set1_epi8('{'))) << (16 * i);
         index.uClose |= (uint64_t)(uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_set1_epi8('}'))) << (16 * i);
-        index.uKey |= (uint64_t)(uint32_t)_mm_movemask_epi8(_mm_and_si128(_mm_and_si128(vIsQuote, m), e))
-                      << (16 * i);
+        index.uKey |= (uint64_t)(uint32_t)_mm_movemask_epi8(_mm_and_si128(_mm_and_si128(vIsQuote, m), e)) << (16 * i);
     }
     index.uParity = QuoteParityShifts(index.uQuote);
     return index;

@@ -21,8 +21,8 @@ namespace
 // builds beside it never take the callbacks over.
 QXFlashSmokeGuard *s_pOwner = nullptr;
 
-const float SMOKE_RADIUS_SQ = 6400.0f;   // 80 units
-const float CLOSE_RANGE_SQ = 2025.0f;    // 45 units
+const float SMOKE_RADIUS_SQ = 6400.0f; // 80 units
+const float CLOSE_RANGE_SQ = 2025.0f;  // 45 units
 const float SMOKE_SCAN_PERIOD = 0.045f;
 const float FULL_FLASH_ALPHA = 254.0f;
 
@@ -31,7 +31,6 @@ float DistanceSq(const Vector &a, const Vector &b)
     float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
     return dx * dx + dy * dy + dz * dz;
 }
-
 
 // The player behind an index when it is a player the engine knows, else null.
 IPlayerInfo *PlayerAt(int iIndex, edict_t **ppEdict)
@@ -72,10 +71,12 @@ void QXFlashSmokeGuard::OnAntiFlashChanged(IConVar *pVar, const char *pszOldValu
 
 void QXFlashSmokeGuard::OnAntiSmokeChanged(IConVar *pVar, const char *pszOldValue)
 {
-    m_AntiSmokeSwitch.Apply(pVar, pszOldValue, [this] {
-        RefreshHook();
-        ClearSmoke();
-    });
+    m_AntiSmokeSwitch.Apply(pVar, pszOldValue,
+                            [this]
+                            {
+                                RefreshHook();
+                                ClearSmoke();
+                            });
 }
 
 void QXFlashSmokeGuard::SetHooked(bool bAdd)
@@ -227,8 +228,8 @@ void QXFlashSmokeGuard::ScanSmoke(float flNow)
         for (int c = 0; c < m_iClouds && !bInCloud; c++)
         {
             const QXSmokeCloud &cloud = m_Clouds[c];
-            bInCloud = flNow > cloud.flActiveFrom &&
-                       DistanceSq(origin, Vector(cloud.x, cloud.y, cloud.z)) < SMOKE_RADIUS_SQ;
+            bInCloud =
+                flNow > cloud.flActiveFrom && DistanceSq(origin, Vector(cloud.x, cloud.y, cloud.z)) < SMOKE_RADIUS_SQ;
         }
         if (!bInCloud || !pInfo->IsConnected() || pInfo->IsHLTV() || pInfo->IsObserver() || pInfo->IsDead() ||
             pInfo->GetTeamIndex() < 2)
@@ -279,7 +280,8 @@ inline __attribute__((always_inline)) void QXFlashSmokeGuard::Hide(CCheckTransmi
     IServerGameEnts *pEnts = g_pGameEnts;
     CBaseEntity *pEntity = pEnts ? pEnts->EdictToBaseEntity(pEdict) : nullptr;
     QXOffsets &offsets = m_Offsets;
-    const CBaseHandle *pChild = pEntity ? HandleField(pEntity, offsets.m_iMoveChild, &QXOffsets::MoveChild, offsets) : nullptr;
+    const CBaseHandle *pChild =
+        pEntity ? HandleField(pEntity, offsets.m_iMoveChild, &QXOffsets::MoveChild, offsets) : nullptr;
     if (pChild)
     {
         // Weapons and anything else attached ride on the player's child chain.

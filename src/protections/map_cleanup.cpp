@@ -23,71 +23,81 @@ const char s_Junk[] = "models/props_junk/";
 const char s_JunkPallet[] = "models/props_junk/wood_pallet001a.mdl";
 
 const char *const s_Cbble[] = {"models/props_c17/FurnitureChair001a.mdl", "models/props_c17/woodbarrel001.mdl"};
-const char *const s_Dust2[] = {"models/props_vehicles/carparts_axel01a.mdl", "models/props_vehicles/carparts_tire01a.mdl",
-                               "models/props/de_dust/grainbasket01c.mdl"};
+const char *const s_Dust2[] = {"models/props_vehicles/carparts_axel01a.mdl",
+                               "models/props_vehicles/carparts_tire01a.mdl", "models/props/de_dust/grainbasket01c.mdl"};
 const char *const s_Inferno[] = {
-    "models/props/cs_office/plant01.mdl",          "models/props/de_dust/grainbasket01c.mdl",
-    "models/props/de_inferno/cart_wheel.mdl",      "models/props/de_inferno/chairantique.mdl",
-    "models/props/de_inferno/claypot01.mdl",       "models/props/de_inferno/claypot02.mdl",
-    "models/props/de_inferno/claypot03.mdl",       "models/props/de_inferno/clock01.mdl",
-    "models/props/de_inferno/flower_barrel.mdl",   "models/props/de_inferno/picture1.mdl",
-    "models/props/de_inferno/picture2.mdl",        "models/props/de_inferno/picture3.mdl",
-    "models/props/de_inferno/potted_plant1.mdl",   "models/props/de_inferno/potted_plant2.mdl",
-    "models/props/de_inferno/potted_plant3.mdl",   "models/props/de_inferno/tablecoffee.mdl",
-    "models/props/de_inferno/tv_monitor01.mdl",    "models/props/de_inferno/wall_lamp2.mdl",
-    "models/props/de_inferno/wall_lamp3.mdl",      "models/props/de_inferno/wine_barrel.mdl",
-    "models/props/de_train/ladderaluminium.mdl",   "models/props_c17/BriefCase001a.mdl",
-    "models/props_c17/Furniturechair001a.mdl",     "models/props_c17/Furnituredrawer003a.mdl",
-    "models/props_c17/FurnitureTable001a.mdl",     "models/props_c17/metalPot001a.mdl",
-    "models/props_c17/metalPot002a.mdl",           "models/props_interiors/Furniture_Lamp01a.mdl",
+    "models/props/cs_office/plant01.mdl",        "models/props/de_dust/grainbasket01c.mdl",
+    "models/props/de_inferno/cart_wheel.mdl",    "models/props/de_inferno/chairantique.mdl",
+    "models/props/de_inferno/claypot01.mdl",     "models/props/de_inferno/claypot02.mdl",
+    "models/props/de_inferno/claypot03.mdl",     "models/props/de_inferno/clock01.mdl",
+    "models/props/de_inferno/flower_barrel.mdl", "models/props/de_inferno/picture1.mdl",
+    "models/props/de_inferno/picture2.mdl",      "models/props/de_inferno/picture3.mdl",
+    "models/props/de_inferno/potted_plant1.mdl", "models/props/de_inferno/potted_plant2.mdl",
+    "models/props/de_inferno/potted_plant3.mdl", "models/props/de_inferno/tablecoffee.mdl",
+    "models/props/de_inferno/tv_monitor01.mdl",  "models/props/de_inferno/wall_lamp2.mdl",
+    "models/props/de_inferno/wall_lamp3.mdl",    "models/props/de_inferno/wine_barrel.mdl",
+    "models/props/de_train/ladderaluminium.mdl", "models/props_c17/BriefCase001a.mdl",
+    "models/props_c17/Furniturechair001a.mdl",   "models/props_c17/Furnituredrawer003a.mdl",
+    "models/props_c17/FurnitureTable001a.mdl",   "models/props_c17/metalPot001a.mdl",
+    "models/props_c17/metalPot002a.mdl",         "models/props_interiors/Furniture_Lamp01a.mdl",
     "models/props_interiors/pot01a.mdl"};
 const char *const s_LostTemple[] = {"models/props/de_prodigy/Wood_Pallet_01.mdl"};
 const char *const s_Nuke[] = {
-    "models/props/cs_office/Cardboard_box01.mdl",  "models/props/cs_office/Cardboard_box02.mdl",
-    "models/props/cs_office/coffee_mug.mdl",       "models/props/cs_office/coffee_mug2.mdl",
-    "models/props/cs_office/file_box.mdl",         "models/props/cs_office/file_cabinet3.mdl",
-    "models/props/cs_office/Paper_towels.mdl",     "models/props/cs_office/phone.mdl",
-    "models/props/cs_office/radio.mdl",            "models/props/cs_office/trash_can.mdl",
-    "models/props/de_prodigy/desk_console1.mdl",   "models/props/de_prodigy/desk_console1a.mdl",
-    "models/props/de_prodigy/desk_console1b.mdl",  "models/props/de_prodigy/desk_console2.mdl",
-    "models/props/de_prodigy/desk_console3.mdl",   "models/props/de_prodigy/fanoff.mdl",
-    "models/props/de_train/barrel.mdl",            "models/props_c17/chair_stool01a.mdl",
+    "models/props/cs_office/Cardboard_box01.mdl", "models/props/cs_office/Cardboard_box02.mdl",
+    "models/props/cs_office/coffee_mug.mdl",      "models/props/cs_office/coffee_mug2.mdl",
+    "models/props/cs_office/file_box.mdl",        "models/props/cs_office/file_cabinet3.mdl",
+    "models/props/cs_office/Paper_towels.mdl",    "models/props/cs_office/phone.mdl",
+    "models/props/cs_office/radio.mdl",           "models/props/cs_office/trash_can.mdl",
+    "models/props/de_prodigy/desk_console1.mdl",  "models/props/de_prodigy/desk_console1a.mdl",
+    "models/props/de_prodigy/desk_console1b.mdl", "models/props/de_prodigy/desk_console2.mdl",
+    "models/props/de_prodigy/desk_console3.mdl",  "models/props/de_prodigy/fanoff.mdl",
+    "models/props/de_train/barrel.mdl",           "models/props_c17/chair_stool01a.mdl",
     "models/props_lab/reciever_cart.mdl"};
-const char *const s_Season[] = {
-    "models/props_lab/clipboard.mdl",
-    "models/props_wasteland/controlroom_chair001a.mdl",
-    "models/props_wasteland/controlroom_filecabinet002a.mdl",
-    "models/props/de_prodigy/Wood_Pallet_01.mdl",
-    "models/props/de_prodigy/fan.mdl",
-    "models/props/de_prodigy/tire2.mdl",
-    "models/props/cs_militia/paintbucket01.mdl",
-    "models/props/cs_office/computer_caseB.mdl",
-    "models/props/cs_office/file_cabinet1_group.mdl",
-    "models/props/cs_office/file_cabinet1.mdl",
-    "models/props/cs_office/file_box.mdl",
-    "models/props/cs_office/Chair_office.mdl",
-    "models/props/cs_office/coffee_mug.mdl",
-    "models/props/cs_office/coffee_mug2.mdl",
-    "models/props/cs_office/trash_can.mdl",
-    "models/props/cs_office/microwave.mdl",
-    "models/props/cs_office/phone.mdl",
-    "models/props/cs_office/computer_caseb.mdl",
-    "models/props/cs_office/computer_keyboard.mdl",
-    "models/props/cs_office/computer_monitor.mdl",
-    "models/props/cs_office/computer_mouse.mdl"};
-const char *const s_Train[] = {
-    "models/props/cs_office/Cardboard_box01.mdl",     "models/props/cs_office/Cardboard_box02.mdl",
-    "models/props/cs_office/Cardboard_box03.mdl",     "models/props/cs_office/Chair_office.mdl",
-    "models/props/cs_office/coffee_mug.mdl",          "models/props/cs_office/file_box.mdl",
-    "models/props/cs_office/file_cabinet1_group.mdl", "models/props/cs_office/microwave.mdl",
-    "models/props/cs_office/offcorkboarda.mdl",       "models/props/cs_office/offinspd.mdl",
-    "models/props/cs_office/offpaintingd.mdl",        "models/props/cs_office/offpaintinge.mdl",
-    "models/props/cs_office/offpaintingo.mdl",        "models/props/cs_office/offpaintingi.mdl",
-    "models/props/cs_office/Paper_towels.mdl",        "models/props/cs_office/radio.mdl",
-    "models/props/cs_office/trash_can.mdl",           "models/props/cs_office/Water_bottle.mdl",
-    "models/props/de_prodigy/Wood_Pallet_01.mdl",     "models/props/de_train/Barrel.mdl",
-    "models/props/de_train/LadderAluminium.mdl",      "models/props_lab/monitor02.mdl",
-    "models/props_wasteland/controlroom_chair001a.mdl", "models/props_wasteland/prison_toilet01.mdl"};
+const char *const s_Season[] = {"models/props_lab/clipboard.mdl",
+                                "models/props_wasteland/controlroom_chair001a.mdl",
+                                "models/props_wasteland/controlroom_filecabinet002a.mdl",
+                                "models/props/de_prodigy/Wood_Pallet_01.mdl",
+                                "models/props/de_prodigy/fan.mdl",
+                                "models/props/de_prodigy/tire2.mdl",
+                                "models/props/cs_militia/paintbucket01.mdl",
+                                "models/props/cs_office/computer_caseB.mdl",
+                                "models/props/cs_office/file_cabinet1_group.mdl",
+                                "models/props/cs_office/file_cabinet1.mdl",
+                                "models/props/cs_office/file_box.mdl",
+                                "models/props/cs_office/Chair_office.mdl",
+                                "models/props/cs_office/coffee_mug.mdl",
+                                "models/props/cs_office/coffee_mug2.mdl",
+                                "models/props/cs_office/trash_can.mdl",
+                                "models/props/cs_office/microwave.mdl",
+                                "models/props/cs_office/phone.mdl",
+                                "models/props/cs_office/computer_caseb.mdl",
+                                "models/props/cs_office/computer_keyboard.mdl",
+                                "models/props/cs_office/computer_monitor.mdl",
+                                "models/props/cs_office/computer_mouse.mdl"};
+const char *const s_Train[] = {"models/props/cs_office/Cardboard_box01.mdl",
+                               "models/props/cs_office/Cardboard_box02.mdl",
+                               "models/props/cs_office/Cardboard_box03.mdl",
+                               "models/props/cs_office/Chair_office.mdl",
+                               "models/props/cs_office/coffee_mug.mdl",
+                               "models/props/cs_office/file_box.mdl",
+                               "models/props/cs_office/file_cabinet1_group.mdl",
+                               "models/props/cs_office/microwave.mdl",
+                               "models/props/cs_office/offcorkboarda.mdl",
+                               "models/props/cs_office/offinspd.mdl",
+                               "models/props/cs_office/offpaintingd.mdl",
+                               "models/props/cs_office/offpaintinge.mdl",
+                               "models/props/cs_office/offpaintingo.mdl",
+                               "models/props/cs_office/offpaintingi.mdl",
+                               "models/props/cs_office/Paper_towels.mdl",
+                               "models/props/cs_office/radio.mdl",
+                               "models/props/cs_office/trash_can.mdl",
+                               "models/props/cs_office/Water_bottle.mdl",
+                               "models/props/de_prodigy/Wood_Pallet_01.mdl",
+                               "models/props/de_train/Barrel.mdl",
+                               "models/props/de_train/LadderAluminium.mdl",
+                               "models/props_lab/monitor02.mdl",
+                               "models/props_wasteland/controlroom_chair001a.mdl",
+                               "models/props_wasteland/prison_toilet01.mdl"};
 
 struct QXMapModels
 {
@@ -96,11 +106,14 @@ struct QXMapModels
     int iCount;
 };
 
-#define QX_MAP_MODELS(map, list) {map, list, (int)(sizeof(list) / sizeof(list[0]))}
+#define QX_MAP_MODELS(map, list)                                                                                       \
+    {                                                                                                                  \
+        map, list, (int)(sizeof(list) / sizeof(list[0]))                                                               \
+    }
 const QXMapModels s_MapModels[] = {
-    QX_MAP_MODELS("de_cbble", s_Cbble),          QX_MAP_MODELS("de_dust2", s_Dust2),
-    QX_MAP_MODELS("de_inferno", s_Inferno),      QX_MAP_MODELS("de_losttemplepro", s_LostTemple),
-    QX_MAP_MODELS("de_nuke", s_Nuke),            QX_MAP_MODELS("de_season", s_Season),
+    QX_MAP_MODELS("de_cbble", s_Cbble),     QX_MAP_MODELS("de_dust2", s_Dust2),
+    QX_MAP_MODELS("de_inferno", s_Inferno), QX_MAP_MODELS("de_losttemplepro", s_LostTemple),
+    QX_MAP_MODELS("de_nuke", s_Nuke),       QX_MAP_MODELS("de_season", s_Season),
     QX_MAP_MODELS("de_train", s_Train),
 };
 #undef QX_MAP_MODELS
@@ -136,11 +149,11 @@ bool RemoveModel(void *pContext, const char *pszModel, size_t uLen)
 }
 } // namespace
 
-ConVar
-    qx_removals("qx_removals", "0", 0,
-                "Cleans up maps by removing cosmetic entities (0=Disabled/1=Junk only/2=Remove Oil Drums only/3=Junk "
-                "and Oil Drums)",
-                true, 0.0f, true, 3.0f, QXForwardChange<QXMapCleanup, s_pOwner, &QXMapCleanup::OnRemovalsChanged>);
+ConVar qx_removals(
+    "qx_removals", "0", 0,
+    "Cleans up maps by removing cosmetic entities (0=Disabled/1=Junk only/2=Remove Oil Drums only/3=Junk "
+    "and Oil Drums)",
+    true, 0.0f, true, 3.0f, QXForwardChange<QXMapCleanup, s_pOwner, &QXMapCleanup::OnRemovalsChanged>);
 
 QXMapCleanup::QXMapCleanup(const QXServerState &state)
     : m_State(state), m_Switch(state, "Removals"),
@@ -195,20 +208,24 @@ void QXMapCleanup::ClearAll()
 bool QXMapCleanup::RefreshHook()
 {
     bool bWanted = m_State.bActive && qx_removals.GetInt() != 0;
-    return m_Hook.Refresh(bWanted, [this](bool bAdd) {
-        SetHooked(bAdd);
-        if (!bAdd)
-            ClearAll();
-        m_bRebuild = true;
-    });
+    return m_Hook.Refresh(bWanted,
+                          [this](bool bAdd)
+                          {
+                              SetHooked(bAdd);
+                              if (!bAdd)
+                                  ClearAll();
+                              m_bRebuild = true;
+                          });
 }
 
 void QXMapCleanup::RemoveHook()
 {
-    m_Hook.RemoveSilently([this](bool bAdd) {
-        SetHooked(bAdd);
-        ClearAll();
-    });
+    m_Hook.RemoveSilently(
+        [this](bool bAdd)
+        {
+            SetHooked(bAdd);
+            ClearAll();
+        });
 }
 
 void QXMapCleanup::SetMap(const char *pszMap)

@@ -47,8 +47,8 @@ int GuardedRecvFrom(int s, char *buf, int len, int flags, struct sockaddr *from,
 
 bool AnyHumanConnected()
 {
-    return FindPlayerEdict([](edict_t *pEdict, IPlayerInfo *, void *) { return IsConnectedHuman(pEdict); },
-                           nullptr) != nullptr;
+    return FindPlayerEdict([](edict_t *pEdict, IPlayerInfo *, void *) { return IsConnectedHuman(pEdict); }, nullptr) !=
+           nullptr;
 }
 
 // The guard the variables' callback reaches: the first one built, the plugin's. Guards a test

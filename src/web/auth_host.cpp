@@ -161,8 +161,8 @@ void QXAuthHost::Ask(edict_t *pPlayer)
     V_snprintf(pszPost, uSize, "uid=%s&game=%s&gameIP=%s&gamePort=%s", pszUid, pszGame, pszIp, pszPort);
 
     m_Transfer.SetTimeout(QXHttpTimeoutSetting());
-    QXHttpResult eResult = m_Transfer.Begin("AuthPlayer", m_szUrl, pszPost, QX_HTTP_TO_MEMORY, nullptr,
-                                            QX_HTTP_NONBLOCKING);
+    QXHttpResult eResult =
+        m_Transfer.Begin("AuthPlayer", m_szUrl, pszPost, QX_HTTP_TO_MEMORY, nullptr, QX_HTTP_NONBLOCKING);
     free(pszPost);
     if (eResult != QX_HTTP_RUNNING)
     {
@@ -312,8 +312,8 @@ void QXAuthHost::PrintPlayers(edict_t *pTo) const
     }
     char szLine[512];
     char szHead[256];
-    V_snprintf(szHead, sizeof(szHead), "[Qorvex] qx_authhost \"%s\" (%s)\nAuthenticated Players:\n \n",
-               DisplayName(), m_bKnown ? "Known" : "UNKNOWN");
+    V_snprintf(szHead, sizeof(szHead), "[Qorvex] qx_authhost \"%s\" (%s)\nAuthenticated Players:\n \n", DisplayName(),
+               m_bKnown ? "Known" : "UNKNOWN");
     QXAuthPrintTo(pTo, szHead);
     for (int i = 0; i < m_iAnswers; i++)
     {
@@ -337,21 +337,23 @@ void QXAuthHost::PrintPlayers(edict_t *pTo) const
     }
 
     bool bHeader = false;
-    QXForEachConnectedHuman([&](edict_t *pEdict) {
-        bool bAnswered = false;
-        for (int j = 0; j < m_iAnswers && !bAnswered; j++)
-            bAnswered = m_Answers[j].pPlayer == pEdict;
-        if (bAnswered)
-            return;
-        if (!bHeader)
+    QXForEachConnectedHuman(
+        [&](edict_t *pEdict)
         {
-            V_snprintf(szLine, sizeof(szLine), "Qorvex (Auth-Host) Unauthed Players:\n%-4s | %-20s | %-14s\n", "UID",
-                       "Name", "Steam ID");
+            bool bAnswered = false;
+            for (int j = 0; j < m_iAnswers && !bAnswered; j++)
+                bAnswered = m_Answers[j].pPlayer == pEdict;
+            if (bAnswered)
+                return;
+            if (!bHeader)
+            {
+                V_snprintf(szLine, sizeof(szLine), "Qorvex (Auth-Host) Unauthed Players:\n%-4s | %-20s | %-14s\n",
+                           "UID", "Name", "Steam ID");
+                QXAuthPrintTo(pTo, szLine);
+                bHeader = true;
+            }
+            V_snprintf(szLine, sizeof(szLine), "#%-3i | %-20s | %-14s\n", g_pEngine->GetPlayerUserId(pEdict),
+                       QXPlayerName(pEdict), PlayerShortId(pEdict));
             QXAuthPrintTo(pTo, szLine);
-            bHeader = true;
-        }
-        V_snprintf(szLine, sizeof(szLine), "#%-3i | %-20s | %-14s\n", g_pEngine->GetPlayerUserId(pEdict),
-                   QXPlayerName(pEdict), PlayerShortId(pEdict));
-        QXAuthPrintTo(pTo, szLine);
-    });
+        });
 }

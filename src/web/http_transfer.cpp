@@ -121,8 +121,10 @@ void Park(CURL *pEasy, CURLM *pMulti, QXHttpLookup *pLookup)
     if (!s_bParkFullReported)
     {
         s_bParkFullReported = true;
-        LogMessage(true, "[Qorvex] More than %d web exchanges wait for a name lookup; further ones are left to "
-                   "end on their own\n", s_iParkSlots);
+        LogMessage(true,
+                   "[Qorvex] More than %d web exchanges wait for a name lookup; further ones are left to "
+                   "end on their own\n",
+                   s_iParkSlots);
     }
 }
 
@@ -267,8 +269,7 @@ bool QXHttpTransfer::Configure(const char *pszUrl, QXHttpSink eSink, QXHttpMode 
     {
         return false;
     }
-    return curl_easy_setopt(e, CURLOPT_USERAGENT, "Qorvex") == CURLE_OK &&
-           RestrictProtocols(e) &&
+    return curl_easy_setopt(e, CURLOPT_USERAGENT, "Qorvex") == CURLE_OK && RestrictProtocols(e) &&
            curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
            curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
            curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
@@ -276,8 +277,8 @@ bool QXHttpTransfer::Configure(const char *pszUrl, QXHttpSink eSink, QXHttpMode 
            curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
            curl_easy_setopt(e, CURLOPT_URL, pszUrl) == CURLE_OK &&
            (!m_pszPost || curl_easy_setopt(e, CURLOPT_POSTFIELDS, m_pszPost) == CURLE_OK) &&
-           curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, bFile ? &QXHttpTransfer::WriteFile
-                                                            : &QXHttpTransfer::WriteMemory) == CURLE_OK &&
+           curl_easy_setopt(e, CURLOPT_WRITEFUNCTION,
+                            bFile ? &QXHttpTransfer::WriteFile : &QXHttpTransfer::WriteMemory) == CURLE_OK &&
            curl_easy_setopt(e, CURLOPT_WRITEDATA, this) == CURLE_OK;
 }
 
@@ -421,9 +422,8 @@ QXHttpResult QXHttpTransfer::Finish()
 {
     m_bInTransfer = false;
     if (m_pLookup)
-        memcpy(m_szError, m_pLookup->szError, sizeof(m_szError) < sizeof(m_pLookup->szError)
-                                                  ? sizeof(m_szError)
-                                                  : sizeof(m_pLookup->szError));
+        memcpy(m_szError, m_pLookup->szError,
+               sizeof(m_szError) < sizeof(m_pLookup->szError) ? sizeof(m_szError) : sizeof(m_pLookup->szError));
     m_szError[sizeof(m_szError) - 1] = '\0';
     QXHttpResult eResult = QX_HTTP_NO_COMPLETION;
     int iLeft = 0;
@@ -554,8 +554,7 @@ int QXHttpReleaseAtUnload()
     {
         bool bKept = KeepLibcurlLoaded();
         LogMessage(true, "[Qorvex] %d name lookup(s) still running at unload; %s\n", iLeft,
-                   bKept ? "libcurl stays loaded until the server exits"
-                         : "libcurl could not be kept loaded");
+                   bKept ? "libcurl stays loaded until the server exits" : "libcurl could not be kept loaded");
     }
     return iLeft;
 }
@@ -563,8 +562,8 @@ int QXHttpReleaseAtUnload()
 long QXHttpTimeoutSetting()
 {
     ICommandLine *pCmd = CommandLine();
-    int iSeconds = pCmd ? pCmd->ParmValue("-qx_http_timeout", (int)QX_HTTP_DEFAULT_TIMEOUT)
-                        : (int)QX_HTTP_DEFAULT_TIMEOUT;
+    int iSeconds =
+        pCmd ? pCmd->ParmValue("-qx_http_timeout", (int)QX_HTTP_DEFAULT_TIMEOUT) : (int)QX_HTTP_DEFAULT_TIMEOUT;
     if (iSeconds < 1 || iSeconds > QX_HTTP_DEFAULT_TIMEOUT)
         iSeconds = QX_HTTP_DEFAULT_TIMEOUT;
     return iSeconds;

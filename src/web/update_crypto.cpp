@@ -19,9 +19,7 @@ bool QXVerifyEd25519(const unsigned char key[QX_ED25519_KEY_SIZE],
     return bOk;
 }
 
-QXSha256::QXSha256() : m_pCtx(nullptr), m_bReady(false)
-{
-}
+QXSha256::QXSha256() : m_pCtx(nullptr), m_bReady(false) {}
 
 QXSha256::~QXSha256()
 {

@@ -12,8 +12,7 @@
 #define QX_SHA256_SIZE 32
 
 bool QXVerifyEd25519(const unsigned char key[QX_ED25519_KEY_SIZE],
-                     const unsigned char signature[QX_ED25519_SIGNATURE_SIZE], const unsigned char *pData,
-                     size_t uLen);
+                     const unsigned char signature[QX_ED25519_SIGNATURE_SIZE], const unsigned char *pData, size_t uLen);
 
 // A SHA-256 fed piece by piece, so that a large file can be digested over many frames.
 class QXSha256

@@ -53,12 +53,14 @@ bool ReplaceFile(const char *pszTemp, const char *pszPath)
 
 ConVar qx_autoupdate("qx_autoupdate", "1", FCVAR_UNLOGGED, "Enable/Disable Qorvex plugin auto-updating", true, 0.0f,
                      true, 1.0f, QXUpdater::AutoUpdateChangedCallback);
-ConCommand qx_update("qx_update", QXUpdater::UpdateCommandCallback, "Manually checks for an update to the Qorvex plugin", 0);
+ConCommand qx_update("qx_update", QXUpdater::UpdateCommandCallback,
+                     "Manually checks for an update to the Qorvex plugin", 0);
 
 QXUpdater::QXUpdater(const QXServerState &state)
-    : m_State(state), m_Transfer("QXUpdater"), m_flNextPoll(0.0f), m_flNextAutoCheck(0.0f), m_tLastCheck(0), m_iStoredAutoUpdate(1),
-      m_iState(QX_UPDATER_IDLE), m_bHasKey(false), m_pszModuleDir(nullptr), m_pszModuleFile(nullptr),
-      m_pszModuleMD5(nullptr), m_bWritten(false), m_bInstalled(false), m_pRequester(nullptr), m_bManual(false)
+    : m_State(state), m_Transfer("QXUpdater"), m_flNextPoll(0.0f), m_flNextAutoCheck(0.0f), m_tLastCheck(0),
+      m_iStoredAutoUpdate(1), m_iState(QX_UPDATER_IDLE), m_bHasKey(false), m_pszModuleDir(nullptr),
+      m_pszModuleFile(nullptr), m_pszModuleMD5(nullptr), m_bWritten(false), m_bInstalled(false), m_pRequester(nullptr),
+      m_bManual(false)
 {
     m_szBaseUrl[0] = '\0';
     m_szDownloadUrl[0] = '\0';

@@ -55,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"no help", "qxt_e", "", 0, "", false, 0.0f, false, 0.0f, "// qxt_e\n// Default \"\"\nqxt_e \"\"\n\n"},
         EntryCase{"read-only shown, not set", "qxt_f", "4.73", FCVAR_NOTIFY | FCVAR_CHEAT, "Version", false, 0.0f,
                   false, 0.0f, "// qxt_f: Version\n// Default \"4.73\", read-only\n// qxt_f \"4.73\"\n\n"}),
-    [](const ::testing::TestParamInfo<EntryCase> &info) {
+    [](const ::testing::TestParamInfo<EntryCase> &info)
+    {
         std::string name = info.param.pszWhat;
         for (char &c : name)
             if (c == ' ' || c == ',' || c == '-')
@@ -77,7 +78,8 @@ TEST(ConfigVars, OnlyThePluginsVariablesInReadmeOrderUndocumentedLast)
     // first, a command and a variable without the prefix, neither of which belongs in the file.
     ConVar undocumented("qx_aaa_undocumented", "0", 0, "test");
     ConVar other("qxt_other", "0", 0, "test");
-    ConCommand command("qx_aab_command", [](const CCommand &) {}, "test");
+    ConCommand command(
+        "qx_aab_command", [](const CCommand &) {}, "test");
 
     ConVar *pVars[QX_CONFIG_MAX_VARS];
     bool bTruncated = true;

@@ -52,9 +52,9 @@ void Mark(const char *pszMap)
 TEST(StepTable, runs_rows_in_their_order_each_with_the_leading_arguments_it_takes)
 {
     Owner owner;
-    using Table = QXStepTable<QXStep<&Owner::b, &Feature::TakeBoth>, QXStep<&Owner::a, &Feature::Reset>,
-                              QXOwnStep<&Owner::Own>, QXStep<&Owner::a, &Feature::TakeMap>, QXFreeStep<&Mark>,
-                              QXStep<&Owner::b, &Feature::Reset>>;
+    using Table =
+        QXStepTable<QXStep<&Owner::b, &Feature::TakeBoth>, QXStep<&Owner::a, &Feature::Reset>, QXOwnStep<&Owner::Own>,
+                    QXStep<&Owner::a, &Feature::TakeMap>, QXFreeStep<&Mark>, QXStep<&Owner::b, &Feature::Reset>>;
     s_FreeStepMaps.clear();
     Table::Run(owner, "de_dust2", 32);
     EXPECT_EQ(owner.journal.text, "b(de_dust2,32)a()own()a(de_dust2)b()");
@@ -72,21 +72,23 @@ TEST(StepTable, a_failing_step_stops_the_rest)
     };
     const Case cases[] = {
         {"all succeed",
-         [](Owner &o) {
+         [](Owner &o)
+         {
              return QXStepTable<QXStep<&Owner::a, &Feature::Succeed>, QXStep<&Owner::b, &Feature::Reset>,
                                 QXStep<&Owner::b, &Feature::Succeed>>::RunWhileSucceeding(o);
          },
          true, "a()b()b()"},
         {"the second fails",
-         [](Owner &o) {
+         [](Owner &o)
+         {
              return QXStepTable<QXStep<&Owner::a, &Feature::Succeed>, QXStep<&Owner::b, &Feature::Fail>,
                                 QXStep<&Owner::a, &Feature::Reset>>::RunWhileSucceeding(o);
          },
          false, "a()b()"},
         {"the first fails",
          [](Owner &o) {
-             return QXStepTable<QXStep<&Owner::a, &Feature::Fail>, QXStep<&Owner::b, &Feature::Succeed>>::
-                 RunWhileSucceeding(o);
+             return QXStepTable<QXStep<&Owner::a, &Feature::Fail>,
+                                QXStep<&Owner::b, &Feature::Succeed>>::RunWhileSucceeding(o);
          },
          false, "a()"},
     };

@@ -25,14 +25,20 @@ TEST(ChatPieces, cuts_fall_between_characters_and_after_a_late_space)
         {"exactly full", "abcdefghij", 10, 10},
         {"plain text", "abcdefghijklmno", 10, 10},
         {"two-byte character across the cut", "abcdefghi\xC3\xA9xyz", 10, 9},
-        {"three-byte character across the cut", "abcdefgh\xE2\x82\xAC" "z", 10, 8},
+        {"three-byte character across the cut",
+         "abcdefgh\xE2\x82\xAC"
+         "z",
+         10, 8},
         {"four-byte character across the cut", "abcdefg\xF0\x9F\x98\x80z", 10, 7},
         {"character ending at the cut", "abcdefgh\xC3\xA9xyz", 10, 10},
         {"space in the last quarter", "abcdefgh ijk", 10, 9},
         {"space too early to use", "abc defghijklm", 10, 10},
         {"space as the last byte that fits", "abcdefghi jk", 10, 10},
         {"stray continuation bytes", std::string(15, '\x80'), 10, 10},
-        {"lead byte without its continuation", "abcdefghi\xC3" "Axyz", 10, 10},
+        {"lead byte without its continuation",
+         "abcdefghi\xC3"
+         "Axyz",
+         10, 10},
         {"lead byte at the very end", "abcdefghijk\xE2", 10, 10},
     };
     for (const Case &c : cases)
@@ -49,7 +55,8 @@ TEST(ChatPieces, a_long_line_reaches_chat_whole_in_pieces)
     edict_t *alice = engine.AddHuman("Alice", "STEAM_0:1:111");
     std::string line;
     while (line.size() < 700)
-        line += "Team \xC3\x9C" "ber \xE2\x82\xAC \xF0\x9F\x98\x80 ";
+        line += "Team \xC3\x9C"
+                "ber \xE2\x82\xAC \xF0\x9F\x98\x80 ";
     ChatToAllInPieces(line.c_str());
     const std::vector<std::string> &chat = engine.Player(alice).chat;
     ASSERT_GE(chat.size(), 3u);

@@ -71,20 +71,19 @@ TEST_P(SendTableSearch, FindsThePropertyOwnOffset)
     EXPECT_EQ(FindSendPropOffset(f.classes, c.pszClass, c.pszProp), c.iOffset);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SendTableSearch,
-    ::testing::Values(
-        // Nested two deep: the property's own offset, not added to the tables above it.
-        SendCase{"CCSPlayer", "m_fFlags", 40},
-        // Depth first: the nested occurrence comes before the later top-level one.
-        SendCase{"CCSPlayer", "m_iHealth", 44}, SendCase{"CCSPlayer", "m_iAccount", 12},
-        // A table property matched by its own name.
-        SendCase{"CCSPlayer", "localdata", 1000},
-        // The second class in the chain; a property of another class is not found.
-        SendCase{"CCSRagdoll", "m_vecForce", 60}, SendCase{"CCSRagdoll", "m_iAccount", 0},
-        // Names are exact, classes must exist.
-        SendCase{"CCSPlayer", "m_iaccount", 0}, SendCase{"CCSPlayerX", "m_iAccount", 0},
-        SendCase{"CCSPlay", "m_iAccount", 0}));
+INSTANTIATE_TEST_SUITE_P(Cases, SendTableSearch,
+                         ::testing::Values(
+                             // Nested two deep: the property's own offset, not added to the tables above it.
+                             SendCase{"CCSPlayer", "m_fFlags", 40},
+                             // Depth first: the nested occurrence comes before the later top-level one.
+                             SendCase{"CCSPlayer", "m_iHealth", 44}, SendCase{"CCSPlayer", "m_iAccount", 12},
+                             // A table property matched by its own name.
+                             SendCase{"CCSPlayer", "localdata", 1000},
+                             // The second class in the chain; a property of another class is not found.
+                             SendCase{"CCSRagdoll", "m_vecForce", 60}, SendCase{"CCSRagdoll", "m_iAccount", 0},
+                             // Names are exact, classes must exist.
+                             SendCase{"CCSPlayer", "m_iaccount", 0}, SendCase{"CCSPlayerX", "m_iAccount", 0},
+                             SendCase{"CCSPlay", "m_iAccount", 0}));
 
 TEST(SendTableSearch, FirstMatchWinsEvenAtOffsetZero)
 {
@@ -409,9 +408,9 @@ TEST_F(EntityAccess, AccessorsWithoutEntityOrOffset)
 
 // Every required property, each one taken away in turn.
 const char *const s_Required[][2] = {
-    {"CCSPlayer", "m_iAccount"},    {"CCSPlayer", "m_flFlashDuration"}, {"CCSPlayer", "m_flFlashMaxAlpha"},
-    {"CCSPlayer", "m_hRagdoll"},    {"CCSRagdoll", "m_vecForce"},       {"CBaseEntity", "m_angRotation"},
-    {"CBaseEntity", "movetype"},    {"CBasePlayer", "m_fFlags"},
+    {"CCSPlayer", "m_iAccount"}, {"CCSPlayer", "m_flFlashDuration"}, {"CCSPlayer", "m_flFlashMaxAlpha"},
+    {"CCSPlayer", "m_hRagdoll"}, {"CCSRagdoll", "m_vecForce"},       {"CBaseEntity", "m_angRotation"},
+    {"CBaseEntity", "movetype"}, {"CBasePlayer", "m_fFlags"},
 };
 
 struct GameClasses
@@ -422,8 +421,8 @@ struct GameClasses
     SendTable local{localProps, 1, "DT_Local"};
     SendProp basePlayerProps[2] = {Prop("baseclass", 0, &entity), Prop("localdata", 0, &local)};
     SendTable basePlayer{basePlayerProps, 2, "DT_BasePlayer"};
-    SendProp playerProps[5] = {Prop("baseclass", 0, &basePlayer), Prop("m_iAccount", 36),
-                               Prop("m_flFlashDuration", 40), Prop("m_flFlashMaxAlpha", 44), Prop("m_hRagdoll", 48)};
+    SendProp playerProps[5] = {Prop("baseclass", 0, &basePlayer), Prop("m_iAccount", 36), Prop("m_flFlashDuration", 40),
+                               Prop("m_flFlashMaxAlpha", 44), Prop("m_hRagdoll", 48)};
     SendTable player{playerProps, 5, "DT_CSPlayer"};
     SendProp ragdollProps[1] = {Prop("m_vecForce", 52)};
     SendTable ragdoll{ragdollProps, 1, "DT_CSRagdoll"};

@@ -15,7 +15,8 @@ std::vector<unsigned char> Header(const char *pszIdent, unsigned int uVersion, u
 {
     std::vector<unsigned char> header(QX_MAP_HEADER_SIZE, 0);
     memcpy(header.data(), pszIdent, 4);
-    auto put = [&](size_t at, unsigned int v) {
+    auto put = [&](size_t at, unsigned int v)
+    {
         for (int i = 0; i < 4; i++)
             header[at + i] = (unsigned char)(v >> (8 * i));
     };

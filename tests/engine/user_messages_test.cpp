@@ -36,12 +36,12 @@ private:
     bool m_Endless;
 };
 
-const std::vector<std::string> kToday = {
-    "Geiger",   "Train",        "HudText",   "SayText",     "SayText2",     "TextMsg",         "HudMsg",
-    "ResetHUD", "GameTitle",    "ItemPickup", "ShowMenu",   "Shake",        "Fade",            "VGUIMenu",
-    "Rumble",   "CloseCaption", "SendAudio", "RawAudio",    "VoiceMask",    "RequestState",    "BarTime",
-    "Damage",   "RadioText",    "HintText",  "KeyHintText", "ReloadEffect", "PlayerAnimEvent", "AmmoDenied",
-    "UpdateRadar", "KillCam"};
+const std::vector<std::string> kToday = {"Geiger",       "Train",           "HudText",    "SayText",     "SayText2",
+                                         "TextMsg",      "HudMsg",          "ResetHUD",   "GameTitle",   "ItemPickup",
+                                         "ShowMenu",     "Shake",           "Fade",       "VGUIMenu",    "Rumble",
+                                         "CloseCaption", "SendAudio",       "RawAudio",   "VoiceMask",   "RequestState",
+                                         "BarTime",      "Damage",          "RadioText",  "HintText",    "KeyHintText",
+                                         "ReloadEffect", "PlayerAnimEvent", "AmmoDenied", "UpdateRadar", "KillCam"};
 
 std::vector<std::string> Pre2010()
 {
@@ -95,32 +95,40 @@ TEST_P(UserMessageTableTest, messages_go_out_under_the_games_numbers_and_hint_la
     g_QXUserMessages.ReadFrom(&game);
 
     EXPECT_EQ(g_QXUserMessages.FromGame(), !c.names.empty());
-    std::vector<FakeEngine::SentMessage> sent = Sent([&] {
-        ChatToPlayer(alice, "chat");
-        CenterToPlayer(alice, "centre");
-        ShowMenu(QX_MENU_ONE_PLAYER, alice, 5, "menu");
-        HintToAll("go");
-    });
+    std::vector<FakeEngine::SentMessage> sent = Sent(
+        [&]
+        {
+            ChatToPlayer(alice, "chat");
+            CenterToPlayer(alice, "centre");
+            ShowMenu(QX_MENU_ONE_PLAYER, alice, 5, "menu");
+            HintToAll("go");
+        });
     ASSERT_EQ(sent.size(), 4u);
     EXPECT_EQ(sent[0].type, c.sayText);
     EXPECT_EQ(sent[0].bytes, std::string("\0chat\0\0", 7));
     EXPECT_EQ(sent[1].type, c.textMsg);
-    EXPECT_EQ(sent[1].bytes, std::string("\x04" "centre\0", 8));
+    EXPECT_EQ(sent[1].bytes, std::string("\x04"
+                                         "centre\0",
+                                         8));
     EXPECT_EQ(sent[2].type, c.showMenu);
     EXPECT_EQ(sent[2].bytes, std::string("\xff\xff\x05\0menu\0", 9));
     EXPECT_EQ(sent[3].type, c.hintText);
     EXPECT_EQ(sent[3].bytes, c.hintPayload);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Engine, UserMessageTableTest,
-    ::testing::Values(TableCase{"today", kToday, 3, 5, 10, 23, std::string("go\0", 3)},
-                      TableCase{"pre2010", Pre2010(), 3, 5, 10, 22, std::string("\x01go\0", 4)},
-                      TableCase{"none", {}, 3, 5, 10, 22, std::string("\x01go\0", 4)},
-                      // Numbers come from the names wherever they stand.
-                      TableCase{"reordered", {"HintText", "KeyHintText", "ShowMenu", "TextMsg", "SayText"}, 4, 3, 2, 0,
-                                std::string("go\0", 3)}),
-    [](const ::testing::TestParamInfo<TableCase> &info) { return std::string(info.param.game); });
+INSTANTIATE_TEST_SUITE_P(Engine, UserMessageTableTest,
+                         ::testing::Values(TableCase{"today", kToday, 3, 5, 10, 23, std::string("go\0", 3)},
+                                           TableCase{"pre2010", Pre2010(), 3, 5, 10, 22, std::string("\x01go\0", 4)},
+                                           TableCase{"none", {}, 3, 5, 10, 22, std::string("\x01go\0", 4)},
+                                           // Numbers come from the names wherever they stand.
+                                           TableCase{"reordered",
+                                                     {"HintText", "KeyHintText", "ShowMenu", "TextMsg", "SayText"},
+                                                     4,
+                                                     3,
+                                                     2,
+                                                     0,
+                                                     std::string("go\0", 3)}),
+                         [](const ::testing::TestParamInfo<TableCase> &info) { return std::string(info.param.game); });
 
 TEST_F(UserMessagesTest, a_message_the_game_lacks_is_not_sent_under_another_number)
 {
@@ -132,10 +140,12 @@ TEST_F(UserMessagesTest, a_message_the_game_lacks_is_not_sent_under_another_numb
     g_QXUserMessages.ReadFrom(&game);
 
     EXPECT_EQ(g_QXUserMessages.Number(QX_UM_HINTTEXT), -1);
-    std::vector<FakeEngine::SentMessage> sent = Sent([&] {
-        HintToAll("lost");
-        ChatToPlayer(alice, "kept");
-    });
+    std::vector<FakeEngine::SentMessage> sent = Sent(
+        [&]
+        {
+            HintToAll("lost");
+            ChatToPlayer(alice, "kept");
+        });
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].type, 3);
 }

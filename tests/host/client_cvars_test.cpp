@@ -54,8 +54,11 @@ TEST(StockClient, PassesEveryValueAndBoundOfThePluginRules)
 TEST(StockClient, SendsTheSettingsThePluginReadsWithoutAQuery)
 {
     // Read by the plugin through GetClientConVarValue, which answers user info only.
-    const char *const read[] = {"name",     "rate",    "cl_cmdrate",   "cl_updaterate",      "cl_interp",
-                                "cl_interp_ratio", "cl_predict", "cl_lagcompensation", "net_maxroutable"};
+    const char *const read[] = {"name",           "rate",
+                                "cl_cmdrate",     "cl_updaterate",
+                                "cl_interp",      "cl_interp_ratio",
+                                "cl_predict",     "cl_lagcompensation",
+                                "net_maxroutable"};
     for (const char *name : read)
     {
         const SimClientCvar *stock = FindSimClientCvar(name);
@@ -88,19 +91,18 @@ TEST_P(GameLerpTime, FollowsTheClientSettingsWithinTheServerBounds)
         EXPECT_FLOAT_EQ(lerp, c.lerp) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, GameLerpTime,
-    ::testing::Values(LerpCase{"stock client", "66", "0.1", "2", "1", 10, 1, 0.1f},
-                      LerpCase{"rate above the bound", "100", "0", "1", "1", 10, 1, 1.0f / 66},
-                      LerpCase{"rate below the bound", "5", "0", "1", "1", 10, 1, 0.1f},
-                      LerpCase{"ratio 0 counts as 1", "66", "0", "0", "1", 10, 1, 1.0f / 66},
-                      LerpCase{"ratio above the bound", "66", "0", "10", "1", 10, 1, 5.0f / 66},
-                      LerpCase{"ratio below the bound", "66", "0", "0.5", "1", 10, 1, 1.0f / 66},
-                      LerpCase{"no ratio bound", "66", "0", "0.5", "1", 10, -1, 0.5f / 66},
-                      LerpCase{"cl_interp wins when larger", "66", "0.5", "1", "1", 10, 1, 0.5f},
-                      LerpCase{"rate read as an integer", "20.9", "0", "2", "1", 10, 1, 0.1f},
-                      LerpCase{"interpolation off", "66", "0.1", "2", "0", 10, 1, 0.0f},
-                      LerpCase{"no cl_interpolate sent", "66", "0.1", "2", "", 10, 1, 0.0f},
-                      LerpCase{"rate 0 allowed", "0", "0", "1", "1", 0, 1, INFINITY}));
+INSTANTIATE_TEST_SUITE_P(Cases, GameLerpTime,
+                         ::testing::Values(LerpCase{"stock client", "66", "0.1", "2", "1", 10, 1, 0.1f},
+                                           LerpCase{"rate above the bound", "100", "0", "1", "1", 10, 1, 1.0f / 66},
+                                           LerpCase{"rate below the bound", "5", "0", "1", "1", 10, 1, 0.1f},
+                                           LerpCase{"ratio 0 counts as 1", "66", "0", "0", "1", 10, 1, 1.0f / 66},
+                                           LerpCase{"ratio above the bound", "66", "0", "10", "1", 10, 1, 5.0f / 66},
+                                           LerpCase{"ratio below the bound", "66", "0", "0.5", "1", 10, 1, 1.0f / 66},
+                                           LerpCase{"no ratio bound", "66", "0", "0.5", "1", 10, -1, 0.5f / 66},
+                                           LerpCase{"cl_interp wins when larger", "66", "0.5", "1", "1", 10, 1, 0.5f},
+                                           LerpCase{"rate read as an integer", "20.9", "0", "2", "1", 10, 1, 0.1f},
+                                           LerpCase{"interpolation off", "66", "0.1", "2", "0", 10, 1, 0.0f},
+                                           LerpCase{"no cl_interpolate sent", "66", "0.1", "2", "", 10, 1, 0.0f},
+                                           LerpCase{"rate 0 allowed", "0", "0", "1", "1", 0, 1, INFINITY}));
 
 } // namespace

@@ -24,12 +24,9 @@ TEST_P(SplitCommandsTest, CutsLikeTheEngineBuffer)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SplitCommandsTest,
-    ::testing::Values(SplitCase{"echo a; echo b", {"echo a", "echo b"}},
-                      SplitCase{"echo \"a;b\"", {"echo \"a;b\""}},
-                      SplitCase{"echo a // echo b", {"echo a"}},
-                      SplitCase{"echo \"a // b\"", {"echo \"a // b\""}},
-                      SplitCase{"kickid 2 \"x\nquit\"", {"kickid 2 \"x", "quit\""}},
-                      SplitCase{"a\r\nb", {"a", "b"}},
+    ::testing::Values(SplitCase{"echo a; echo b", {"echo a", "echo b"}}, SplitCase{"echo \"a;b\"", {"echo \"a;b\""}},
+                      SplitCase{"echo a // echo b", {"echo a"}}, SplitCase{"echo \"a // b\"", {"echo \"a // b\""}},
+                      SplitCase{"kickid 2 \"x\nquit\"", {"kickid 2 \"x", "quit\""}}, SplitCase{"a\r\nb", {"a", "b"}},
                       SplitCase{" ;; ; ", {}},
                       SplitCase{"say \"unterminated; still quoted", {"say \"unterminated; still quoted"}},
                       SplitCase{"http://x", {"http:"}}));

@@ -51,11 +51,11 @@ void ReadUserMessages(IServerGameDLL *game)
     bool keyHint = false;
     for (int i = 0; game && game->GetUserMessageInfo(i, name, sizeof name, size); i++)
     {
-        int *slot = !strcmp(name, "SayText") ? &g_SayText
-                    : !strcmp(name, "TextMsg") ? &g_TextMsg
+        int *slot = !strcmp(name, "SayText")    ? &g_SayText
+                    : !strcmp(name, "TextMsg")  ? &g_TextMsg
                     : !strcmp(name, "ShowMenu") ? &g_ShowMenu
                     : !strcmp(name, "HintText") ? &g_HintText
-                    : 0;
+                                                : 0;
         if (slot)
             *slot = i;
         keyHint = keyHint || !strcmp(name, "KeyHintText");
@@ -96,8 +96,10 @@ void Send(CFilter &filter, const char *kind, const char *text)
             g_Engine->ClientPrintf(g_Engine->PEntityOfEntIndex(filter.GetRecipientIndex(i)), text);
         return;
     }
-    int type = !strcmp(kind, "chat") ? g_SayText : !strcmp(kind, "center") ? g_TextMsg
-             : !strcmp(kind, "menu") ? g_ShowMenu : g_HintText;
+    int type = !strcmp(kind, "chat")     ? g_SayText
+               : !strcmp(kind, "center") ? g_TextMsg
+               : !strcmp(kind, "menu")   ? g_ShowMenu
+                                         : g_HintText;
     bf_write *b = g_Engine->UserMessageBegin(&filter, type);
     if (type == g_SayText)
     {
@@ -223,8 +225,8 @@ public:
     void ClientSettingsChanged(edict_t *e) override
     {
         // The name the client sent, and the name the game still holds for him.
-        Msg("tp: ClientSettingsChanged %s (player %s)\n", g_Engine->GetClientConVarValue(g_Engine->IndexOfEdict(e), "name"),
-            Name(e));
+        Msg("tp: ClientSettingsChanged %s (player %s)\n",
+            g_Engine->GetClientConVarValue(g_Engine->IndexOfEdict(e), "name"), Name(e));
     }
     PLUGIN_RESULT ClientConnect(bool *allow, edict_t *e, const char *name, const char *address, char *reject,
                                 int maxlen) override
@@ -258,8 +260,8 @@ public:
         Msg("tp: NetworkIDValidated %s %s\n", name, id);
         return PLUGIN_CONTINUE;
     }
-    void OnQueryCvarValueFinished(QueryCvarCookie_t cookie, edict_t *, EQueryCvarValueStatus status,
-                                  const char *name, const char *value) override
+    void OnQueryCvarValueFinished(QueryCvarCookie_t cookie, edict_t *, EQueryCvarValueStatus status, const char *name,
+                                  const char *value) override
     {
         Msg("tp: answer %d %s \"%s\" status %d\n", (int)cookie, name, value, (int)status);
     }

@@ -21,7 +21,8 @@ protected:
     void SetUp() override
     {
         engine.Install();
-        engine.onExecute = [this](const std::string &line) {
+        engine.onExecute = [this](const std::string &line)
+        {
             int userId = 0;
             if (sscanf(line.c_str(), "kickid %d", &userId) != 1)
                 return;
@@ -70,9 +71,9 @@ TEST_F(BanQueueTest, steam_player_is_banned_by_userid_and_logged)
     queue.Ban(alice, true, "Qorvex - Banned", "Banned for cheat \"x\"");
     queue.ProcessQueue();
     EXPECT_EQ(engine.commands, (Lines{"banid 0 2; writeid\n", "kickid 2 Qorvex - Banned\n"}));
-    EXPECT_NE(module.ReadLog("qx_bans.log")
-                  .find("] Alice %s%n (10.1.2.3 / 0:1:111) - Reason \"Banned for cheat \"x\"\"\n"),
-              std::string::npos)
+    EXPECT_NE(
+        module.ReadLog("qx_bans.log").find("] Alice %s%n (10.1.2.3 / 0:1:111) - Reason \"Banned for cheat \"x\"\"\n"),
+        std::string::npos)
         << module.ReadLog("qx_bans.log");
 }
 
@@ -118,12 +119,12 @@ TEST_P(BanForwardTest, ban_reaches_sourcebans_only_when_present_and_enabled)
     EXPECT_EQ(forwarded, c.expected ? c.expected : "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BanForwardTest,
-    ::testing::Values(ForwardCase{"STEAM_0:1:111", true, "1", "sm_addban 0 STEAM_0:1:111 log text\n"},
-                      ForwardCase{"STEAM_ID_LAN", true, "1", "sm_banip 10.0.0.7 0 log text\n"},
-                      ForwardCase{"STEAM_0:1:111", false, "1", nullptr},
-                      ForwardCase{"STEAM_0:1:111", true, "0", nullptr}));
+INSTANTIATE_TEST_SUITE_P(Cases, BanForwardTest,
+                         ::testing::Values(ForwardCase{"STEAM_0:1:111", true, "1",
+                                                       "sm_addban 0 STEAM_0:1:111 log text\n"},
+                                           ForwardCase{"STEAM_ID_LAN", true, "1", "sm_banip 10.0.0.7 0 log text\n"},
+                                           ForwardCase{"STEAM_0:1:111", false, "1", nullptr},
+                                           ForwardCase{"STEAM_0:1:111", true, "0", nullptr}));
 
 // A text too long for its command line is cut inside the text: the line still ends in its
 // newline, so the engine runs it alone instead of gluing it to the next command.
@@ -132,8 +133,8 @@ struct LongTextCase
     const char *label;
     const char *networkId;
     bool ban;
-    const char *prefix;   // the command under test
-    size_t length;        // its length, newline included
+    const char *prefix; // the command under test
+    size_t length;      // its length, newline included
 };
 
 class CommandCutTest : public BanQueueTest, public ::testing::WithParamInterface<LongTextCase>
@@ -180,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LongTextCase{"ban forwarded by id", "STEAM_0:1:123456789012345678901", true, "sm_addban", 239},
                       LongTextCase{"ban forwarded by address", "STEAM_ID_LAN", true, "sm_banip", 220},
                       LongTextCase{"map reload", nullptr, false, "changelevel", 127}),
-    [](const ::testing::TestParamInfo<LongTextCase> &info) {
+    [](const ::testing::TestParamInfo<LongTextCase> &info)
+    {
         std::string name = info.param.label;
         for (char &ch : name)
             ch = ch == ' ' ? '_' : ch;

@@ -29,12 +29,13 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LogEscape,
     ::testing::Values(EscapeCase{"Alice", "Alice"}, EscapeCase{"", ""},
                       // A quote would end the field and let the rest pose as a second player.
-                      EscapeCase{"a\"<1><STEAM_0:0:1><CT>\" triggered \"x", "a\\\"<1><STEAM_0:0:1><CT>\\\" triggered \\\"x"},
+                      EscapeCase{"a\"<1><STEAM_0:0:1><CT>\" triggered \"x",
+                                 "a\\\"<1><STEAM_0:0:1><CT>\\\" triggered \\\"x"},
                       EscapeCase{"back\\slash", "back\\\\slash"},
                       // A newline would start a forged log line of its own.
                       EscapeCase{"a\nL 01/01/2000 - 00:00:00: x", "a\\x0aL 01/01/2000 - 00:00:00: x"},
-                      EscapeCase{"\r\t\x1b\x7f", "\\x0d\\x09\\x1b\\x7f"},
-                      EscapeCase{"%s%n%d", "%s%n%d"}, EscapeCase{"J\xc3\xbcrgen", "J\xc3\xbcrgen"}));
+                      EscapeCase{"\r\t\x1b\x7f", "\\x0d\\x09\\x1b\\x7f"}, EscapeCase{"%s%n%d", "%s%n%d"},
+                      EscapeCase{"J\xc3\xbcrgen", "J\xc3\xbcrgen"}));
 
 TEST(LogEscapeBounds, an_escape_is_never_cut_in_half)
 {
@@ -44,8 +45,8 @@ TEST(LogEscapeBounds, an_escape_is_never_cut_in_half)
         size_t size;
         const char *out;
     } cases[] = {
-        {"ab\"c", 3, "ab"},      {"ab\"c", 4, "ab"},    {"ab\"c", 5, "ab\\\""}, {"a\n", 5, "a"},
-        {"a\n", 6, "a\\x0a"},    {"abc", 1, ""},        {"\\", 2, ""},
+        {"ab\"c", 3, "ab"},   {"ab\"c", 4, "ab"}, {"ab\"c", 5, "ab\\\""}, {"a\n", 5, "a"},
+        {"a\n", 6, "a\\x0a"}, {"abc", 1, ""},     {"\\", 2, ""},
     };
     for (const auto &c : cases)
     {
@@ -94,8 +95,7 @@ TEST(LogTrigger, lines_in_the_player_action_form)
                       "\"r_drawothermodels\") (value \"2\")\n");
 
     QXLogProperty reason[] = {{"reason", "say \"hi\"; quit"}};
-    QXFormatLogTrigger(buf, sizeof(buf), "\"Console<0><Console><Console>\"", "kick", "\"Eve<3><BOT><CT>\"", reason,
-                       1);
+    QXFormatLogTrigger(buf, sizeof(buf), "\"Console<0><Console><Console>\"", "kick", "\"Eve<3><BOT><CT>\"", reason, 1);
     EXPECT_STREQ(buf, "\"Console<0><Console><Console>\" triggered \"qx_kick\" against \"Eve<3><BOT><CT>\" (reason "
                       "\"say \\\"hi\\\"; quit\")\n");
 

@@ -123,12 +123,11 @@ TEST_P(EarlyEndTest, the_sound_comes_back_at_once)
     EXPECT_EQ(engine.fades.size(), everyone ? 2u : 1u);
     EXPECT_EQ(Fade().EntryCount(), everyone ? 0 : 1);
 }
-INSTANTIATE_TEST_SUITE_P(Match, EarlyEndTest,
-                         ::testing::Values(EarlyEndCase{"respawn", "player_spawn"},
-                                           EarlyEndCase{"team_change", "player_team"},
-                                           EarlyEndCase{"round_end", "round_end"},
-                                           EarlyEndCase{"bomb", "bomb_exploded"}),
-                         [](const ::testing::TestParamInfo<EarlyEndCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Match, EarlyEndTest,
+    ::testing::Values(EarlyEndCase{"respawn", "player_spawn"}, EarlyEndCase{"team_change", "player_team"},
+                      EarlyEndCase{"round_end", "round_end"}, EarlyEndCase{"bomb", "bomb_exploded"}),
+    [](const ::testing::TestParamInfo<EarlyEndCase> &info) { return std::string(info.param.name); });
 
 TEST_F(FadeToBlackTest, switched_off_nothing_is_silenced_and_switching_off_restores)
 {
@@ -193,5 +192,6 @@ INSTANTIATE_TEST_SUITE_P(Match, HeadshotTest,
                          ::testing::Values(HeadshotCase{"human", true, false, true},
                                            HeadshotCase{"bot", true, true, true},
                                            HeadshotCase{"body_shot", false, false, false}),
-                         [](const ::testing::TestParamInfo<HeadshotCase> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<HeadshotCase> &info)
+                         { return std::string(info.param.name); });
 } // namespace

@@ -158,13 +158,14 @@ TEST_P(LiveOnThreeRefusalTest, refused_commands_say_why_and_start_nothing)
 }
 INSTANTIATE_TEST_SUITE_P(
     Match, LiveOnThreeRefusalTest,
-    ::testing::Values(
-        RefusalCase{"inactive", false, 1, nullptr, "qx_lo3", "[Qorvex] Plugin must be active to run this command! (qx_active)\n"},
-        RefusalCase{"no_war_mode", true, 0, nullptr, "qx_ko3", "[Qorvex] qx_warmode must be enabled to use this function\n"},
-        RefusalCase{"lo3_during_knives", true, 1, "qx_ko3", "qx_lo3",
-                    "[Qorvex] Unable to execute LO3, LO3/KO3 already in progress\n"},
-        RefusalCase{"ko3_during_live", true, 1, "qx_lo3", "qx_ko3",
-                    "[Qorvex] Unable to execute KO3, LO3/KO3 already in progress\n"}),
+    ::testing::Values(RefusalCase{"inactive", false, 1, nullptr, "qx_lo3",
+                                  "[Qorvex] Plugin must be active to run this command! (qx_active)\n"},
+                      RefusalCase{"no_war_mode", true, 0, nullptr, "qx_ko3",
+                                  "[Qorvex] qx_warmode must be enabled to use this function\n"},
+                      RefusalCase{"lo3_during_knives", true, 1, "qx_ko3", "qx_lo3",
+                                  "[Qorvex] Unable to execute LO3, LO3/KO3 already in progress\n"},
+                      RefusalCase{"ko3_during_live", true, 1, "qx_lo3", "qx_ko3",
+                                  "[Qorvex] Unable to execute KO3, LO3/KO3 already in progress\n"}),
     [](const ::testing::TestParamInfo<RefusalCase> &info) { return std::string(info.param.name); });
 
 TEST_F(LiveOnThreeTest, a_level_change_abandons_the_sequence_silently)

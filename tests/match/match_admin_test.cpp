@@ -196,7 +196,7 @@ TEST_P(TeamKickTest, team_kicks_take_the_team_and_a_single_reason)
 {
     const KickCase &c = GetParam();
     std::map<std::string, edict_t *> players = {
-        {"T", Human("T", 2)}, {"CT", Human("CT", 3)}, {"Spec", Human("Spec", 1)},
+        {"T", Human("T", 2)},     {"CT", Human("CT", 3)},   {"Spec", Human("Spec", 1)},
         {"New", Human("New", 0)}, {"TBot", Bot("TBot", 2)},
     };
     engine.AddSourceTV();
@@ -211,16 +211,16 @@ TEST_P(TeamKickTest, team_kicks_take_the_team_and_a_single_reason)
         EXPECT_EQ(console.Count(command + " format: " + command + " <REASON>\n"), 1) << console.Text();
     }
 }
-INSTANTIATE_TEST_SUITE_P(
-    Match, TeamKickTest,
-    ::testing::Values(// Bots are queued too; the queue itself leaves them alone.
-                      KickCase{"default_reason", "qx_kickt", {"T"}, "Your team have been kicked from the server"},
-                      KickCase{"quoted_reason", "qx_kickct \"bad team\"", {"CT"}, "bad team"},
-                      KickCase{"unquoted_words", "qx_kickt bad team", {}, ""},
-                      KickCase{"spectators_and_teamless", "qx_kickspec bye", {"Spec", "New"}, "bye"},
-                      // The reason stays one argument of one kick line.
-                      KickCase{"reason_with_a_command", "qx_kickt \"x; quit\"", {"T"}, "x  quit"}),
-    [](const ::testing::TestParamInfo<KickCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Match, TeamKickTest,
+                         ::testing::Values( // Bots are queued too; the queue itself leaves them alone.
+                             KickCase{
+                                 "default_reason", "qx_kickt", {"T"}, "Your team have been kicked from the server"},
+                             KickCase{"quoted_reason", "qx_kickct \"bad team\"", {"CT"}, "bad team"},
+                             KickCase{"unquoted_words", "qx_kickt bad team", {}, ""},
+                             KickCase{"spectators_and_teamless", "qx_kickspec bye", {"Spec", "New"}, "bye"},
+                             // The reason stays one argument of one kick line.
+                             KickCase{"reason_with_a_command", "qx_kickt \"x; quit\"", {"T"}, "x  quit"}),
+                         [](const ::testing::TestParamInfo<KickCase> &info) { return std::string(info.param.name); });
 
 TEST_F(MatchAdminTest, team_kicks_need_war_mode)
 {

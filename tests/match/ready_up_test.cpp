@@ -189,7 +189,8 @@ INSTANTIATE_TEST_SUITE_P(Match, ReadyUpCommandTest,
                                            CommandCase{"zero_while_on", true, "qx_readyup 0", false, true},
                                            CommandCase{"toggle_on", false, "qx_readyup", true, true},
                                            CommandCase{"two_arguments_toggle", true, "qx_readyup 1 1", false, true}),
-                         [](const ::testing::TestParamInfo<CommandCase> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<CommandCase> &info)
+                         { return std::string(info.param.name); });
 
 TEST_F(ReadyUpTest, the_ready_list_shows_the_note_only_once_someone_is_ready)
 {

@@ -36,8 +36,9 @@ TEST_F(TeamCashTest, the_list_shows_the_callers_team_only_with_weapon_marks)
     Human("Enemy", 3, 16000);
     Bot("Bot", 2);
     EXPECT_EQ(Client(alice, "qx_teamcash"), PLUGIN_STOP);
-    std::vector<std::string> expected = {" \n", "\x03[Qorvex] Team Cash:\n", "\x04"
-                                                                             "Bob:\x03 $4750+\n",
+    std::vector<std::string> expected = {" \n", "\x03[Qorvex] Team Cash:\n",
+                                         "\x04"
+                                         "Bob:\x03 $4750+\n",
                                          "\x04"
                                          "Carl:\x03 $4750\n",
                                          "\x04"

@@ -130,8 +130,9 @@ TEST_F(ReplicatedChangeTest, server_change_discards_questions_with_hundreds_of_r
     // One rule the client answers right, so that the questions keep going round.
     checker.GetRules().Clear();
     char szError[128];
-    ASSERT_TRUE(ApplyRulesText(checker.GetRules(), "\"rules\" { \"cl_honest\" { \"kind\" \"value\" \"expected\" \"1\" } }",
-                               szError, sizeof(szError)))
+    ASSERT_TRUE(ApplyRulesText(checker.GetRules(),
+                               "\"rules\" { \"cl_honest\" { \"kind\" \"value\" \"expected\" \"1\" } }", szError,
+                               sizeof(szError)))
         << szError;
     // A variable keeps the name text it was given, so the names outlive the variables.
     static std::vector<std::string> names;

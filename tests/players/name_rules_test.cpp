@@ -27,8 +27,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, IllegalNames,
                                            IllegalCase{"100%", true}, IllegalCase{"%s%n", true},
                                            IllegalCase{"\x01red", true}, IllegalCase{"tab\there", true},
                                            IllegalCase{"end\x1f", true}, IllegalCase{"del\x7f", false},
-                                           IllegalCase{"J\xc3\xa9r\xc3\xb4me", false},
-                                           IllegalCase{"\xff\x80", false}, IllegalCase{"Player One", false}));
+                                           IllegalCase{"J\xc3\xa9r\xc3\xb4me", false}, IllegalCase{"\xff\x80", false},
+                                           IllegalCase{"Player One", false}));
 
 struct SimilarCase
 {
@@ -55,22 +55,20 @@ TEST_P(SimilarNames, finds_a_present_player_whose_stripped_name_is_one_byte_away
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SimilarNames,
-    ::testing::Values(SimilarCase{"Player One", "Player One", true}, SimilarCase{"Player One", "PlayerOne", true},
-                      SimilarCase{"Player One", "PlayerOnes", true}, SimilarCase{"Player One", "PlayerOme", true},
-                      SimilarCase{"Player One", "playerOne", true}, SimilarCase{"Player One", "PlayerTwo", false},
-                      SimilarCase{"Player One", "PLAYERONE", false}, SimilarCase{"Player One", "PlayerOn", true},
-                      SimilarCase{"Player One", "PlayerO", false}, SimilarCase{"Player One", "PlayerOnesX", false},
-                      // One byte different and one added is two steps away.
-                      SimilarCase{"Player One", "PlayerOmes", false},
-                      SimilarCase{"Player One", "Player\xc2\xa0One", true},
-                      SimilarCase{"Player One", "Pla\xc2\xadyer One", true},
-                      SimilarCase{"Player One", "Player\xc2\xa1One", false},
-                      // Up to five bytes only the same stripped name counts.
-                      SimilarCase{"Bob", "Bob", true}, SimilarCase{"Bob", "B o b", true},
-                      SimilarCase{"Bob", "Bobs", false}, SimilarCase{"Bob", "Bo", false},
-                      SimilarCase{"Bob", "Rob", false}, SimilarCase{"Playe", "Playr", false},
-                      // The allowance follows the newcomer's length.
-                      SimilarCase{"Player", "Playe", false}, SimilarCase{"Playe", "Player", true}));
+    ::testing::Values(
+        SimilarCase{"Player One", "Player One", true}, SimilarCase{"Player One", "PlayerOne", true},
+        SimilarCase{"Player One", "PlayerOnes", true}, SimilarCase{"Player One", "PlayerOme", true},
+        SimilarCase{"Player One", "playerOne", true}, SimilarCase{"Player One", "PlayerTwo", false},
+        SimilarCase{"Player One", "PLAYERONE", false}, SimilarCase{"Player One", "PlayerOn", true},
+        SimilarCase{"Player One", "PlayerO", false}, SimilarCase{"Player One", "PlayerOnesX", false},
+        // One byte different and one added is two steps away.
+        SimilarCase{"Player One", "PlayerOmes", false}, SimilarCase{"Player One", "Player\xc2\xa0One", true},
+        SimilarCase{"Player One", "Pla\xc2\xadyer One", true}, SimilarCase{"Player One", "Player\xc2\xa1One", false},
+        // Up to five bytes only the same stripped name counts.
+        SimilarCase{"Bob", "Bob", true}, SimilarCase{"Bob", "B o b", true}, SimilarCase{"Bob", "Bobs", false},
+        SimilarCase{"Bob", "Bo", false}, SimilarCase{"Bob", "Rob", false}, SimilarCase{"Playe", "Playr", false},
+        // The allowance follows the newcomer's length.
+        SimilarCase{"Player", "Playe", false}, SimilarCase{"Playe", "Player", true}));
 
 TEST_F(RegistryTest, similar_names_skip_the_player_himself_bots_and_sourcetv)
 {
@@ -193,8 +191,7 @@ TEST_P(AuthenticationWait, waits_only_for_ids_that_are_not_yet_a_steam_account)
 INSTANTIATE_TEST_SUITE_P(Cases, AuthenticationWait,
                          ::testing::Values(AuthCase{"STEAM_ID_PENDING", 0, true}, AuthCase{"UNKNOWN", 0, true},
                                            AuthCase{"STEAM_ID_LAN", 0, true}, AuthCase{"STEAM_0:1:5", 0, false},
-                                           AuthCase{"STEAM_ID_PENDING", 1, false},
-                                           AuthCase{"STEAM_ID_LAN", 1, false}));
+                                           AuthCase{"STEAM_ID_PENDING", 1, false}, AuthCase{"STEAM_ID_LAN", 1, false}));
 
 TEST_F(RegistryTest, the_auth_timeout_shows_and_logs_a_name_full_of_directives_verbatim)
 {

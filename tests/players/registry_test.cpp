@@ -80,19 +80,20 @@ TEST_P(RecentRowMatching, rows_merge_by_steam_account_or_else_by_address)
     EXPECT_STREQ(registry.GetRecent(0)->szConnectName, "Second");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RecentRowMatching,
-                         ::testing::Values(SameRowCase{"STEAM_0:1:1", "10.0.0.1", "STEAM_0:1:1", "10.0.0.9", 1},
-                                           SameRowCase{"STEAM_0:1:1", "10.0.0.1", "STEAM_0:1:2", "10.0.0.1", 2},
-                                           SameRowCase{"STEAM_ID_LAN", "10.0.0.1", "STEAM_ID_LAN", "10.0.0.1", 1},
-                                           SameRowCase{"STEAM_ID_LAN", "10.0.0.1", "STEAM_ID_LAN", "10.0.0.2", 2},
-                                           // A LAN player whose address matches a Steam row replaces it.
-                                           SameRowCase{"STEAM_0:1:1", "10.0.0.1", "STEAM_ID_LAN", "10.0.0.1", 1},
-                                           // Players never validated are different people at
-                                           // different addresses, whatever their id reads.
-                                           SameRowCase{"STEAM_ID_PENDING", "10.0.0.1", "STEAM_ID_PENDING", "10.0.0.2", 2},
-                                           SameRowCase{"STEAM_ID_PENDING", "10.0.0.1", "STEAM_ID_PENDING", "10.0.0.1", 1},
-                                           SameRowCase{"UNKNOWN", "10.0.0.1", "UNKNOWN", "10.0.0.2", 2},
-                                           SameRowCase{"STEAM_ID_PENDING", "10.0.0.1", "STEAM_0:1:1", "10.0.0.1", 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecentRowMatching,
+    ::testing::Values(SameRowCase{"STEAM_0:1:1", "10.0.0.1", "STEAM_0:1:1", "10.0.0.9", 1},
+                      SameRowCase{"STEAM_0:1:1", "10.0.0.1", "STEAM_0:1:2", "10.0.0.1", 2},
+                      SameRowCase{"STEAM_ID_LAN", "10.0.0.1", "STEAM_ID_LAN", "10.0.0.1", 1},
+                      SameRowCase{"STEAM_ID_LAN", "10.0.0.1", "STEAM_ID_LAN", "10.0.0.2", 2},
+                      // A LAN player whose address matches a Steam row replaces it.
+                      SameRowCase{"STEAM_0:1:1", "10.0.0.1", "STEAM_ID_LAN", "10.0.0.1", 1},
+                      // Players never validated are different people at
+                      // different addresses, whatever their id reads.
+                      SameRowCase{"STEAM_ID_PENDING", "10.0.0.1", "STEAM_ID_PENDING", "10.0.0.2", 2},
+                      SameRowCase{"STEAM_ID_PENDING", "10.0.0.1", "STEAM_ID_PENDING", "10.0.0.1", 1},
+                      SameRowCase{"UNKNOWN", "10.0.0.1", "UNKNOWN", "10.0.0.2", 2},
+                      SameRowCase{"STEAM_ID_PENDING", "10.0.0.1", "STEAM_0:1:1", "10.0.0.1", 1}));
 
 TEST_F(RegistryTest, a_returning_player_moves_to_the_top_once)
 {

@@ -66,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ActionFileCase{"empty", "\"action\" \"\"", QX_ACTION_DEFAULT,
                                      "[Qorvex] qx_rules.txt: \"r_drawothermodels\" has unknown action \"\" "
                                      "(off, log, kick or ban), its default action stays\n"}),
-    [](const ::testing::TestParamInfo<ActionFileCase> &info) {
+    [](const ::testing::TestParamInfo<ActionFileCase> &info)
+    {
         std::string name = info.param.pszWhat;
         for (char &c : name)
             if (c == ' ')
@@ -117,9 +118,9 @@ INSTANTIATE_TEST_SUITE_P(
         // An action of the rule wins over qx_bancheaters either way.
         OutcomeCase{QX_ACTION_KICK, true, true, QX_ACTION_KICK}, OutcomeCase{QX_ACTION_BAN, true, false, QX_ACTION_BAN},
         OutcomeCase{QX_ACTION_BAN, false, false, QX_ACTION_BAN}, OutcomeCase{QX_ACTION_LOG, true, true, QX_ACTION_LOG},
-        OutcomeCase{QX_ACTION_LOG, false, false, QX_ACTION_LOG},
-        OutcomeCase{QX_ACTION_OFF, true, true, QX_ACTION_OFF}),
-    [](const ::testing::TestParamInfo<OutcomeCase> &info) {
+        OutcomeCase{QX_ACTION_LOG, false, false, QX_ACTION_LOG}, OutcomeCase{QX_ACTION_OFF, true, true, QX_ACTION_OFF}),
+    [](const ::testing::TestParamInfo<OutcomeCase> &info)
+    {
         return std::string(RuleActionName(info.param.eRule)) + (info.param.bCheat ? "_cheat" : "_config") +
                (info.param.bBanCheaters ? "_bancheaters" : "_kickcheaters");
     });

@@ -81,16 +81,16 @@ TEST_P(DirectXTest, LevelClassAndForcedLevel)
     EXPECT_EQ(DirectXViolates(iLevel, c.iForceDx, c.bWarMode), c.bViolates);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Boundaries, DirectXTest,
-    ::testing::Values(DxCase{81.0f, 1, true, 81, 8, true}, DxCase{80.0f, 1, true, 80, 8, true},
-                      DxCase{95.0f, 1, true, 95, 9, false}, DxCase{91.0f, 1, true, 0, 0, true},
-                      DxCase{80.0f, 2, true, 80, 8, false}, DxCase{81.0f, 2, true, 81, 8, false},
-                      DxCase{90.0f, 2, true, 90, 9, true}, DxCase{98.0f, 2, true, 98, 9, true},
-                      DxCase{91.0f, 2, true, 0, 0, true}, DxCase{90.0f, 2, false, 90, 9, false},
-                      DxCase{81.0f, 1, false, 81, 8, false}, DxCase{81.0f, 0, true, 81, 8, false},
-                      DxCase{81.0f, 3, true, 81, 8, false}, DxCase{90.0009f, 1, true, 90, 9, false},
-                      DxCase{89.99f, 1, true, 0, 0, true}));
+INSTANTIATE_TEST_SUITE_P(Boundaries, DirectXTest,
+                         ::testing::Values(DxCase{81.0f, 1, true, 81, 8, true}, DxCase{80.0f, 1, true, 80, 8, true},
+                                           DxCase{95.0f, 1, true, 95, 9, false}, DxCase{91.0f, 1, true, 0, 0, true},
+                                           DxCase{80.0f, 2, true, 80, 8, false}, DxCase{81.0f, 2, true, 81, 8, false},
+                                           DxCase{90.0f, 2, true, 90, 9, true}, DxCase{98.0f, 2, true, 98, 9, true},
+                                           DxCase{91.0f, 2, true, 0, 0, true}, DxCase{90.0f, 2, false, 90, 9, false},
+                                           DxCase{81.0f, 1, false, 81, 8, false}, DxCase{81.0f, 0, true, 81, 8, false},
+                                           DxCase{81.0f, 3, true, 81, 8, false},
+                                           DxCase{90.0009f, 1, true, 90, 9, false},
+                                           DxCase{89.99f, 1, true, 0, 0, true}));
 
 struct LitCase
 {
@@ -134,18 +134,20 @@ TEST_P(LerpTest, Verdict)
     EXPECT_EQ(JudgeLerp(c.flLerp, c.flLast, c.bChecksActive, c.bAlive, c.flMinRatio), c.eVerdict);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Boundaries, LerpTest,
-    ::testing::Values(
-        // Rising while alive and checked; dead, spectating or not yet checked is accepted.
-        LerpCase{0.1f, 0.05f, true, true, 1.0f, QX_LERP_RISING}, LerpCase{0.1f, 0.05f, true, false, 1.0f, QX_LERP_ACCEPTED},
-        LerpCase{0.1f, 0.05f, false, true, 1.0f, QX_LERP_ACCEPTED},
-        LerpCase{0.05f, 0.1f, true, true, 1.0f, QX_LERP_ACCEPTED},
-        // The ceiling: 0.1 is fine, 0.1015 is not.
-        LerpCase{0.1f, 0.1f, true, true, 1.0f, QX_LERP_ACCEPTED}, LerpCase{0.1015f, 0.2f, true, true, 1.0f, QX_LERP_TOO_HIGH},
-        // The floor depends on the server's minimum interpolation ratio.
-        LerpCase{0.005f, 0.1f, true, true, 1.0f, QX_LERP_TOO_LOW}, LerpCase{0.005f, 0.1f, true, true, 0.5f, QX_LERP_ACCEPTED},
-        LerpCase{0.01f, 0.1f, true, true, 1.0f, QX_LERP_ACCEPTED}));
+INSTANTIATE_TEST_SUITE_P(Boundaries, LerpTest,
+                         ::testing::Values(
+                             // Rising while alive and checked; dead, spectating or not yet checked is accepted.
+                             LerpCase{0.1f, 0.05f, true, true, 1.0f, QX_LERP_RISING},
+                             LerpCase{0.1f, 0.05f, true, false, 1.0f, QX_LERP_ACCEPTED},
+                             LerpCase{0.1f, 0.05f, false, true, 1.0f, QX_LERP_ACCEPTED},
+                             LerpCase{0.05f, 0.1f, true, true, 1.0f, QX_LERP_ACCEPTED},
+                             // The ceiling: 0.1 is fine, 0.1015 is not.
+                             LerpCase{0.1f, 0.1f, true, true, 1.0f, QX_LERP_ACCEPTED},
+                             LerpCase{0.1015f, 0.2f, true, true, 1.0f, QX_LERP_TOO_HIGH},
+                             // The floor depends on the server's minimum interpolation ratio.
+                             LerpCase{0.005f, 0.1f, true, true, 1.0f, QX_LERP_TOO_LOW},
+                             LerpCase{0.005f, 0.1f, true, true, 0.5f, QX_LERP_ACCEPTED},
+                             LerpCase{0.01f, 0.1f, true, true, 1.0f, QX_LERP_ACCEPTED}));
 
 struct ParseCase
 {
@@ -222,7 +224,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ViolationCase{"text:abc", "abc", QX_RULE_OK}, ViolationCase{"text:1", "2", QX_RULE_NOT_EXPECTED},
                       ViolationCase{"max:3", "3", QX_RULE_OK}, ViolationCase{"max:3", "4", QX_RULE_ABOVE},
                       ViolationCase{"max:3", "-100", QX_RULE_OK}, ViolationCase{"min:1", "0.5", QX_RULE_BELOW},
-                      ViolationCase{"range:1:2", "2.5", QX_RULE_ABOVE}, ViolationCase{"range:1:2", "0", QX_RULE_BELOW}));
+                      ViolationCase{"range:1:2", "2.5", QX_RULE_ABOVE},
+                      ViolationCase{"range:1:2", "0", QX_RULE_BELOW}));
 
 // ---- the built-in table and the rules file ----
 
@@ -274,12 +277,13 @@ TEST(RulesFile, OverridesInPlaceAndAppends)
     QXCvarRuleList list;
     ASSERT_TRUE(BuildDefaultRules(list));
     char szError[256] = "";
-    const char *pszText = "\"rules\"\n"
-                          "{\n"
-                          "  \"CL_YAWSPEED\" { \"kind\" \"bounded\" \"min\" \"100\" \"max\" \"300\" }\n"
-                          "  \"cl_showfps\"  { \"kind\" \"cheat\" \"expected\" \"0\" }\n"
-                          "  \"mat_fullbright\" { \"kind\" \"routine\" \"routine\" \"litmap_zero\" \"required\" \"0\" }\n"
-                          "}\n";
+    const char *pszText =
+        "\"rules\"\n"
+        "{\n"
+        "  \"CL_YAWSPEED\" { \"kind\" \"bounded\" \"min\" \"100\" \"max\" \"300\" }\n"
+        "  \"cl_showfps\"  { \"kind\" \"cheat\" \"expected\" \"0\" }\n"
+        "  \"mat_fullbright\" { \"kind\" \"routine\" \"routine\" \"litmap_zero\" \"required\" \"0\" }\n"
+        "}\n";
     ASSERT_TRUE(ApplyRulesText(list, pszText, szError, sizeof(szError))) << szError;
     ASSERT_EQ(list.Count(), 51);
     const QXCvarRule *pYaw = list.Get(8);
@@ -299,7 +303,8 @@ TEST(RulesFile, ByteOrderMarkIsAccepted)
     QXCvarRuleList list;
     ASSERT_TRUE(BuildDefaultRules(list));
     char szError[256] = "";
-    const char *pszText = "\xEF\xBB\xBF\"rules\"\r\n{\r\n  \"cl_showfps\" { \"kind\" \"cheat\" \"expected\" \"0\" }\r\n}\r\n";
+    const char *pszText =
+        "\xEF\xBB\xBF\"rules\"\r\n{\r\n  \"cl_showfps\" { \"kind\" \"cheat\" \"expected\" \"0\" }\r\n}\r\n";
     ASSERT_TRUE(ApplyRulesText(list, pszText, szError, sizeof(szError))) << szError;
     ASSERT_EQ(list.Count(), 51);
     EXPECT_STREQ(list.Get(50)->m_szName, "cl_showfps");
@@ -344,7 +349,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"unknown key", "\"a\" { \"kind\" \"cheat\" \"expected\" \"0\" \"cheat\" \"1\" }", "unknown key"},
         BadFileCase{"required not a flag", "\"a\" { \"kind\" \"value\" \"expected\" \"0\" \"required\" \"yes\" }",
                     "required must be"},
-        BadFileCase{"twice", "\"a\" { \"kind\" \"cheat\" \"expected\" \"0\" } \"A\" { \"kind\" \"cheat\" \"expected\" \"1\" }",
+        BadFileCase{"twice",
+                    "\"a\" { \"kind\" \"cheat\" \"expected\" \"0\" } \"A\" { \"kind\" \"cheat\" \"expected\" \"1\" }",
                     "appears twice"},
         BadFileCase{"not a block", "\"a\" \"1\"", "not a block"},
         BadFileCase{"unbalanced", "\"a\" {", "not a key-values text"}));

@@ -11,7 +11,7 @@ struct WindowCase
     const char *label;
     std::vector<double> times; // seconds on the engine's clock, one command each
     int limit;
-    std::string refused;      // one letter per command: r = refused, . = passed
+    std::string refused; // one letter per command: r = refused, . = passed
 };
 
 class CountingWindow : public ::testing::TestWithParam<WindowCase>
@@ -33,15 +33,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WindowCase{"SixthInOneSecondRefused", {10.0f, 10.1f, 10.2f, 10.3f, 10.4f, 10.5f}, 5, ".....r"},
         // window start > now - 1.0 is false exactly one second later: a new window opens.
-        WindowCase{"OneSecondLaterOpensANewWindow",
-                   {10.0f, 10.1f, 10.2f, 10.3f, 10.4f, 10.5f, 11.0f},
-                   5,
-                   ".....r."},
+        WindowCase{"OneSecondLaterOpensANewWindow", {10.0f, 10.1f, 10.2f, 10.3f, 10.4f, 10.5f, 11.0f}, 5, ".....r."},
         // Fixed, not sliding: the window began at 10.0 even though commands kept coming.
-        WindowCase{"RefusedCommandsKeepCounting",
-                   {10.0f, 10.9f, 10.95f, 10.99f, 11.0f, 11.5f, 11.9f},
-                   2,
-                   "..rr..r"},
+        WindowCase{"RefusedCommandsKeepCounting", {10.0f, 10.9f, 10.95f, 10.99f, 11.0f, 11.5f, 11.9f}, 2, "..rr..r"},
         WindowCase{"LimitOne", {0.5f, 0.6f, 1.5f}, 1, ".r."}),
     [](const ::testing::TestParamInfo<WindowCase> &info) { return std::string(info.param.label); });
 

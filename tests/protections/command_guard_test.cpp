@@ -40,8 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // What the kick and ban queue, the match and the switches issue themselves.
                       AliasCase{"addip", true}, AliasCase{"WriteIP", true}, AliasCase{"sm_addban", true},
                       AliasCase{"sm_banip", true}, AliasCase{"sv_showimpacts", true}, AliasCase{"kickid", true},
-                      AliasCase{"sm_ban", false},
-                      AliasCase{"sv_maxupdaterate", false}, AliasCase{"statusx", false},
+                      AliasCase{"sm_ban", false}, AliasCase{"sv_maxupdaterate", false}, AliasCase{"statusx", false},
                       AliasCase{"status2", false}, AliasCase{"qxstatus", false}, AliasCase{"go", false}),
     [](const ::testing::TestParamInfo<AliasCase> &info) { return std::string(info.param.name) + "_"; });
 

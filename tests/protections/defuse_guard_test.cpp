@@ -129,10 +129,7 @@ protected:
         ProtectionTest::TearDown();
     }
 
-    template <class T> T &Field(int index, int offset)
-    {
-        return *reinterpret_cast<T *>(engine.Entity(index) + offset);
-    }
+    template <class T> T &Field(int index, int offset) { return *reinterpret_cast<T *>(engine.Entity(index) + offset); }
     CBaseEntity *EntityOf(edict_t *e) { return reinterpret_cast<CBaseEntity *>(engine.Entity(engine.IndexOfEdict(e))); }
     // A world object of that class behind edict index, with the game's table.
     CBaseEntity *Entity(int index, const char *className)
@@ -303,9 +300,9 @@ TEST_F(DefuseGuardTest, only_breakables_brushes_and_physics_props_stop_the_secon
     {
         const char *className;
         bool blocks;
-    } cases[] = {{"func_breakable", true},         {"func_brush", true},  {"prop_physics", true},
-                 {"prop_physics_multiplayer", false}, {"func_door", false}, {"player", false},
-                 {"Func_Breakable", false}};
+    } cases[] = {
+        {"func_breakable", true}, {"func_brush", true}, {"prop_physics", true},   {"prop_physics_multiplayer", false},
+        {"func_door", false},     {"player", false},    {"Func_Breakable", false}};
     edict_t *ct = Player("CT", 3);
     Enable();
     float t = 100.0f;
@@ -438,6 +435,6 @@ TEST_F(DefuseGuardTest, the_setting_hooks_and_announces_only_while_active)
     qx_illegaldefusefix.SetValue(0);
     EXPECT_EQ(Hooked(), "00000000");
     EXPECT_EQ(engine.Player(ct).chat, (std::vector<std::string>{"\x03Qorvex:\x04 Illegal Defuse Fix Enabled\n",
-                                                                 "\x03Qorvex:\x04 Illegal Defuse Fix Disabled\n"}));
+                                                                "\x03Qorvex:\x04 Illegal Defuse Fix Disabled\n"}));
 }
 } // namespace

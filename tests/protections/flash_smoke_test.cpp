@@ -103,8 +103,11 @@ struct FlashCase
 
 TEST_F(FlashSmokeTest, a_full_flash_hides_every_other_player_for_its_blind_time)
 {
-    const FlashCase cases[] = {{4.0f, 255.0f, 1.875f}, {3.8f, 255.0f, 0.0f}, {4.0f, 253.0f, 0.0f},
-                               {21.0f, 255.0f, 0.0f},  {20.0f, 254.0f, 9.875f}};
+    const FlashCase cases[] = {{4.0f, 255.0f, 1.875f},
+                               {3.8f, 255.0f, 0.0f},
+                               {4.0f, 253.0f, 0.0f},
+                               {21.0f, 255.0f, 0.0f},
+                               {20.0f, 254.0f, 9.875f}};
     edict_t *viewer = At("Viewer", 0.0f, 3);
     At("Mate", 10.0f, 3);
     At("Enemy", 500.0f, 2);
@@ -164,9 +167,9 @@ TEST_F(FlashSmokeTest, players_in_smoke_are_hidden_from_outside_unless_close)
 {
     qx_antismoke.SetValue(1);
     const SmokeCase cases[] = {
-        {90.0f, "111"},   // 40 units from the smoker: still sent
-        {100.0f, "101"},  // 50 units: withheld
-        {-20.0f, "110"},  // inside the cloud: only players within 80 units
+        {90.0f, "111"},  // 40 units from the smoker: still sent
+        {100.0f, "101"}, // 50 units: withheld
+        {-20.0f, "110"}, // inside the cloud: only players within 80 units
     };
     for (const SmokeCase &c : cases)
     {

@@ -119,11 +119,11 @@ TEST_F(HookLifecycleTest, level_start_installs_each_hook_once_with_one_message)
 {
     Activate();
     Activate();
-    EXPECT_EQ(console.Text(),
-              "[Qorvex] Hooked ConCommands\n[Qorvex] Net Hook Enabled\n[Qorvex] Voice Hook Enabled\n[Qorvex] Movement Hook Enabled\n"
-              "[Qorvex] Hooked Server ConCommand \"tv_record\"\n"
-              "[Qorvex] Hooked Server ConCommand \"pause\"\n"
-              "[Qorvex] AntiAnti-Flash-and-Smoke Hook Enabled\n");
+    EXPECT_EQ(console.Text(), "[Qorvex] Hooked ConCommands\n[Qorvex] Net Hook Enabled\n[Qorvex] Voice Hook "
+                              "Enabled\n[Qorvex] Movement Hook Enabled\n"
+                              "[Qorvex] Hooked Server ConCommand \"tv_record\"\n"
+                              "[Qorvex] Hooked Server ConCommand \"pause\"\n"
+                              "[Qorvex] AntiAnti-Flash-and-Smoke Hook Enabled\n");
     EXPECT_NE(Snapshot(), m_Before);
     EXPECT_FALSE(VCRUnchanged());
     EXPECT_TRUE(g_QXPlugin.m_EventFilter.IsInstalled());
@@ -134,11 +134,12 @@ TEST_F(HookLifecycleTest, deactivation_removes_every_hook_and_restores_every_tab
     Activate();
     console.Clear();
     g_QXPlugin.SetActive(false);
-    EXPECT_EQ(console.Text(), "[Qorvex] Voice Hook Disabled\n[Qorvex] Movement Hook Disabled\n[Qorvex] Net Hook Disabled\n"
-                              "[Qorvex] Unhooked ConCommands\n"
-                              "[Qorvex] Unhooked Server ConCommand \"tv_record\"\n"
-                              "[Qorvex] Unhooked Server ConCommand \"pause\"\n"
-                              "[Qorvex] AntiAnti-Flash-and-Smoke Hook Disabled\n");
+    EXPECT_EQ(console.Text(),
+              "[Qorvex] Voice Hook Disabled\n[Qorvex] Movement Hook Disabled\n[Qorvex] Net Hook Disabled\n"
+              "[Qorvex] Unhooked ConCommands\n"
+              "[Qorvex] Unhooked Server ConCommand \"tv_record\"\n"
+              "[Qorvex] Unhooked Server ConCommand \"pause\"\n"
+              "[Qorvex] AntiAnti-Flash-and-Smoke Hook Disabled\n");
     EXPECT_EQ(Snapshot(), m_Before);
     EXPECT_TRUE(VCRUnchanged());
     EXPECT_EQ(g_SHPtr->HookCount(-1), 0);

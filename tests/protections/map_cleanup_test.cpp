@@ -113,7 +113,8 @@ TEST_F(MapCleanupTest, the_filter_cuts_listed_blocks_with_the_text_before_them)
         {"{\"model\" \"drum\"}", ""},
         {"a{\"model\" \"crate\"} b {\"model\" \"drum\"} c", "a{\"model\" \"crate\"} c"},
         // Blocks without a model key stay, whatever else they hold.
-        {"{\"classname\" \"drum\"}\n{\"targetname\" \"model\"}", "{\"classname\" \"drum\"}\n{\"targetname\" \"model\"}"},
+        {"{\"classname\" \"drum\"}\n{\"targetname\" \"model\"}",
+         "{\"classname\" \"drum\"}\n{\"targetname\" \"model\"}"},
         // A key in a later block does not belong to this one.
         {"{\"a\" \"b\"}{\"model\" \"drum\"}", "{\"a\" \"b\"}"},
         // A value whose closing quote lies past the block is no value.
@@ -167,10 +168,11 @@ TEST_F(MapCleanupTest, the_filter_cuts_listed_blocks_with_the_text_before_them)
 // of them falls on every side of the vector scans' strides: every walk gives the reference's text.
 TEST_F(MapCleanupTest, every_walk_reads_quotes_and_braces_as_the_reference_does)
 {
-    const char *const pieces[] = {"{", "}", "\"", "\"model\"", " \"drum\"", " \"crate\"", "\"message\" \"score}\"",
-                                  "\"{\"", "\n", " ", "m", "x"};
+    const char *const pieces[] = {"{",     "}",  "\"", "\"model\"", " \"drum\"", " \"crate\"", "\"message\" \"score}\"",
+                                  "\"{\"", "\n", " ",  "m",         "x"};
     uint32_t seed = 12345;
-    auto next = [&seed]() {
+    auto next = [&seed]()
+    {
         seed = seed * 1103515245u + 12345u;
         return seed >> 8;
     };

@@ -129,12 +129,21 @@ struct AngleCase
 TEST_F(MovementTest, view_angles_beyond_ninety_degrees_kick)
 {
     const AngleCase cases[] = {
-        {90.0f, 0.0f, 2, false, false},  {-90.0f, -90.0f, 2, false, false}, {90.01f, 0.0f, 2, false, true},
-        {-90.01f, 0.0f, 2, false, true}, {0.0f, 90.5f, 2, false, true},     {0.0f, -91.0f, 2, false, true},
-        {120.0f, 0.0f, 9, false, false}, {120.0f, 0.0f, 2, true, false},    {120.0f, 0.0f, 8, false, false},
+        {90.0f, 0.0f, 2, false, false},
+        {-90.0f, -90.0f, 2, false, false},
+        {90.01f, 0.0f, 2, false, true},
+        {-90.01f, 0.0f, 2, false, true},
+        {0.0f, 90.5f, 2, false, true},
+        {0.0f, -91.0f, 2, false, true},
+        {120.0f, 0.0f, 9, false, false},
+        {120.0f, 0.0f, 2, true, false},
+        {120.0f, 0.0f, 8, false, false},
         // Not numbers at all: every comparison with NaN is false, so a range test must not rely on one.
-        {NAN, 0.0f, 2, false, true},     {0.0f, NAN, 2, false, true},       {-NAN, -NAN, 2, false, true},
-        {INFINITY, 0.0f, 2, false, true}, {0.0f, -INFINITY, 2, false, true},
+        {NAN, 0.0f, 2, false, true},
+        {0.0f, NAN, 2, false, true},
+        {-NAN, -NAN, 2, false, true},
+        {INFINITY, 0.0f, 2, false, true},
+        {0.0f, -INFINITY, 2, false, true},
     };
     int n = 0;
     for (const AngleCase &c : cases)
@@ -210,8 +219,8 @@ struct SpotCase
 TEST_F(MovementTest, the_inferno_exploit_spot_kicks)
 {
     const SpotCase cases[] = {
-        {"de_inferno", 0.0f, 0.0f, 0.0f, true},    {"DE_INFERNO", 0.009f, -0.009f, 0.009f, true},
-        {"de_inferno", 0.02f, 0.0f, 0.0f, false},  {"de_inferno", 0.0f, 0.0f, -0.02f, false},
+        {"de_inferno", 0.0f, 0.0f, 0.0f, true},   {"DE_INFERNO", 0.009f, -0.009f, 0.009f, true},
+        {"de_inferno", 0.02f, 0.0f, 0.0f, false}, {"de_inferno", 0.0f, 0.0f, -0.02f, false},
         {"de_dust2", 0.0f, 0.0f, 0.0f, false},
     };
     int n = 0;

@@ -188,7 +188,8 @@ TEST_F(NetGuardTest, removal_restores_the_entry_found_at_installation)
     int (*const previous)(int, char *, int, int, sockaddr *, int *) = g_pVCR->Hook_recvfrom;
     static int s_Calls;
     s_Calls = 0;
-    auto other = [](int s, char *buf, int len, int flags, sockaddr *from, int *fromlen) {
+    auto other = [](int s, char *buf, int len, int flags, sockaddr *from, int *fromlen)
+    {
         s_Calls++;
         return (int)recvfrom(s, buf, (size_t)len, flags, from, (socklen_t *)fromlen);
     };
@@ -213,7 +214,8 @@ TEST_F(NetGuardTest, removal_leaves_a_later_module_s_wrapper_in_place)
     static int s_Calls;
     s_Found = g_pVCR->Hook_recvfrom;
     s_Calls = 0;
-    auto later = [](int s, char *buf, int len, int flags, sockaddr *from, int *fromlen) {
+    auto later = [](int s, char *buf, int len, int flags, sockaddr *from, int *fromlen)
+    {
         s_Calls++;
         return s_Found(s, buf, len, flags, from, fromlen);
     };

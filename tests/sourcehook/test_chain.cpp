@@ -38,8 +38,8 @@ TEST_P(ChainResults, RunsHandlersInOrderAndReturnsTheWinningValue)
     for (const HandlerSpec &h : c.handlers)
     {
         recorders.push_back(std::make_unique<Recorder>(h.name, h.res, h.value));
-        ASSERT_NE(0, SH_ADD_HOOK(IWorker, Compute, m_Iface, SH_MEMBER(recorders.back().get(), &Recorder::OnCompute),
-                                 h.post));
+        ASSERT_NE(
+            0, SH_ADD_HOOK(IWorker, Compute, m_Iface, SH_MEMBER(recorders.back().get(), &Recorder::OnCompute), h.post));
     }
     EXPECT_EQ(m_Iface->Compute(4), c.result);
     EXPECT_EQ(g_Trace, c.trace);
@@ -47,42 +47,43 @@ TEST_P(ChainResults, RunsHandlersInOrderAndReturnsTheWinningValue)
 
 INSTANTIATE_TEST_SUITE_P(
     SourceHook, ChainResults,
-    ::testing::Values(
-        ChainCase{"PreIgnored", {{"pre", kPre, MRES_IGNORED, 7}}, {"pre", "orig"}, 40},
-        ChainCase{"PreHandled", {{"pre", kPre, MRES_HANDLED, 7}}, {"pre", "orig"}, 40},
-        ChainCase{"PreOverride", {{"pre", kPre, MRES_OVERRIDE, 7}}, {"pre", "orig"}, 7},
-        ChainCase{"PreSupercede", {{"pre", kPre, MRES_SUPERCEDE, 7}}, {"pre"}, 7},
-        ChainCase{"PostIgnored", {{"post", kPost, MRES_IGNORED, 7}}, {"orig", "post"}, 40},
-        ChainCase{"PostHandled", {{"post", kPost, MRES_HANDLED, 7}}, {"orig", "post"}, 40},
-        ChainCase{"PostOverride", {{"post", kPost, MRES_OVERRIDE, 7}}, {"orig", "post"}, 7},
-        ChainCase{"PostSupercede", {{"post", kPost, MRES_SUPERCEDE, 7}}, {"orig", "post"}, 7},
-        ChainCase{"PreThenPostInAddOrder",
-                  {{"post1", kPost, MRES_IGNORED, 0},
-                   {"pre1", kPre, MRES_IGNORED, 0},
-                   {"post2", kPost, MRES_IGNORED, 0},
-                   {"pre2", kPre, MRES_IGNORED, 0}},
-                  {"pre1", "pre2", "orig", "post1", "post2"},
-                  40},
-        ChainCase{"LastOverrideWins",
-                  {{"pre1", kPre, MRES_OVERRIDE, 7}, {"pre2", kPre, MRES_OVERRIDE, 8}},
-                  {"pre1", "pre2", "orig"},
-                  8},
-        ChainCase{"LowerResultLeavesOverride",
-                  {{"pre1", kPre, MRES_OVERRIDE, 7}, {"pre2", kPre, MRES_HANDLED, 9}},
-                  {"pre1", "pre2", "orig"},
-                  7},
-        ChainCase{"SupercedeSkipsOnlyTheOriginal",
-                  {{"pre1", kPre, MRES_SUPERCEDE, 7}, {"pre2", kPre, MRES_IGNORED, 9}, {"post", kPost, MRES_IGNORED, 9}},
-                  {"pre1", "pre2", "post"},
-                  7},
-        ChainCase{"PostSupercedeReplacesPreOverride",
-                  {{"pre", kPre, MRES_OVERRIDE, 7}, {"post", kPost, MRES_SUPERCEDE, 9}},
-                  {"pre", "orig", "post"},
-                  9},
-        ChainCase{"PostOverrideReplacesSupercedingValue",
-                  {{"pre", kPre, MRES_SUPERCEDE, 7}, {"post", kPost, MRES_OVERRIDE, 8}},
-                  {"pre", "post"},
-                  8}),
+    ::testing::Values(ChainCase{"PreIgnored", {{"pre", kPre, MRES_IGNORED, 7}}, {"pre", "orig"}, 40},
+                      ChainCase{"PreHandled", {{"pre", kPre, MRES_HANDLED, 7}}, {"pre", "orig"}, 40},
+                      ChainCase{"PreOverride", {{"pre", kPre, MRES_OVERRIDE, 7}}, {"pre", "orig"}, 7},
+                      ChainCase{"PreSupercede", {{"pre", kPre, MRES_SUPERCEDE, 7}}, {"pre"}, 7},
+                      ChainCase{"PostIgnored", {{"post", kPost, MRES_IGNORED, 7}}, {"orig", "post"}, 40},
+                      ChainCase{"PostHandled", {{"post", kPost, MRES_HANDLED, 7}}, {"orig", "post"}, 40},
+                      ChainCase{"PostOverride", {{"post", kPost, MRES_OVERRIDE, 7}}, {"orig", "post"}, 7},
+                      ChainCase{"PostSupercede", {{"post", kPost, MRES_SUPERCEDE, 7}}, {"orig", "post"}, 7},
+                      ChainCase{"PreThenPostInAddOrder",
+                                {{"post1", kPost, MRES_IGNORED, 0},
+                                 {"pre1", kPre, MRES_IGNORED, 0},
+                                 {"post2", kPost, MRES_IGNORED, 0},
+                                 {"pre2", kPre, MRES_IGNORED, 0}},
+                                {"pre1", "pre2", "orig", "post1", "post2"},
+                                40},
+                      ChainCase{"LastOverrideWins",
+                                {{"pre1", kPre, MRES_OVERRIDE, 7}, {"pre2", kPre, MRES_OVERRIDE, 8}},
+                                {"pre1", "pre2", "orig"},
+                                8},
+                      ChainCase{"LowerResultLeavesOverride",
+                                {{"pre1", kPre, MRES_OVERRIDE, 7}, {"pre2", kPre, MRES_HANDLED, 9}},
+                                {"pre1", "pre2", "orig"},
+                                7},
+                      ChainCase{"SupercedeSkipsOnlyTheOriginal",
+                                {{"pre1", kPre, MRES_SUPERCEDE, 7},
+                                 {"pre2", kPre, MRES_IGNORED, 9},
+                                 {"post", kPost, MRES_IGNORED, 9}},
+                                {"pre1", "pre2", "post"},
+                                7},
+                      ChainCase{"PostSupercedeReplacesPreOverride",
+                                {{"pre", kPre, MRES_OVERRIDE, 7}, {"post", kPost, MRES_SUPERCEDE, 9}},
+                                {"pre", "orig", "post"},
+                                9},
+                      ChainCase{"PostOverrideReplacesSupercedingValue",
+                                {{"pre", kPre, MRES_SUPERCEDE, 7}, {"post", kPost, MRES_OVERRIDE, 8}},
+                                {"pre", "post"},
+                                8}),
     [](const ::testing::TestParamInfo<ChainCase> &info) { return std::string(info.param.label); });
 
 TEST_F(SourceHookTest, HandlersSeeHighestResultSoFarAndThePreviousHandlersResult)
@@ -155,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(SourceHook, PostSeesReturns,
                                            OrigRetCase{"Override", MRES_OVERRIDE, 40, 7},
                                            // The original did not run: its result is the superseding value.
                                            OrigRetCase{"Supercede", MRES_SUPERCEDE, 7, 7}),
-                         [](const ::testing::TestParamInfo<OrigRetCase> &info) { return std::string(info.param.label); });
+                         [](const ::testing::TestParamInfo<OrigRetCase> &info)
+                         { return std::string(info.param.label); });
 
 TEST_F(SourceHookTest, HandlerSeesTheInstanceBeingCalled)
 {

@@ -56,7 +56,10 @@ public:
         IWorker *iface;
         int orig;
         int override;
-        bool operator==(const PostSeen &o) const { return iface == o.iface && orig == o.orig && override == o.override; }
+        bool operator==(const PostSeen &o) const
+        {
+            return iface == o.iface && orig == o.orig && override == o.override;
+        }
     };
 
     IWorker *m_A;
@@ -222,8 +225,8 @@ TEST_F(SourceHookTest, HooksAddedDuringTheCallRunFromTheNextCall)
     m_Iface->Compute(1);
     m_Iface->Touch(2);
     Opaque<IWorker>(&crowd.back())->Compute(1);
-    EXPECT_EQ(g_Trace, (std::vector<std::string>{"editor", "late", "orig", "late post", "late", "touch 2", "late",
-                                                 "orig"}));
+    EXPECT_EQ(g_Trace,
+              (std::vector<std::string>{"editor", "late", "orig", "late post", "late", "touch 2", "late", "orig"}));
 }
 
 TEST_F(SourceHookTest, RemovingAllHooksDuringTheCallIncludingANestedOne)
@@ -295,7 +298,6 @@ TEST_P(OriginalRemovesHooks, CallFinishesAndTheEntryIsPutBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(SourceHook, OriginalRemovesHooks, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool> &info) {
-                             return info.param ? "WithPostHook" : "PreHookOnly";
-                         });
+                         [](const ::testing::TestParamInfo<bool> &info)
+                         { return info.param ? "WithPostHook" : "PreHookOnly"; });
 } // namespace

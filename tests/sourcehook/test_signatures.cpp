@@ -574,8 +574,11 @@ Signature<void, const CCommand &> DispatchCase(Command &main, Command &other, co
         [](void *p, P &h, bool post)
         { return SH_REMOVE_HOOK(ConCommand, Dispatch, As<ConCommand>(p), SH_MEMBER(&h, &P::Handle), post); },
         [](void *p, const CCommand &c) { As<ConCommand>(p)->Dispatch(c); },
-        [](void *p, const CCommand &c) { SH_CALL(As<ConCommand>(p), &ConCommand::Dispatch)
-                                         (c); },
+        [](void *p, const CCommand &c)
+        {
+            SH_CALL(As<ConCommand>(p), &ConCommand::Dispatch)
+            (c);
+        },
         [](void *, int) {},
         SlotOf(CMemFuncInfo(&ConCommand::Dispatch)),
         &main.m_Command,

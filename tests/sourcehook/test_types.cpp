@@ -280,9 +280,8 @@ TEST_F(SourceHookTypes, StructArgumentsByValueAndReference)
     SH_ADD_HOOK(IKitchen, Offset, m_K, SH_STATIC(OffsetPost), true);
     const Vector delta{1.0f, 2.0f, 3.0f};
     EXPECT_EQ(m_K->Offset(Vector{1.0f, 1.0f, 1.0f}, delta, 2.0f), (Vector{-1.0f, -2.0f, -3.0f}));
-    EXPECT_EQ(g_Seen.args,
-              std::vector<std::string>{"base" + std::to_string(1.0f) + " delta" + std::to_string(2.0f) + " k" +
-                                       std::to_string(2.0f)});
+    EXPECT_EQ(g_Seen.args, std::vector<std::string>{"base" + std::to_string(1.0f) + " delta" + std::to_string(2.0f) +
+                                                    " k" + std::to_string(2.0f)});
 }
 
 char g_Other[4];
@@ -488,7 +487,8 @@ TEST_P(LonePreHook, EveryResultKind)
     };
     const Check checks[] = {
         {"float", [&] { EXPECT_EQ(m_M->Scale(1.5f, 4), own ? 5.5f : 6.0f); }},
-        {"long long", [&] { EXPECT_EQ(m_M->Wide((1LL << 40) + 5, 'a'), own ? (1LL << 40) + 5 - 'a' : (1LL << 41) + 10 + 'a'); }},
+        {"long long",
+         [&] { EXPECT_EQ(m_M->Wide((1LL << 40) + 5, 'a'), own ? (1LL << 40) + 5 - 'a' : (1LL << 41) + 10 + 'a'); }},
         {"double", [&] { EXPECT_EQ(m_M->Precise(10.0, 1LL << 33), own ? 10.0 * (1LL << 33) : 2.5 + (1LL << 33)); }},
         {"long double", [&] { EXPECT_EQ(m_M->Extended(2.0L), own ? 2.0L + 1.0L / 3 : 2.0L / 3); }},
         {"bool", [&] { EXPECT_EQ(m_M->Flag(-3, true), own); }},
@@ -496,7 +496,9 @@ TEST_P(LonePreHook, EveryResultKind)
         // Arguments of every size and kind: on x86-64 they fill every argument register (`this`,
         // five general, three %xmm).
         {"many registers", [&] { EXPECT_EQ(m_M->Spread(1, 2.5, 3, 4.5f, 5, 6.5, 7, 8), own ? -210.0 : 210.0); }},
-        {"void", [&] {
+        {"void",
+         [&]
+         {
              m_M->Count(0.5, 6);
              EXPECT_EQ(g_CountSeen, 3.0);
              EXPECT_EQ(m_Meter.m_Total, res == MRES_SUPERCEDE ? 0.0 : 3.0);

@@ -81,12 +81,10 @@ TEST_F(SourceHookTest, EveryChangeOfHookedInstancesIsFollowed)
     IWorker *b = Opaque<IWorker>(&second);
     IWorker *o = Opaque<IWorker>(&other);
     Recorder aPre("a pre"), aPre2("a pre2"), aPost("a post"), bPre("b pre"), oPre("o pre");
-    auto add = [](IWorker *w, Recorder &r, bool post) {
-        ASSERT_NE(0, SH_ADD_HOOK(IWorker, Compute, w, SH_MEMBER(&r, &Recorder::OnCompute), post));
-    };
-    auto remove = [](IWorker *w, Recorder &r, bool post) {
-        ASSERT_TRUE(SH_REMOVE_HOOK(IWorker, Compute, w, SH_MEMBER(&r, &Recorder::OnCompute), post));
-    };
+    auto add = [](IWorker *w, Recorder &r, bool post)
+    { ASSERT_NE(0, SH_ADD_HOOK(IWorker, Compute, w, SH_MEMBER(&r, &Recorder::OnCompute), post)); };
+    auto remove = [](IWorker *w, Recorder &r, bool post)
+    { ASSERT_TRUE(SH_REMOVE_HOOK(IWorker, Compute, w, SH_MEMBER(&r, &Recorder::OnCompute), post)); };
     struct Step
     {
         const char *what;
@@ -101,7 +99,8 @@ TEST_F(SourceHookTest, EveryChangeOfHookedInstancesIsFollowed)
         {"pre off a", [&] { remove(a, aPre, false); }, {"orig", "b pre", "orig", "other"}},
         {"pre on o, another class", [&] { add(o, oPre, false); }, {"orig", "b pre", "orig", "o pre", "other"}},
         {"pre off b", [&] { remove(b, bPre, false); }, {"orig", "orig", "o pre", "other"}},
-        {"two pres on a", [&] { add(a, aPre, false), add(a, aPre2, false); },
+        {"two pres on a",
+         [&] { add(a, aPre, false), add(a, aPre2, false); },
          {"a pre", "a pre2", "orig", "orig", "o pre", "other"}},
         {"pre off o", [&] { remove(o, oPre, false); }, {"a pre", "a pre2", "orig", "orig", "other"}},
         {"first pre off a", [&] { remove(a, aPre, false); }, {"a pre2", "orig", "orig", "other"}},
@@ -131,8 +130,8 @@ TEST_F(SourceHookTest, ManyInstancesEachKeepTheirOwnChain)
         recorders.emplace_back("w" + std::to_string(i), MRES_SUPERCEDE, static_cast<int>(i));
         if (i % 2 == 0)
         {
-            ASSERT_NE(0, SH_ADD_HOOK(IWorker, Compute, &workers[i], SH_MEMBER(&recorders[i], &Recorder::OnCompute),
-                                     false));
+            ASSERT_NE(
+                0, SH_ADD_HOOK(IWorker, Compute, &workers[i], SH_MEMBER(&recorders[i], &Recorder::OnCompute), false));
         }
     }
     for (size_t i = 0; i < workers.size(); ++i)
@@ -152,7 +151,8 @@ TEST_F(SourceHookTest, ManyInstancesEachKeepTheirOwnChain)
     }
     // Drop every other hooked one, then check the rest still resolve after the table shrank.
     for (size_t i = 0; i < workers.size(); i += 4)
-        ASSERT_TRUE(SH_REMOVE_HOOK(IWorker, Compute, &workers[i], SH_MEMBER(&recorders[i], &Recorder::OnCompute), false));
+        ASSERT_TRUE(
+            SH_REMOVE_HOOK(IWorker, Compute, &workers[i], SH_MEMBER(&recorders[i], &Recorder::OnCompute), false));
     for (size_t i = 0; i < workers.size(); i += 2)
         EXPECT_EQ(Opaque<IWorker>(&workers[i])->Compute(1000), i % 4 == 0 ? 10000 : static_cast<int>(i));
 }
@@ -257,7 +257,8 @@ TEST_P(LastHookRestoresEntry, OnlyWhenNoInstanceIsHookedAnyMore)
 
 INSTANTIATE_TEST_SUITE_P(SourceHook, LastHookRestoresEntry,
                          ::testing::Values(Removal::ByHandler, Removal::ById, Removal::AllOfPlugin),
-                         [](const ::testing::TestParamInfo<Removal> &info) {
+                         [](const ::testing::TestParamInfo<Removal> &info)
+                         {
                              switch (info.param)
                              {
                              case Removal::ByHandler:

@@ -39,28 +39,27 @@ TEST_P(EffectiveRateTable, ServerBoundsApplyInOrder)
     EXPECT_EQ(got.iUpdateRate, c.expected.iUpdateRate);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, EffectiveRateTable,
-    ::testing::Values(
-        // A small rate stays when there is no maximum and no minimum ...
-        RateCase{{500, 66, 66}, {0, 0, 0, 100, 10, 100, 1}, {500, 66, 66}},
-        // ... becomes 1000 below a maximum, then the minimum raises it.
-        RateCase{{500, 66, 66}, {0, 20000, 0, 100, 10, 100, 1}, {1000, 66, 66}},
-        RateCase{{500, 66, 66}, STOCK, {5000, 66, 66}},
-        // Capped by the maximum, then by the engine's own ceiling.
-        RateCase{{30000, 66, 66}, LOCKED, {20000, 66, 66}},
-        RateCase{{2000000, 66, 66}, {5000, 0, 0, 100, 10, 100, -1}, {1048576, 66, 66}},
-        // The command rate follows the update rate within the allowed difference, but only
-        // when a minimum command rate is set.
-        RateCase{{25000, 66, 20}, {5000, 0, 10, 100, 10, 100, 1}, {25000, 21, 20}},
-        RateCase{{25000, 10, 66}, {5000, 0, 10, 100, 10, 100, 1}, {25000, 65, 66}},
-        RateCase{{25000, 66, 20}, STOCK, {25000, 66, 20}},
-        // Update rate clamped to the server's range; command rate to the maximum and 10..100.
-        RateCase{{25000, 101, 200}, LOCKED, {20000, 66, 66}},
-        RateCase{{25000, 5, 5}, STOCK, {25000, 10, 10}},
-        RateCase{{25000, 200, 66}, {5000, 0, 0, 150, 10, 66, -1}, {25000, 100, 66}},
-        // Client texts that are not numbers read as 0.
-        RateCase{{0, 0, 0}, STOCK, {5000, 10, 10}}));
+INSTANTIATE_TEST_SUITE_P(Cases, EffectiveRateTable,
+                         ::testing::Values(
+                             // A small rate stays when there is no maximum and no minimum ...
+                             RateCase{{500, 66, 66}, {0, 0, 0, 100, 10, 100, 1}, {500, 66, 66}},
+                             // ... becomes 1000 below a maximum, then the minimum raises it.
+                             RateCase{{500, 66, 66}, {0, 20000, 0, 100, 10, 100, 1}, {1000, 66, 66}},
+                             RateCase{{500, 66, 66}, STOCK, {5000, 66, 66}},
+                             // Capped by the maximum, then by the engine's own ceiling.
+                             RateCase{{30000, 66, 66}, LOCKED, {20000, 66, 66}},
+                             RateCase{{2000000, 66, 66}, {5000, 0, 0, 100, 10, 100, -1}, {1048576, 66, 66}},
+                             // The command rate follows the update rate within the allowed difference, but only
+                             // when a minimum command rate is set.
+                             RateCase{{25000, 66, 20}, {5000, 0, 10, 100, 10, 100, 1}, {25000, 21, 20}},
+                             RateCase{{25000, 10, 66}, {5000, 0, 10, 100, 10, 100, 1}, {25000, 65, 66}},
+                             RateCase{{25000, 66, 20}, STOCK, {25000, 66, 20}},
+                             // Update rate clamped to the server's range; command rate to the maximum and 10..100.
+                             RateCase{{25000, 101, 200}, LOCKED, {20000, 66, 66}},
+                             RateCase{{25000, 5, 5}, STOCK, {25000, 10, 10}},
+                             RateCase{{25000, 200, 66}, {5000, 0, 0, 150, 10, 66, -1}, {25000, 100, 66}},
+                             // Client texts that are not numbers read as 0.
+                             RateCase{{0, 0, 0}, STOCK, {5000, 10, 10}}));
 
 QXIssueState Clean()
 {
@@ -100,26 +99,55 @@ const WarningCase s_WarningCases[] = {
     {"tv_delay_30", With([](QXIssueState &s) { s.iTvDelay = 30; }), false, false, "[Qorvex] No issues identified\n"},
     {"tv_delay_29", With([](QXIssueState &s) { s.iTvDelay = 29; }), false, true,
      "-The Source TV delay is very small\nNotices (Non-Critical Issues):\n"},
-    {"tv_delay_29_lan", With([](QXIssueState &s) { s.iTvDelay = 29; s.bLan = true; }), false, false,
-     "[Qorvex] No issues identified\n"},
-    {"no_sourcetv", With([](QXIssueState &s) { s.bHasTvDelay = false; s.iTvDelay = 0; }), false, false,
-     "[Qorvex] No issues identified\n"},
-    {"pure1_with_status7", With([](QXIssueState &s) { s.iPureLevel = 1; s.iStatus = 7; }), false, true,
+    {"tv_delay_29_lan",
+     With(
+         [](QXIssueState &s)
+         {
+             s.iTvDelay = 29;
+             s.bLan = true;
+         }),
+     false, false, "[Qorvex] No issues identified\n"},
+    {"no_sourcetv",
+     With(
+         [](QXIssueState &s)
+         {
+             s.bHasTvDelay = false;
+             s.iTvDelay = 0;
+         }),
+     false, false, "[Qorvex] No issues identified\n"},
+    {"pure1_with_status7",
+     With(
+         [](QXIssueState &s)
+         {
+             s.iPureLevel = 1;
+             s.iStatus = 7;
+         }),
+     false, true,
      "Notices (Non-Critical Issues):\n-sv_pure set to 1, the server is following a white-list (use command "
      "\"sv_pure\" to view)\n-Plugin is unable to contact the Qorvex website! Consistency can not be verified!\n"},
     {"pure0", With([](QXIssueState &s) { s.iPureLevel = 0; }), true, false,
      "Critical Warnings:\n-sv_pure is disabled\n"},
-    {"war_pure1", With([](QXIssueState &s) { s.bWarMode = true; s.iPureLevel = 1; }), true, true,
+    {"war_pure1",
+     With(
+         [](QXIssueState &s)
+         {
+             s.bWarMode = true;
+             s.iPureLevel = 1;
+         }),
+     true, true,
      "Critical Warnings:\n-sv_pure is set to 1\n \nNotices (Non-Critical Issues):\n-sv_pure set to 1, the server is "
      "following a white-list (use command \"sv_pure\" to view)\n"},
     {"war_pure2", With([](QXIssueState &s) { s.bWarMode = true; }), false, false, "[Qorvex] No issues identified\n"},
-    {"everything", With([](QXIssueState &s) {
-         s.bCheats = true;
-         s.iPureLevel = 3;
-         s.iStatus = 8;
-         s.bVacDisabled = true;
-         s.iTvDelay = 0;
-     }),
+    {"everything",
+     With(
+         [](QXIssueState &s)
+         {
+             s.bCheats = true;
+             s.iPureLevel = 3;
+             s.iStatus = 8;
+             s.bVacDisabled = true;
+             s.iTvDelay = 0;
+         }),
      true, true,
      "Critical Warnings:\n-sv_cheats is active\n-sv_pure is disabled\n-The server has been modified in a way which "
      "may affect competitive play\n-VAC has been disabled\n \n-The Source TV delay is very small\nNotices "
@@ -130,8 +158,14 @@ const WarningCase s_WarningCases[] = {
     {"corrupted", With([](QXIssueState &s) { s.iStatus = 6; }), true, false,
      "Critical Warnings:\n-Qorvex module has become corrupted or has been modified!\n"},
     // VAC off only matters on the internet.
-    {"insecure_lan", With([](QXIssueState &s) { s.bVacDisabled = true; s.bLan = true; }), false, false,
-     "[Qorvex] No issues identified\n"},
+    {"insecure_lan",
+     With(
+         [](QXIssueState &s)
+         {
+             s.bVacDisabled = true;
+             s.bLan = true;
+         }),
+     false, false, "[Qorvex] No issues identified\n"},
 };
 
 class WarningTable : public ::testing::TestWithParam<WarningCase>
@@ -233,12 +267,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TagCase{"", true, "qorvex", "qorvex"}, TagCase{"cs", true, "qorvex", "cs,qorvex"},
                       // Contained as a substring, even inside a longer tag: nothing is added.
                       TagCase{"qx_warmode2", true, "qx_warmode", "qx_warmode2"},
-                      TagCase{"QX_WARMODE", true, "qx_warmode", "QX_WARMODE,qx_warmode"},
-                      TagCase{"cs", true, "", "cs"},
+                      TagCase{"QX_WARMODE", true, "qx_warmode", "QX_WARMODE,qx_warmode"}, TagCase{"cs", true, "", "cs"},
                       // ",tag" wherever it occurs, in any case; the bare tag only when there is no such form.
                       TagCase{"a,SV_PURE1,b,sv_pure1", false, "sv_pure1", "a,b"},
-                      TagCase{"sv_pure1,a", false, "sv_pure1", ",a"},
-                      TagCase{"", false, "qorvex", ""}, TagCase{"cs", false, "", "cs"}));
+                      TagCase{"sv_pure1,a", false, "sv_pure1", ",a"}, TagCase{"", false, "qorvex", ""},
+                      TagCase{"cs", false, "", "cs"}));
 
 class ReportsTest : public ::testing::Test
 {
@@ -359,10 +392,11 @@ TEST_F(BannerTest, WarModeWithCriticalIssue)
 
     std::string console = Joined(a.console);
     EXPECT_EQ(console.find("\n[Qorvex] qx_warnings output:\nCritical Warnings:\n-sv_pure is set to 1\n \nNotices"), 0u);
-    EXPECT_NE(console.find(" \n\n==============================================================\nThis server is protected "
-                           "by Qorvex 4.73 Server Plugin\n\nRecognised Console Commands: 'qx_status' / 'qx_netinfo' / "
-                           "'qx_players' / 'qx_warnings' / 'qx_teamcash'\n\nServer Tickrate: 66\n\nQorvex Status (1)"),
-              std::string::npos)
+    EXPECT_NE(
+        console.find(" \n\n==============================================================\nThis server is protected "
+                     "by Qorvex 4.73 Server Plugin\n\nRecognised Console Commands: 'qx_status' / 'qx_netinfo' / "
+                     "'qx_players' / 'qx_warnings' / 'qx_teamcash'\n\nServer Tickrate: 66\n\nQorvex Status (1)"),
+        std::string::npos)
         << console;
     EXPECT_EQ(console.substr(console.size() - 64),
               "==============================================================\n\n");

@@ -225,8 +225,10 @@ void FakeEngine::MessageEnd()
         if (i <= 0 || i > kSlots || !m_Players[i].used)
             continue;
         FakePlayer &p = m_Players[i];
-        std::vector<std::string> *record = m_MsgType == 3 ? &p.chat : m_MsgType == 5 ? &p.center
-                                         : m_MsgType == 10 ? &p.menu : &p.hint;
+        std::vector<std::string> *record = m_MsgType == 3    ? &p.chat
+                                           : m_MsgType == 5  ? &p.center
+                                           : m_MsgType == 10 ? &p.menu
+                                                             : &p.hint;
         record->push_back(text);
     }
     m_pFilter = nullptr;

@@ -236,15 +236,15 @@ public:
         int index;
         float percent, fadeOut, hold, fadeIn;
     };
-    std::vector<std::string> commands;          // every ServerCommand line
-    std::string mapEntities;                    // the loaded map's entity lump
-    std::vector<Fade> fades;                    // every FadeClientVolume call
+    std::vector<std::string> commands; // every ServerCommand line
+    std::string mapEntities;           // the loaded map's entity lump
+    std::vector<Fade> fades;           // every FadeClientVolume call
     struct SentMessage
     {
         int type;
         std::string bytes; // the payload as written
     };
-    std::vector<SentMessage> sent;              // every user message, in order
+    std::vector<SentMessage> sent;                      // every user message, in order
     std::function<void(const std::string &)> onExecute; // runs once per pending command
     CGlobalVars globals;
     FakeVoiceServer voice;

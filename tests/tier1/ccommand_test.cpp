@@ -6,9 +6,10 @@
 
 #include "spew_capture.h"
 
-namespace {
+namespace
+{
 
-std::vector<std::string> Args(const CCommand& command)
+std::vector<std::string> Args(const CCommand &command)
 {
     std::vector<std::string> args;
     for (int i = 0; i < command.ArgC(); ++i)
@@ -18,13 +19,13 @@ std::vector<std::string> Args(const CCommand& command)
 
 struct TokenizeCase
 {
-    const char* pszName;
-    const char* pszLine;
+    const char *pszName;
+    const char *pszLine;
     std::vector<std::string> args;
-    const char* pszArgS;
+    const char *pszArgS;
 };
 
-void PrintTo(const TokenizeCase& c, std::ostream* os)
+void PrintTo(const TokenizeCase &c, std::ostream *os)
 {
     *os << c.pszName;
 }
@@ -35,7 +36,7 @@ class Tokenize : public ::testing::TestWithParam<TokenizeCase>
 
 TEST_P(Tokenize, SplitsLikeTheEngineConsole)
 {
-    const TokenizeCase& c = GetParam();
+    const TokenizeCase &c = GetParam();
     CCommand command;
     ASSERT_TRUE(command.Tokenize(c.pszLine));
     EXPECT_EQ(Args(command), c.args);
@@ -46,24 +47,23 @@ TEST_P(Tokenize, SplitsLikeTheEngineConsole)
 INSTANTIATE_TEST_SUITE_P(
     CCommand, Tokenize,
     ::testing::Values(
-        TokenizeCase{ "words", "say hello world", { "say", "hello", "world" }, "hello world" },
-        TokenizeCase{ "blanks_around", "  say   hello  ", { "say", "hello" }, "hello  " },
-        TokenizeCase{ "tabs_and_newline", "\tcmd\targ\n", { "cmd", "arg" }, "arg\n" },
-        TokenizeCase{ "quoted_argument", "say \"hello world\"", { "say", "hello world" }, "\"hello world\"" },
-        TokenizeCase{ "quoted_command", "\"my cmd\" x", { "my cmd", "x" }, "x" },
-        TokenizeCase{ "empty_quotes", "say \"\" x", { "say", "", "x" }, "\"\" x" },
-        TokenizeCase{ "unterminated_quote", "say \"open text", { "say", "open text" }, "\"open text" },
-        TokenizeCase{ "quote_ends_a_word", "ab\"cd ef\"gh", { "ab", "cd ef", "gh" }, "\"cd ef\"gh" },
-        TokenizeCase{ "backslash_is_not_an_escape", "echo a\\\"b c", { "echo", "a\\", "b c" }, "a\\\"b c" },
-        TokenizeCase{ "colon_breaks", "mp_timelimit 1:30", { "mp_timelimit", "1", ":", "30" }, "1:30" },
-        TokenizeCase{ "every_break_character", "x{a}(b)'c'", { "x", "{", "a", "}", "(", "b", ")", "'", "c", "'" },
-                      "{a}(b)'c'" },
-        TokenizeCase{ "break_character_first", ":cmd", { ":", "cmd" }, "cmd" },
-        TokenizeCase{ "breaks_kept_inside_quotes", "say \"a:b (c)\"", { "say", "a:b (c)" }, "\"a:b (c)\"" },
-        TokenizeCase{ "high_bytes_stay_in_words", "say h\xc3\xa9llo", { "say", "h\xc3\xa9llo" }, "h\xc3\xa9llo" },
-        TokenizeCase{ "single_word", "status", { "status" }, "" },
-        TokenizeCase{ "empty", "", {}, "" },
-        TokenizeCase{ "only_blanks", " \t \n", {}, "" }));
+        TokenizeCase{"words", "say hello world", {"say", "hello", "world"}, "hello world"},
+        TokenizeCase{"blanks_around", "  say   hello  ", {"say", "hello"}, "hello  "},
+        TokenizeCase{"tabs_and_newline", "\tcmd\targ\n", {"cmd", "arg"}, "arg\n"},
+        TokenizeCase{"quoted_argument", "say \"hello world\"", {"say", "hello world"}, "\"hello world\""},
+        TokenizeCase{"quoted_command", "\"my cmd\" x", {"my cmd", "x"}, "x"},
+        TokenizeCase{"empty_quotes", "say \"\" x", {"say", "", "x"}, "\"\" x"},
+        TokenizeCase{"unterminated_quote", "say \"open text", {"say", "open text"}, "\"open text"},
+        TokenizeCase{"quote_ends_a_word", "ab\"cd ef\"gh", {"ab", "cd ef", "gh"}, "\"cd ef\"gh"},
+        TokenizeCase{"backslash_is_not_an_escape", "echo a\\\"b c", {"echo", "a\\", "b c"}, "a\\\"b c"},
+        TokenizeCase{"colon_breaks", "mp_timelimit 1:30", {"mp_timelimit", "1", ":", "30"}, "1:30"},
+        TokenizeCase{
+            "every_break_character", "x{a}(b)'c'", {"x", "{", "a", "}", "(", "b", ")", "'", "c", "'"}, "{a}(b)'c'"},
+        TokenizeCase{"break_character_first", ":cmd", {":", "cmd"}, "cmd"},
+        TokenizeCase{"breaks_kept_inside_quotes", "say \"a:b (c)\"", {"say", "a:b (c)"}, "\"a:b (c)\""},
+        TokenizeCase{"high_bytes_stay_in_words", "say h\xc3\xa9llo", {"say", "h\xc3\xa9llo"}, "h\xc3\xa9llo"},
+        TokenizeCase{"single_word", "status", {"status"}, ""}, TokenizeCase{"empty", "", {}, ""},
+        TokenizeCase{"only_blanks", " \t \n", {}, ""}));
 
 TEST(CCommand, TextOfTheLongestAllowedLengthIsAcceptedAndOneMoreIsRefused)
 {
@@ -138,7 +138,7 @@ TEST(CCommand, FindArgLooksAfterTheCommandNameAndIgnoresCase)
 
 TEST(CCommand, AnArgumentListReadsBackTheSameWhenItsTextIsTokenized)
 {
-    const char* argv[] = { "say", "hello world", "", "a:b", "plain" };
+    const char *argv[] = {"say", "hello world", "", "a:b", "plain"};
     CCommand built(5, argv);
     ASSERT_EQ(built.ArgC(), 5);
     EXPECT_STREQ(built[1], "hello world");
@@ -155,7 +155,7 @@ TEST(CCommand, ACustomBreakSetReplacesTheDefault)
     CharacterSetBuild(&commas, ",");
     CCommand command;
     ASSERT_TRUE(command.Tokenize("a,b:c", &commas));
-    EXPECT_EQ(Args(command), (std::vector<std::string>{ "a", ",", "b:c" }));
+    EXPECT_EQ(Args(command), (std::vector<std::string>{"a", ",", "b:c"}));
 }
 
 } // namespace

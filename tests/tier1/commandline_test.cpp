@@ -5,20 +5,20 @@
 
 #include "spew_capture.h"
 
-namespace {
+namespace
+{
 
-const char* const s_Line =
-    "./srcds_linux -game cstrike +sv_pure 2 -insecure -tickrate 66 +map de_dust2 -port -1 "
-    "+hostname \"My  Server\" -maxplayers";
+const char *const s_Line = "./srcds_linux -game cstrike +sv_pure 2 -insecure -tickrate 66 +map de_dust2 -port -1 "
+                           "+hostname \"My  Server\" -maxplayers";
 
 struct ParmCase
 {
-    const char* pszParm;
-    int nIndex;          // FindParm
-    const char* pszValue; // ParmValue with a NULL default
+    const char *pszParm;
+    int nIndex;           // FindParm
+    const char *pszValue; // ParmValue with a NULL default
 };
 
-void PrintTo(const ParmCase& c, std::ostream* os)
+void PrintTo(const ParmCase &c, std::ostream *os)
 {
     *os << c.pszParm;
 }
@@ -31,27 +31,26 @@ protected:
 
 TEST_P(CommandLineParm, ValueIsTheNextTokenUnlessItIsASwitch)
 {
-    const ParmCase& c = GetParam();
+    const ParmCase &c = GetParam();
     EXPECT_EQ(CommandLine()->FindParm(c.pszParm), c.nIndex);
-    const char* pszValue = CommandLine()->ParmValue(c.pszParm, (const char*)nullptr);
+    const char *pszValue = CommandLine()->ParmValue(c.pszParm, (const char *)nullptr);
     if (c.pszValue)
         EXPECT_STREQ(pszValue, c.pszValue);
     else
         EXPECT_EQ(pszValue, nullptr);
 
-    const char* pszChecked = nullptr;
-    const char* pszFound = CommandLine()->CheckParm(c.pszParm, &pszChecked);
+    const char *pszChecked = nullptr;
+    const char *pszFound = CommandLine()->CheckParm(c.pszParm, &pszChecked);
     EXPECT_EQ(pszFound != nullptr, c.nIndex != 0);
     EXPECT_EQ(pszChecked == nullptr, c.pszValue == nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CommandLine, CommandLineParm,
-    ::testing::Values(ParmCase{ "-game", 1, "cstrike" }, ParmCase{ "+SV_PURE", 3, "2" },
-                      ParmCase{ "-insecure", 5, nullptr }, ParmCase{ "-tickrate", 6, "66" },
-                      ParmCase{ "-port", 10, nullptr }, ParmCase{ "+hostname", 12, "My  Server" },
-                      ParmCase{ "-maxplayers", 14, nullptr }, ParmCase{ "-sv_pure", 0, nullptr },
-                      ParmCase{ "./srcds_linux", 0, nullptr }, ParmCase{ "cstrike", 2, nullptr }));
+INSTANTIATE_TEST_SUITE_P(CommandLine, CommandLineParm,
+                         ::testing::Values(ParmCase{"-game", 1, "cstrike"}, ParmCase{"+SV_PURE", 3, "2"},
+                                           ParmCase{"-insecure", 5, nullptr}, ParmCase{"-tickrate", 6, "66"},
+                                           ParmCase{"-port", 10, nullptr}, ParmCase{"+hostname", 12, "My  Server"},
+                                           ParmCase{"-maxplayers", 14, nullptr}, ParmCase{"-sv_pure", 0, nullptr},
+                                           ParmCase{"./srcds_linux", 0, nullptr}, ParmCase{"cstrike", 2, nullptr}));
 
 TEST(CommandLine, NumericValuesFallBackToTheDefault)
 {
@@ -79,7 +78,7 @@ TEST(CommandLine, TheLineIsRebuiltFromItsTokens)
 TEST(CommandLine, ArgumentsAreTakenAsGiven)
 {
     char a0[] = "srcds", a1[] = "+hostname", a2[] = "two words", a3[] = "-insecure";
-    char* argv[] = { a0, a1, a2, a3 };
+    char *argv[] = {a0, a1, a2, a3};
     CommandLine()->CreateCmdLine(4, argv);
     EXPECT_STREQ(CommandLine()->ParmValue("+hostname"), "two words");
     EXPECT_STREQ(CommandLine()->GetCmdLine(), "srcds +hostname \"two words\" -insecure");

@@ -7,28 +7,29 @@
 #include <tier1/convar.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 std::vector<std::string> g_Calls;
 
-void Record(const char* pszWho, IConVar* var, const char* pOldValue, float flOldValue)
+void Record(const char *pszWho, IConVar *var, const char *pOldValue, float flOldValue)
 {
-    ConVar* pVar = static_cast<ConVar*>(var);
+    ConVar *pVar = static_cast<ConVar *>(var);
     g_Calls.push_back(std::string(pszWho) + " " + var->GetName() + " " + pOldValue + "->" + pVar->GetString() + " (" +
                       std::to_string((int)flOldValue) + ")");
 }
 
-void OwnCallback(IConVar* var, const char* pOldValue, float flOldValue)
+void OwnCallback(IConVar *var, const char *pOldValue, float flOldValue)
 {
     Record("own", var, pOldValue, flOldValue);
 }
 
-void GlobalA(IConVar* var, const char* pOldValue, float flOldValue)
+void GlobalA(IConVar *var, const char *pOldValue, float flOldValue)
 {
     Record("globalA", var, pOldValue, flOldValue);
 }
 
-void GlobalB(IConVar* var, const char* pOldValue, float flOldValue)
+void GlobalB(IConVar *var, const char *pOldValue, float flOldValue)
 {
     Record("globalB", var, pOldValue, flOldValue);
 }
@@ -74,17 +75,19 @@ enum class Setter
 struct SetCase
 {
     Setter setter;
-    const char* pszText;
+    const char *pszText;
     float flValue;
     int nValue;
-    const char* pszExpected;
+    const char *pszExpected;
     float flExpected;
     int nExpected;
 };
 
-void PrintTo(const SetCase& c, std::ostream* os)
+void PrintTo(const SetCase &c, std::ostream *os)
 {
-    *os << (c.setter == Setter::Text ? "text " : c.setter == Setter::Float ? "float " : "int ")
+    *os << (c.setter == Setter::Text    ? "text "
+            : c.setter == Setter::Float ? "float "
+                                        : "int ")
         << (c.pszText ? c.pszText : "") << " " << c.flValue << " " << c.nValue << " -> " << c.pszExpected;
 }
 
@@ -94,7 +97,7 @@ class BoundedSet : public ::testing::TestWithParam<SetCase>
 
 TEST_P(BoundedSet, TheTextFollowsTheClampedNumber)
 {
-    const SetCase& c = GetParam();
+    const SetCase &c = GetParam();
     ConVar var("qx_t_bounded", "5", 0, "", true, 0.0f, true, 10.0f);
     switch (c.setter)
     {
@@ -113,22 +116,21 @@ TEST_P(BoundedSet, TheTextFollowsTheClampedNumber)
     EXPECT_EQ(var.GetInt(), c.nExpected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ConVar, BoundedSet,
-    ::testing::Values(SetCase{ Setter::Text, "7", 0, 0, "7", 7.0f, 7 },
-                      SetCase{ Setter::Text, "7.9", 0, 0, "7.9", 7.9f, 7 },
-                      SetCase{ Setter::Text, "15", 0, 0, "10.000000", 10.0f, 10 },
-                      SetCase{ Setter::Text, "-3", 0, 0, "0.000000", 0.0f, 0 },
-                      SetCase{ Setter::Text, "1e10", 0, 0, "10.000000", 10.0f, 10 },
-                      SetCase{ Setter::Text, "nan", 0, 0, "0.000000", 0.0f, 0 },
-                      SetCase{ Setter::Text, "abc", 0, 0, "abc", 0.0f, 0 },
-                      SetCase{ Setter::Text, nullptr, 0, 0, "", 0.0f, 0 },
-                      SetCase{ Setter::Float, nullptr, 3.25f, 0, "3.250000", 3.25f, 3 },
-                      SetCase{ Setter::Float, nullptr, 15.5f, 0, "10.000000", 10.0f, 10 },
-                      SetCase{ Setter::Float, nullptr, -0.5f, 0, "0.000000", 0.0f, 0 },
-                      SetCase{ Setter::Int, nullptr, 0, 7, "7", 7.0f, 7 },
-                      SetCase{ Setter::Int, nullptr, 0, 12, "10.000000", 10.0f, 10 },
-                      SetCase{ Setter::Int, nullptr, 0, INT_MIN, "0.000000", 0.0f, 0 }));
+INSTANTIATE_TEST_SUITE_P(ConVar, BoundedSet,
+                         ::testing::Values(SetCase{Setter::Text, "7", 0, 0, "7", 7.0f, 7},
+                                           SetCase{Setter::Text, "7.9", 0, 0, "7.9", 7.9f, 7},
+                                           SetCase{Setter::Text, "15", 0, 0, "10.000000", 10.0f, 10},
+                                           SetCase{Setter::Text, "-3", 0, 0, "0.000000", 0.0f, 0},
+                                           SetCase{Setter::Text, "1e10", 0, 0, "10.000000", 10.0f, 10},
+                                           SetCase{Setter::Text, "nan", 0, 0, "0.000000", 0.0f, 0},
+                                           SetCase{Setter::Text, "abc", 0, 0, "abc", 0.0f, 0},
+                                           SetCase{Setter::Text, nullptr, 0, 0, "", 0.0f, 0},
+                                           SetCase{Setter::Float, nullptr, 3.25f, 0, "3.250000", 3.25f, 3},
+                                           SetCase{Setter::Float, nullptr, 15.5f, 0, "10.000000", 10.0f, 10},
+                                           SetCase{Setter::Float, nullptr, -0.5f, 0, "0.000000", 0.0f, 0},
+                                           SetCase{Setter::Int, nullptr, 0, 7, "7", 7.0f, 7},
+                                           SetCase{Setter::Int, nullptr, 0, 12, "10.000000", 10.0f, 10},
+                                           SetCase{Setter::Int, nullptr, 0, INT_MIN, "0.000000", 0.0f, 0}));
 
 TEST_F(ConVarTest, NumbersOutsideTheIntegerRangeSaturateInsteadOfOverflowing)
 {
@@ -198,8 +200,8 @@ TEST_F(ConVarTest, EachSetterReportsTheChangeOnce)
 TEST_F(ConVarTest, TheEnginesSlotTwentySetterClampsAndReports)
 {
     ConVar var("qx_t_slot20", "1", 0, "", true, 0.0f, true, 10.0f, OwnCallback);
-    typedef void (*SetFloat2Fn)(ConVar*, float, bool);
-    SetFloat2Fn pfnSet = reinterpret_cast<SetFloat2Fn>((*reinterpret_cast<void***>(&var))[20]);
+    typedef void (*SetFloat2Fn)(ConVar *, float, bool);
+    SetFloat2Fn pfnSet = reinterpret_cast<SetFloat2Fn>((*reinterpret_cast<void ***>(&var))[20]);
 
     pfnSet(&var, 12.5f, false);
     pfnSet(&var, 10.0f, false);
@@ -233,9 +235,9 @@ TEST_F(ConVarTest, RemovedOrDuplicateGlobalCallbacksRunOnce)
     EXPECT_EQ(g_Calls, expected);
 }
 
-CSimCvar* s_pSelfRemovingCvar = nullptr;
+CSimCvar *s_pSelfRemovingCvar = nullptr;
 
-void RemovesItself(IConVar* var, const char* pOldValue, float flOldValue)
+void RemovesItself(IConVar *var, const char *pOldValue, float flOldValue)
 {
     Record("self", var, pOldValue, flOldValue);
     s_pSelfRemovingCvar->RemoveGlobalChangeCallback(RemovesItself);
@@ -260,7 +262,7 @@ TEST_F(ConVarTest, ACallbackThatRemovesItselfDoesNotHideTheNextOne)
 }
 
 // A locked variable puts itself back from inside its own callback.
-void ForcesBack(IConVar* var, const char* pOldValue, float flOldValue)
+void ForcesBack(IConVar *var, const char *pOldValue, float flOldValue)
 {
     Record("lock", var, pOldValue, flOldValue);
     var->SetValue("locked");
@@ -299,7 +301,7 @@ TEST_F(ConVarTest, WithoutARegistryOnlyTheOwnCallbackRuns)
     g_pCVar = nullptr;
     ConVar var("qx_t_noreg", "0", 0, "", OwnCallback);
     var.SetValue("1");
-    EXPECT_EQ(g_Calls, std::vector<std::string>{ "own qx_t_noreg 0->1 (0)" });
+    EXPECT_EQ(g_Calls, std::vector<std::string>{"own qx_t_noreg 0->1 (0)"});
 }
 
 TEST_F(ConVarTest, AnInstalledCallbackReplacesTheFirst)
@@ -308,7 +310,7 @@ TEST_F(ConVarTest, AnInstalledCallbackReplacesTheFirst)
     var.InstallChangeCallback(GlobalB);
     EXPECT_EQ(var.GetChangeCallback(), GlobalB);
     var.SetValue("1");
-    EXPECT_EQ(g_Calls, std::vector<std::string>{ "globalB qx_t_install 0->1 (0)" });
+    EXPECT_EQ(g_Calls, std::vector<std::string>{"globalB qx_t_install 0->1 (0)"});
 }
 
 TEST_F(ConVarTest, BoundsAreReported)

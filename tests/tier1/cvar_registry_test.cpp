@@ -13,16 +13,17 @@
 #include <tier1/tier1.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 std::vector<std::string> g_Trace;
 
-void TraceEvent(const char* pszEvent)
+void TraceEvent(const char *pszEvent)
 {
     g_Trace.push_back(pszEvent);
 }
 
-void HostEntFire(const CCommand& args)
+void HostEntFire(const CCommand &args)
 {
     g_Trace.push_back(std::string("host ent_fire ") + args.ArgS());
 }
@@ -36,27 +37,27 @@ CON_COMMAND(qx_host_echo, "Echoes its arguments")
     g_Trace.push_back(std::string("echo ") + args.ArgS());
 }
 
-CSimCvar* s_pFactoryCvar = nullptr;
+CSimCvar *s_pFactoryCvar = nullptr;
 
-void* Factory(const char* pName, int* pReturnCode)
+void *Factory(const char *pName, int *pReturnCode)
 {
     bool bFound = strcmp(pName, CVAR_INTERFACE_VERSION) == 0 && s_pFactoryCvar;
     if (pReturnCode)
         *pReturnCode = bFound ? IFACE_OK : IFACE_FAILED;
-    return bFound ? static_cast<ICvar*>(s_pFactoryCvar) : nullptr;
+    return bFound ? static_cast<ICvar *>(s_pFactoryCvar) : nullptr;
 }
 
-void* EmptyFactory(const char* pName, int* pReturnCode)
+void *EmptyFactory(const char *pName, int *pReturnCode)
 {
     if (pReturnCode)
         *pReturnCode = IFACE_FAILED;
     return nullptr;
 }
 
-std::vector<std::string> RegisteredNames(const ICvar& cvar)
+std::vector<std::string> RegisteredNames(const ICvar &cvar)
 {
     std::vector<std::string> names;
-    for (const ConCommandBase* p = cvar.GetCommands(); p; p = p->GetNext())
+    for (const ConCommandBase *p = cvar.GetCommands(); p; p = p->GetNext())
         names.push_back(p->GetName());
     return names;
 }
@@ -81,7 +82,7 @@ protected:
         s_pFactoryCvar = nullptr;
     }
 
-    bool Run(const char* pszLine)
+    bool Run(const char *pszLine)
     {
         CCommand args;
         EXPECT_TRUE(args.Tokenize(pszLine));
@@ -146,7 +147,7 @@ TEST_F(CvarRegistry, UnregisteredObjectsCanBeRegisteredAgainWithTheirValues)
 class RecordingAccessor : public IConCommandBaseAccessor
 {
 public:
-    bool RegisterConCommandBase(ConCommandBase* pVar) override
+    bool RegisterConCommandBase(ConCommandBase *pVar) override
     {
         m_Seen.push_back(pVar->GetName());
         if (pVar->IsCommand())
@@ -176,7 +177,7 @@ TEST_F(CvarRegistry, AnObjectCreatedAfterRegistrationIsRegisteredAndItsDestructo
         EXPECT_EQ(m_Cvar.FindVar("qx_late_var"), &late);
     }
     EXPECT_EQ(m_Cvar.FindVar("qx_late_var"), nullptr);
-    for (const std::string& name : RegisteredNames(m_Cvar))
+    for (const std::string &name : RegisteredNames(m_Cvar))
         EXPECT_NE(name, "qx_late_var");
 }
 
@@ -184,7 +185,7 @@ TEST_F(CvarRegistry, DestroyingTheRegistryLeavesNoObjectLinkedToIt)
 {
     ConVar_Unregister();
     g_pCVar = nullptr;
-    auto* pCvar = new CSimCvar;
+    auto *pCvar = new CSimCvar;
     ConVar local("qx_local_var", "1");
     pCvar->RegisterConCommand(&local);
     ASSERT_TRUE(local.IsRegistered());
@@ -206,7 +207,7 @@ TEST_F(CvarRegistry, ASecondVariableOfAnExistingNameIsRefusedWithAMessage)
     EXPECT_EQ(m_Cvar.FindVar("qx_host_var"), &s_HostVar);
     EXPECT_NE(spew.Text().find("\"qx_host_var\" is already registered"), std::string::npos) << spew.Text();
     int nNamed = 0;
-    for (const std::string& name : RegisteredNames(m_Cvar))
+    for (const std::string &name : RegisteredNames(m_Cvar))
         nNamed += name == "qx_host_var";
     EXPECT_EQ(nNamed, 1);
 }
@@ -231,7 +232,7 @@ TEST_F(CvarRegistry, ModulesGetTheirOwnIdentifierAndUnloadOnlyTheirObjects)
     CSpewCapture spew;
     TestModule_Load(Factory, TraceEvent);
 
-    ConVar* pModuleVar = m_Cvar.FindVar("qx_module_var");
+    ConVar *pModuleVar = m_Cvar.FindVar("qx_module_var");
     ASSERT_NE(pModuleVar, nullptr);
     EXPECT_NE(pModuleVar->GetDLLIdentifier(), s_HostVar.GetDLLIdentifier());
 
@@ -264,7 +265,7 @@ TEST_F(CvarRegistry, AReplacementCommandFindsTheOriginalThenTakesOverItsName)
     CSpewCapture spew;
     TestModule_Load(Factory, TraceEvent);
 
-    ConCommand* pFound = m_Cvar.FindCommand("qx_ent_fire");
+    ConCommand *pFound = m_Cvar.FindCommand("qx_ent_fire");
     ASSERT_NE(pFound, nullptr);
     EXPECT_STREQ(pFound->GetHelpText(), "replacement");
     ASSERT_TRUE(Run("qx_ent_fire door open"));
@@ -304,17 +305,17 @@ TEST_F(CvarRegistry, ConsoleLinesSetVariablesWithTheRestOfTheLine)
     ConVar_Register(0);
     struct Case
     {
-        const char* pszLine;
-        const char* pszValue;
+        const char *pszLine;
+        const char *pszValue;
     } cases[] = {
-        { "qx_host_var 5", "5" },
-        { "qx_host_var \"two words\"", "two words" },
-        { "qx_host_var two words  ", "two words" },
-        { "QX_HOST_VAR 1:30", "1:30" },
-        { "qx_host_var \"unterminated", "unterminated" },
-        { "qx_host_var \"quoted\" trailing", "quoted" },
+        {"qx_host_var 5", "5"},
+        {"qx_host_var \"two words\"", "two words"},
+        {"qx_host_var two words  ", "two words"},
+        {"QX_HOST_VAR 1:30", "1:30"},
+        {"qx_host_var \"unterminated", "unterminated"},
+        {"qx_host_var \"quoted\" trailing", "quoted"},
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
     {
         ASSERT_TRUE(Run(c.pszLine)) << c.pszLine;
         EXPECT_STREQ(s_HostVar.GetString(), c.pszValue) << c.pszLine;
@@ -350,7 +351,7 @@ TEST_F(CvarRegistry, DispatchRunsTheCommandAndReportsUnknownNames)
     EXPECT_FALSE(Run("qx_nothing_here 1"));
     CCommand empty;
     EXPECT_FALSE(m_Cvar.Dispatch(empty));
-    EXPECT_EQ(g_Trace, std::vector<std::string>{ "echo hello   world" });
+    EXPECT_EQ(g_Trace, std::vector<std::string>{"echo hello   world"});
 }
 
 TEST_F(CvarRegistry, CommandLineValuesAreFoundByVariableName)
@@ -377,7 +378,7 @@ TEST_F(CvarRegistry, RevertFlaggedConVarsResetsOnlyFlaggedVariables)
 TEST_F(CvarRegistry, ConnectingTier1TakesTheFirstFactoryThatAnswersAndKeepsAnExistingOne)
 {
     g_pCVar = nullptr;
-    CreateInterfaceFn factories[] = { EmptyFactory, Factory };
+    CreateInterfaceFn factories[] = {EmptyFactory, Factory};
     ConnectTier1Libraries(factories, 2);
     EXPECT_EQ(g_pCVar, &m_Cvar);
 

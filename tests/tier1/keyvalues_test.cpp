@@ -5,15 +5,16 @@
 #include <tier1/KeyValues.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct KeyValuesDeleter
 {
-    void operator()(KeyValues* p) const { p->deleteThis(); }
+    void operator()(KeyValues *p) const { p->deleteThis(); }
 };
 using KeyValuesPtr = std::unique_ptr<KeyValues, KeyValuesDeleter>;
 
-KeyValuesPtr Load(const char* pszText)
+KeyValuesPtr Load(const char *pszText)
 {
     KeyValuesPtr kv(new KeyValues("unloaded"));
     if (!kv->LoadFromBuffer("test.txt", pszText))
@@ -21,15 +22,15 @@ KeyValuesPtr Load(const char* pszText)
     return kv;
 }
 
-std::vector<std::string> Names(KeyValues* pFirst, KeyValues* (KeyValues::*next)())
+std::vector<std::string> Names(KeyValues *pFirst, KeyValues *(KeyValues::*next)())
 {
     std::vector<std::string> names;
-    for (KeyValues* p = pFirst; p; p = (p->*next)())
+    for (KeyValues *p = pFirst; p; p = (p->*next)())
         names.push_back(p->GetName());
     return names;
 }
 
-const char* const s_GameData = R"KV(
+const char *const s_GameData = R"KV(
 // Offsets for the plugin
 "Games"
 {
@@ -62,10 +63,10 @@ TEST(KeyValues, NestedBlocksAreFoundByPathIgnoringCase)
     EXPECT_STREQ(kv->GetString("cstrike/Offsets/Teleport/linux"), "106");
     EXPECT_FLOAT_EQ(kv->GetFloat("cstrike/Ratio"), 0.25f);
 
-    KeyValues* pOffsets = kv->FindKey("cstrike")->FindKey("offsets");
+    KeyValues *pOffsets = kv->FindKey("cstrike")->FindKey("offsets");
     ASSERT_NE(pOffsets, nullptr);
     EXPECT_EQ(Names(pOffsets->GetFirstSubKey(), &KeyValues::GetNextKey),
-              (std::vector<std::string>{ "GetDataDescMap", "Teleport" }));
+              (std::vector<std::string>{"GetDataDescMap", "Teleport"}));
 }
 
 TEST(KeyValues, BackslashesAndSlashesInTextAreKeptAsWritten)
@@ -99,9 +100,8 @@ TEST(KeyValues, BlocksAndValuesAreWalkedSeparately)
 {
     KeyValuesPtr kv = Load(R"("r" { "v1" "1" "b1" { } "v2" "2" "b2" { "x" "y" } })");
     ASSERT_TRUE(kv);
-    EXPECT_EQ(Names(kv->GetFirstTrueSubKey(), &KeyValues::GetNextTrueSubKey),
-              (std::vector<std::string>{ "b1", "b2" }));
-    EXPECT_EQ(Names(kv->GetFirstValue(), &KeyValues::GetNextValue), (std::vector<std::string>{ "v1", "v2" }));
+    EXPECT_EQ(Names(kv->GetFirstTrueSubKey(), &KeyValues::GetNextTrueSubKey), (std::vector<std::string>{"b1", "b2"}));
+    EXPECT_EQ(Names(kv->GetFirstValue(), &KeyValues::GetNextValue), (std::vector<std::string>{"v1", "v2"}));
     EXPECT_TRUE(kv->IsEmpty("b1"));
     EXPECT_FALSE(kv->IsEmpty("b2"));
     EXPECT_TRUE(kv->IsEmpty("missing"));
@@ -114,7 +114,7 @@ TEST(KeyValues, DuplicateKeysAreKeptAndTheFirstIsFound)
     KeyValuesPtr kv = Load(R"("r" { "k" "1" "K" "2" })");
     ASSERT_TRUE(kv);
     EXPECT_EQ(kv->GetInt("k"), 1);
-    EXPECT_EQ(Names(kv->GetFirstSubKey(), &KeyValues::GetNextKey), (std::vector<std::string>{ "k", "K" }));
+    EXPECT_EQ(Names(kv->GetFirstSubKey(), &KeyValues::GetNextKey), (std::vector<std::string>{"k", "K"}));
 }
 
 TEST(KeyValues, ConditionalsKeepOnlyEntriesForThisPlatform)
@@ -174,11 +174,11 @@ TEST(KeyValues, NestingUpToTheLimitLoads)
 
 struct MalformedCase
 {
-    const char* pszName;
+    const char *pszName;
     std::string text;
 };
 
-void PrintTo(const MalformedCase& c, std::ostream* os)
+void PrintTo(const MalformedCase &c, std::ostream *os)
 {
     *os << c.pszName;
 }
@@ -201,24 +201,23 @@ TEST_P(Malformed, FailsAndLeavesTheNodeAsItWas)
 
 INSTANTIATE_TEST_SUITE_P(
     KeyValues, Malformed,
-    ::testing::Values(MalformedCase{ "empty", "" }, MalformedCase{ "only_a_comment", "  // nothing\n" },
-                      MalformedCase{ "name_only", "\"root\"" }, MalformedCase{ "root_with_value", "\"root\" \"v\"" },
-                      MalformedCase{ "no_name", "{ \"k\" \"v\" }" },
-                      MalformedCase{ "unclosed_block", "\"root\" { \"k\" \"v\"" },
-                      MalformedCase{ "unclosed_inner_block", "\"root\" { \"b\" { \"k\" \"v\" }" },
-                      MalformedCase{ "key_without_value", "\"root\" { \"k\" }" },
-                      MalformedCase{ "key_at_end", "\"root\" { \"k\"" },
-                      MalformedCase{ "extra_close", "\"root\" { } }" },
-                      MalformedCase{ "block_without_key", "\"root\" { { } }" },
-                      MalformedCase{ "unterminated_value", "\"root\" { \"k\" \"v }" },
-                      MalformedCase{ "unterminated_key", "\"root\" { \"k }" },
-                      MalformedCase{ "unterminated_conditional", "\"root\" [$LINUX { }" },
-                      MalformedCase{ "conditional_instead_of_value", "\"root\" { \"k\" [$LINUX] }" },
-                      MalformedCase{ "directive_without_file", "#include" },
-                      MalformedCase{ "only_excluded_root", "\"root\" [$WIN32] { }" },
-                      MalformedCase{ "bad_second_root", "\"a\" { } \"b\" {" },
-                      MalformedCase{ "one_level_too_deep", Nested(KeyValues::MAX_NESTING_DEPTH + 1) },
-                      MalformedCase{ "ten_thousand_opens", "\"root\" " + std::string(10000, '{') }));
+    ::testing::Values(MalformedCase{"empty", ""}, MalformedCase{"only_a_comment", "  // nothing\n"},
+                      MalformedCase{"name_only", "\"root\""}, MalformedCase{"root_with_value", "\"root\" \"v\""},
+                      MalformedCase{"no_name", "{ \"k\" \"v\" }"},
+                      MalformedCase{"unclosed_block", "\"root\" { \"k\" \"v\""},
+                      MalformedCase{"unclosed_inner_block", "\"root\" { \"b\" { \"k\" \"v\" }"},
+                      MalformedCase{"key_without_value", "\"root\" { \"k\" }"},
+                      MalformedCase{"key_at_end", "\"root\" { \"k\""}, MalformedCase{"extra_close", "\"root\" { } }"},
+                      MalformedCase{"block_without_key", "\"root\" { { } }"},
+                      MalformedCase{"unterminated_value", "\"root\" { \"k\" \"v }"},
+                      MalformedCase{"unterminated_key", "\"root\" { \"k }"},
+                      MalformedCase{"unterminated_conditional", "\"root\" [$LINUX { }"},
+                      MalformedCase{"conditional_instead_of_value", "\"root\" { \"k\" [$LINUX] }"},
+                      MalformedCase{"directive_without_file", "#include"},
+                      MalformedCase{"only_excluded_root", "\"root\" [$WIN32] { }"},
+                      MalformedCase{"bad_second_root", "\"a\" { } \"b\" {"},
+                      MalformedCase{"one_level_too_deep", Nested(KeyValues::MAX_NESTING_DEPTH + 1)},
+                      MalformedCase{"ten_thousand_opens", "\"root\" " + std::string(10000, '{')}));
 
 TEST(KeyValues, NullTextFails)
 {
@@ -264,14 +263,14 @@ TEST(KeyValues, MissingKeysAndBlocksGiveTheDefault)
 TEST(KeyValues, SubKeysCanBeAddedAndDetached)
 {
     KeyValuesPtr kv(new KeyValues("root"));
-    KeyValues* pFirst = new KeyValues("first");
-    KeyValues* pSecond = new KeyValues("second");
+    KeyValues *pFirst = new KeyValues("first");
+    KeyValues *pSecond = new KeyValues("second");
     kv->AddSubKey(pFirst);
     kv->AddSubKey(pSecond);
-    EXPECT_EQ(Names(kv->GetFirstSubKey(), &KeyValues::GetNextKey), (std::vector<std::string>{ "first", "second" }));
+    EXPECT_EQ(Names(kv->GetFirstSubKey(), &KeyValues::GetNextKey), (std::vector<std::string>{"first", "second"}));
 
     kv->RemoveSubKey(pFirst);
-    EXPECT_EQ(Names(kv->GetFirstSubKey(), &KeyValues::GetNextKey), (std::vector<std::string>{ "second" }));
+    EXPECT_EQ(Names(kv->GetFirstSubKey(), &KeyValues::GetNextKey), (std::vector<std::string>{"second"}));
     EXPECT_EQ(pFirst->GetNextKey(), nullptr);
     pFirst->deleteThis();
 }
@@ -282,7 +281,7 @@ TEST(KeyValues, AVeryDeepTreeIsFreedWithoutExhaustingTheStack)
     for (int i = 0; i < 200000; ++i)
         path += "k/";
     path += "leaf";
-    KeyValues* kv = new KeyValues("root");
+    KeyValues *kv = new KeyValues("root");
     kv->SetString(path.c_str(), "1");
     EXPECT_STREQ(kv->GetString(path.c_str()), "1");
     kv->deleteThis();

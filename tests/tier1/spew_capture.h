@@ -23,22 +23,22 @@ public:
     std::string Text() const
     {
         std::string text;
-        for (const auto& m : m_Messages)
+        for (const auto &m : m_Messages)
             text += m.second;
         return text;
     }
-    const std::vector<std::pair<SpewType_t, std::string>>& Messages() const { return m_Messages; }
+    const std::vector<std::pair<SpewType_t, std::string>> &Messages() const { return m_Messages; }
     void Clear() { m_Messages.clear(); }
 
 private:
-    static SpewRetval_t Capture(SpewType_t type, const char* pMsg)
+    static SpewRetval_t Capture(SpewType_t type, const char *pMsg)
     {
         if (s_pActive)
             s_pActive->m_Messages.emplace_back(type, pMsg);
         return SPEW_CONTINUE;
     }
 
-    static inline CSpewCapture* s_pActive = nullptr;
+    static inline CSpewCapture *s_pActive = nullptr;
     SpewOutputFunc_t m_Previous;
     std::vector<std::pair<SpewType_t, std::string>> m_Messages;
 };

@@ -5,7 +5,8 @@
 
 #include "spew_capture.h"
 
-namespace {
+namespace
+{
 
 TEST(Spew, MessagesAreFormattedAndTypedForTheSink)
 {

@@ -5,15 +5,16 @@
 #include <string>
 #include <tier1/strtools.h>
 
-namespace {
+namespace
+{
 
 struct PathCase
 {
-    const char* pszIn;
-    const char* pszOut;
+    const char *pszIn;
+    const char *pszOut;
 };
 
-void PrintTo(const PathCase& c, std::ostream* os)
+void PrintTo(const PathCase &c, std::ostream *os)
 {
     *os << '"' << c.pszIn << '"';
 }
@@ -31,12 +32,11 @@ TEST_P(StripFilename, RemovesTheLastComponentAndItsSeparator)
 }
 
 INSTANTIATE_TEST_SUITE_P(V, StripFilename,
-                         ::testing::Values(PathCase{ "/srv/cstrike/addons/qorvex.so", "/srv/cstrike/addons" },
-                                           PathCase{ "addons/qorvex.so", "addons" },
-                                           PathCase{ "a\\b\\c.dll", "a\\b" }, PathCase{ "a/b\\c", "a/b" },
-                                           PathCase{ "addons/", "addons" }, PathCase{ "qorvex.so", "" },
-                                           PathCase{ "/qorvex.so", "" }, PathCase{ "/", "" }, PathCase{ "x", "" },
-                                           PathCase{ "", "" }));
+                         ::testing::Values(PathCase{"/srv/cstrike/addons/qorvex.so", "/srv/cstrike/addons"},
+                                           PathCase{"addons/qorvex.so", "addons"}, PathCase{"a\\b\\c.dll", "a\\b"},
+                                           PathCase{"a/b\\c", "a/b"}, PathCase{"addons/", "addons"},
+                                           PathCase{"qorvex.so", ""}, PathCase{"/qorvex.so", ""}, PathCase{"/", ""},
+                                           PathCase{"x", ""}, PathCase{"", ""}));
 
 TEST(V, SnprintfCutsAtTheBufferAndReturnsWhatItWrote)
 {
@@ -83,11 +83,11 @@ TEST(V, StrncpyAndStrncatNeverPassTheBuffer)
 
 struct NumberCase
 {
-    const char* pszText;
+    const char *pszText;
     float flEngine;
 };
 
-void PrintTo(const NumberCase& c, std::ostream* os)
+void PrintTo(const NumberCase &c, std::ostream *os)
 {
     *os << '"' << c.pszText << '"';
 }
@@ -102,14 +102,12 @@ TEST_P(EngineAtof, ReadsNumbersTheEngineWay)
 }
 
 INSTANTIATE_TEST_SUITE_P(V, EngineAtof,
-                         ::testing::Values(NumberCase{ "30", 30.0f }, NumberCase{ "0.03125", 0.03125f },
-                                           NumberCase{ "-2.5", -2.5f }, NumberCase{ "12abc", 12.0f },
-                                           NumberCase{ " 30", 0.0f }, NumberCase{ "+5", 0.0f },
-                                           NumberCase{ "1e5", 1.0f }, NumberCase{ "1.2.3", 12.3f },
-                                           NumberCase{ "0x1A", 26.0f }, NumberCase{ "-0x10", -16.0f },
-                                           NumberCase{ "'a", 97.0f }, NumberCase{ ".5", 0.5f },
-                                           NumberCase{ "", 0.0f }, NumberCase{ "nan", 0.0f },
-                                           NumberCase{ "100.", 100.0f }));
+                         ::testing::Values(NumberCase{"30", 30.0f}, NumberCase{"0.03125", 0.03125f},
+                                           NumberCase{"-2.5", -2.5f}, NumberCase{"12abc", 12.0f},
+                                           NumberCase{" 30", 0.0f}, NumberCase{"+5", 0.0f}, NumberCase{"1e5", 1.0f},
+                                           NumberCase{"1.2.3", 12.3f}, NumberCase{"0x1A", 26.0f},
+                                           NumberCase{"-0x10", -16.0f}, NumberCase{"'a", 97.0f}, NumberCase{".5", 0.5f},
+                                           NumberCase{"", 0.0f}, NumberCase{"nan", 0.0f}, NumberCase{"100.", 100.0f}));
 
 TEST(V, AtoiReadsIntegersTheEngineWayWithoutOverflowing)
 {
@@ -136,7 +134,7 @@ TEST(V, CaseInsensitiveComparisonsAreAsciiOnly)
 
 TEST(V, StristrFindsTextIgnoringCase)
 {
-    const char* pszReason = "Client 3 Memory Corruption Detected";
+    const char *pszReason = "Client 3 Memory Corruption Detected";
     EXPECT_EQ(V_stristr(pszReason, "memory corruption detected"), pszReason + 9);
     EXPECT_EQ(V_stristr(pszReason, ""), pszReason);
     EXPECT_EQ(V_stristr(pszReason, "corrupted"), nullptr);

@@ -5,11 +5,12 @@
 #include <tier1/strtools.h>
 #include <tier1/tier1.h>
 
-namespace {
+namespace
+{
 
 TestModuleTraceFn s_Trace = NULL;
 
-void Trace(const char* pszFormat, const char* pszArg)
+void Trace(const char *pszFormat, const char *pszArg)
 {
     if (!s_Trace)
         return;
@@ -18,7 +19,7 @@ void Trace(const char* pszFormat, const char* pszArg)
     s_Trace(szEvent);
 }
 
-void OnModuleVarChanged(IConVar* var, const char* pOldValue, float flOldValue)
+void OnModuleVarChanged(IConVar *var, const char *pOldValue, float flOldValue)
 {
     Trace("module var changed from %s", pOldValue);
 }
@@ -28,7 +29,7 @@ ConVar s_ModuleVar("qx_module_var", "5", 0, "A variable of the module", true, 0.
 // Same name as a host variable: the registry must refuse it.
 ConVar s_ClashingVar("qx_host_var", "module", 0, "Clashes with the host");
 
-void ModuleCommand(const CCommand& args)
+void ModuleCommand(const CCommand &args)
 {
     Trace("module_cmd %s", args.ArgS());
 }
@@ -39,18 +40,16 @@ ConCommand s_ModuleCommand("qx_module_cmd", ModuleCommand, "A command of the mod
 class CReplacementCommand : public ConCommand
 {
 public:
-    CReplacementCommand(const char* pszName) : ConCommand(pszName, (FnCommandCallbackVoid_t)NULL, "replacement")
-    {
-    }
+    CReplacementCommand(const char *pszName) : ConCommand(pszName, (FnCommandCallbackVoid_t)NULL, "replacement") {}
 
     void Init() override
     {
         m_pOriginal = NULL;
-        for (ConCommandBase* p = g_pCVar->GetCommands(); p; p = p->GetNext())
+        for (ConCommandBase *p = g_pCVar->GetCommands(); p; p = p->GetNext())
         {
             if (p != this && p->IsCommand() && strcmp(p->GetName(), GetName()) == 0)
             {
-                m_pOriginal = static_cast<ConCommand*>(p);
+                m_pOriginal = static_cast<ConCommand *>(p);
                 break;
             }
         }
@@ -58,7 +57,7 @@ public:
         ConCommandBase::Init();
     }
 
-    void Dispatch(const CCommand& command) override
+    void Dispatch(const CCommand &command) override
     {
         Trace("replacement %s", command.ArgS());
         if (m_pOriginal)
@@ -66,7 +65,7 @@ public:
     }
 
 private:
-    ConCommand* m_pOriginal = NULL;
+    ConCommand *m_pOriginal = NULL;
 };
 
 CReplacementCommand s_Replacement("qx_ent_fire");
@@ -87,7 +86,7 @@ void TestModule_Unload()
     s_Trace = NULL;
 }
 
-const char* TestModule_GetVarString()
+const char *TestModule_GetVarString()
 {
     return s_ModuleVar.GetString();
 }

@@ -7,13 +7,13 @@
 
 #define TEST_MODULE_API extern "C" __attribute__((visibility("default")))
 
-typedef void (*TestModuleTraceFn)(const char* pszEvent);
+typedef void (*TestModuleTraceFn)(const char *pszEvent);
 
 // Connects the module's tier1 to the factory and registers its objects.
 TEST_MODULE_API void TestModule_Load(CreateInterfaceFn factory, TestModuleTraceFn trace);
 // Unregisters its objects and disconnects.
 TEST_MODULE_API void TestModule_Unload();
 // The module's own variable, as the module sees it.
-TEST_MODULE_API const char* TestModule_GetVarString();
+TEST_MODULE_API const char *TestModule_GetVarString();
 
 #endif // TESTS_TIER1_TEST_MODULE_H

@@ -7,7 +7,8 @@
 #include <tier0/vcrmode.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 class LoopbackSockets : public ::testing::Test
 {
@@ -21,12 +22,12 @@ protected:
         sockaddr_in addr = {};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(bind(m_Receiver, (sockaddr*)&addr, sizeof(addr)), 0);
-        ASSERT_EQ(bind(m_Sender, (sockaddr*)&addr, sizeof(addr)), 0);
+        ASSERT_EQ(bind(m_Receiver, (sockaddr *)&addr, sizeof(addr)), 0);
+        ASSERT_EQ(bind(m_Sender, (sockaddr *)&addr, sizeof(addr)), 0);
         socklen_t len = sizeof(m_ReceiverAddr);
-        ASSERT_EQ(getsockname(m_Receiver, (sockaddr*)&m_ReceiverAddr, &len), 0);
+        ASSERT_EQ(getsockname(m_Receiver, (sockaddr *)&m_ReceiverAddr, &len), 0);
         len = sizeof(m_SenderAddr);
-        ASSERT_EQ(getsockname(m_Sender, (sockaddr*)&m_SenderAddr, &len), 0);
+        ASSERT_EQ(getsockname(m_Sender, (sockaddr *)&m_SenderAddr, &len), 0);
     }
     void TearDown() override
     {
@@ -42,13 +43,13 @@ protected:
 
 TEST_F(LoopbackSockets, TheDefaultEntryReturnsTheDatagramAndItsSender)
 {
-    ASSERT_EQ(sendto(m_Sender, "\xff\xff\xff\xffTSource", 11, 0, (sockaddr*)&m_ReceiverAddr, sizeof(m_ReceiverAddr)),
+    ASSERT_EQ(sendto(m_Sender, "\xff\xff\xff\xffTSource", 11, 0, (sockaddr *)&m_ReceiverAddr, sizeof(m_ReceiverAddr)),
               11);
 
     char buf[64];
     sockaddr_in from = {};
     int fromlen = sizeof(from);
-    int n = g_pVCR->Hook_recvfrom(m_Receiver, buf, sizeof(buf), 0, (sockaddr*)&from, &fromlen);
+    int n = g_pVCR->Hook_recvfrom(m_Receiver, buf, sizeof(buf), 0, (sockaddr *)&from, &fromlen);
 
     ASSERT_EQ(n, 11);
     EXPECT_EQ(memcmp(buf, "\xff\xff\xff\xffTSource", 11), 0);

@@ -150,7 +150,8 @@ TEST(UpdateManifest, only_a_complete_manifest_is_read)
     EXPECT_TRUE(QXParseUpdateManifest((const unsigned char *)reordered.data(), reordered.size(), &m));
     EXPECT_STREQ(m.szArch, "i386");
 
-    auto without = [&](const std::string &from, const std::string &to) {
+    auto without = [&](const std::string &from, const std::string &to)
+    {
         std::string text = good;
         text.replace(text.find(from), from.size(), to);
         return text;
@@ -312,7 +313,9 @@ void Sha256(const std::string &data, unsigned char out[32])
 // The check follows the writer and never reads more per call than it is given.
 TEST(DownloadCheck, reads_behind_a_growing_file_in_bounded_steps)
 {
-    const std::string module = std::string("\x7f" "ELF") + std::string(9000, 'm');
+    const std::string module = std::string("\x7f"
+                                           "ELF") +
+                               std::string(9000, 'm');
     unsigned char sha[32];
     Sha256(module, sha);
     DownloadFile file;
@@ -374,7 +377,8 @@ TEST(Ed25519, a_signature_verifies_only_for_its_bytes_and_key)
     size_t pubLen = sizeof pub;
     ASSERT_EQ(EVP_PKEY_get_raw_public_key(pKey, pub, &pubLen), 1);
 
-    const std::string module = "\x7f" "ELF module bytes";
+    const std::string module = "\x7f"
+                               "ELF module bytes";
     unsigned char sig[64];
     size_t sigLen = sizeof sig;
     EVP_MD_CTX *pMd = EVP_MD_CTX_new();

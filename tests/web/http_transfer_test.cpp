@@ -50,8 +50,8 @@ protected:
 
     QXHttpResult Fetch(QXHttpTransfer &t, const std::string &target, const char *post = nullptr)
     {
-        QXHttpResult r = t.Begin("AuthPlayer", Url(target).c_str(), post, QX_HTTP_TO_MEMORY, nullptr,
-                                 QX_HTTP_NONBLOCKING);
+        QXHttpResult r =
+            t.Begin("AuthPlayer", Url(target).c_str(), post, QX_HTTP_TO_MEMORY, nullptr, QX_HTTP_NONBLOCKING);
         return r == QX_HTTP_RUNNING ? PollToEnd(t) : r;
     }
 
@@ -134,9 +134,9 @@ TEST_F(HttpTransferTest, a_download_stops_one_byte_past_the_file_cap_and_a_full_
     server.SetAnswer("/full", big);
 
     QXHttpTransfer t("QXUpdater");
-    ASSERT_EQ(t.Begin("DownloadUpdate", Url("/over").c_str(), nullptr, QX_HTTP_TO_FILE, target.c_str(),
-                      QX_HTTP_NONBLOCKING),
-              QX_HTTP_RUNNING);
+    ASSERT_EQ(
+        t.Begin("DownloadUpdate", Url("/over").c_str(), nullptr, QX_HTTP_TO_FILE, target.c_str(), QX_HTTP_NONBLOCKING),
+        QX_HTTP_RUNNING);
     EXPECT_EQ(PollToEnd(t), QX_HTTP_FAILED);
     t.CloseTarget();
     struct stat st;
@@ -145,9 +145,9 @@ TEST_F(HttpTransferTest, a_download_stops_one_byte_past_the_file_cap_and_a_full_
     EXPECT_EQ(console.Count("[Qorvex] QXUpdater: the answer exceeds 67108864 bytes, transfer stopped\n"), 1)
         << console.Text();
 
-    ASSERT_EQ(t.Begin("DownloadUpdate", Url("/full").c_str(), nullptr, QX_HTTP_TO_FILE, target.c_str(),
-                      QX_HTTP_NONBLOCKING),
-              QX_HTTP_RUNNING);
+    ASSERT_EQ(
+        t.Begin("DownloadUpdate", Url("/full").c_str(), nullptr, QX_HTTP_TO_FILE, target.c_str(), QX_HTTP_NONBLOCKING),
+        QX_HTTP_RUNNING);
     EXPECT_EQ(PollToEnd(t), QX_HTTP_SUCCEEDED);
     t.CloseTarget();
     ASSERT_EQ(stat(target.c_str(), &st), 0);

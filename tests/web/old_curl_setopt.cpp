@@ -32,4 +32,3 @@ extern "C" CURLcode curl_easy_setopt(CURL *pHandle, CURLoption eOption, ...)
     static SetOpt s_pReal = (SetOpt)dlsym(RTLD_NEXT, "curl_easy_setopt");
     return s_pReal(pHandle, eOption, pArg);
 }
-

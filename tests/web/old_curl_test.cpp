@@ -60,8 +60,8 @@ TEST(OldLibcurl, the_bitmask_options_keep_the_protocol_rules_when_the_named_ones
     EXPECT_EQ(g_OldCurlRefused,
               (std::vector<CURLoption>{CURLOPT_QUICK_EXIT, CURLOPT_PROTOCOLS_STR, CURLOPT_REDIR_PROTOCOLS_STR}));
     const long mask = CURLPROTO_HTTP | CURLPROTO_HTTPS;
-    EXPECT_EQ(g_OldCurlMasks, (std::vector<std::pair<CURLoption, long>>{{CURLOPT_PROTOCOLS, mask},
-                                                                 {CURLOPT_REDIR_PROTOCOLS, mask}}));
+    EXPECT_EQ(g_OldCurlMasks,
+              (std::vector<std::pair<CURLoption, long>>{{CURLOPT_PROTOCOLS, mask}, {CURLOPT_REDIR_PROTOCOLS, mask}}));
     EXPECT_EQ(console.Count("Failed to configure"), 0) << console.Text();
 
     for (const char *url : {"file:///etc/passwd", "ftp://127.0.0.1/x", "dict://127.0.0.1/x"})

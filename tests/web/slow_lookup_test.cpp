@@ -46,10 +46,12 @@ protected:
     {
         qx_slow_dns_set_gate(1);
         WaitFor([] { return qx_slow_dns_finished() == qx_slow_dns_started(); });
-        WaitFor([] {
-            QXHttpServiceParked();
-            return QXHttpParkedCount() == 0;
-        });
+        WaitFor(
+            []
+            {
+                QXHttpServiceParked();
+                return QXHttpParkedCount() == 0;
+            });
         server.Stop();
     }
 
@@ -75,10 +77,12 @@ protected:
     void FinishParked()
     {
         qx_slow_dns_set_gate(1);
-        EXPECT_TRUE(WaitFor([] {
-            QXHttpServiceParked();
-            return QXHttpParkedCount() == 0 && qx_slow_dns_finished() == qx_slow_dns_started();
-        }));
+        EXPECT_TRUE(WaitFor(
+            []
+            {
+                QXHttpServiceParked();
+                return QXHttpParkedCount() == 0 && qx_slow_dns_finished() == qx_slow_dns_started();
+            }));
         qx_slow_dns_set_gate(0);
     }
 
@@ -101,14 +105,16 @@ TEST_F(SlowLookup, a_stopped_exchange_never_waits_for_its_lookup)
     const Case cases[] = {
         {"abort", [](QXHttpTransfer &t) { t.Abort(); }, nullptr},
         {"next exchange",
-         [this](QXHttpTransfer &t) {
-             EXPECT_EQ(t.Begin("AuthPlayer", FastUrl().c_str(), "uid=2", QX_HTTP_TO_MEMORY, nullptr,
-                               QX_HTTP_NONBLOCKING),
-                       QX_HTTP_RUNNING);
+         [this](QXHttpTransfer &t)
+         {
+             EXPECT_EQ(
+                 t.Begin("AuthPlayer", FastUrl().c_str(), "uid=2", QX_HTTP_TO_MEMORY, nullptr, QX_HTTP_NONBLOCKING),
+                 QX_HTTP_RUNNING);
          },
          nullptr},
         {"time-out",
-         [](QXHttpTransfer &t) {
+         [](QXHttpTransfer &t)
+         {
              QXHttpResult r = QX_HTTP_RUNNING;
              WaitFor([&] { return (r = t.Poll()) != QX_HTTP_RUNNING; });
              EXPECT_EQ(r, QX_HTTP_FAILED);
@@ -121,11 +127,13 @@ TEST_F(SlowLookup, a_stopped_exchange_never_waits_for_its_lookup)
         server.ClearRequests();
         QXHttpTransfer t("QXAuthHost");
         t.SetTimeout(1);
-        StartLookup([&] {
-            EXPECT_EQ(t.Begin("AuthPlayer", SlowUrl().c_str(), "uid=1", QX_HTTP_TO_MEMORY, nullptr,
-                              QX_HTTP_NONBLOCKING),
-                      QX_HTTP_RUNNING);
-        });
+        StartLookup(
+            [&]
+            {
+                EXPECT_EQ(
+                    t.Begin("AuthPlayer", SlowUrl().c_str(), "uid=1", QX_HTTP_TO_MEMORY, nullptr, QX_HTTP_NONBLOCKING),
+                    QX_HTTP_RUNNING);
+            });
         c.stop(t);
         EXPECT_TRUE(LookupStillRunning()) << c.name;
         EXPECT_EQ(QXHttpParkedCount(), 1) << c.name;

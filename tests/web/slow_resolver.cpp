@@ -50,46 +50,47 @@ void WaitForAnswer()
 }
 } // namespace
 
-extern "C" {
-__attribute__((visibility("default"))) int getaddrinfo(const char *pszNode, const char *pszService,
-                                                       const struct addrinfo *pHints, struct addrinfo **ppResult)
+extern "C"
 {
-    static GetAddrInfo s_pReal = (GetAddrInfo)dlsym(RTLD_NEXT, "getaddrinfo");
-    if (!IsSlowName(pszNode))
-        return s_pReal(pszNode, pszService, pHints, ppResult);
-    pthread_mutex_lock(&s_Lock);
-    s_iStarted++;
-    pthread_mutex_unlock(&s_Lock);
-    WaitForAnswer();
-    int iResult = s_pReal("127.0.0.1", pszService, pHints, ppResult);
-    pthread_mutex_lock(&s_Lock);
-    s_iFinished++;
-    pthread_mutex_unlock(&s_Lock);
-    return iResult;
-}
+    __attribute__((visibility("default"))) int getaddrinfo(const char *pszNode, const char *pszService,
+                                                           const struct addrinfo *pHints, struct addrinfo **ppResult)
+    {
+        static GetAddrInfo s_pReal = (GetAddrInfo)dlsym(RTLD_NEXT, "getaddrinfo");
+        if (!IsSlowName(pszNode))
+            return s_pReal(pszNode, pszService, pHints, ppResult);
+        pthread_mutex_lock(&s_Lock);
+        s_iStarted++;
+        pthread_mutex_unlock(&s_Lock);
+        WaitForAnswer();
+        int iResult = s_pReal("127.0.0.1", pszService, pHints, ppResult);
+        pthread_mutex_lock(&s_Lock);
+        s_iFinished++;
+        pthread_mutex_unlock(&s_Lock);
+        return iResult;
+    }
 
-__attribute__((visibility("default"))) int qx_slow_dns_started()
-{
-    pthread_mutex_lock(&s_Lock);
-    int i = s_iStarted;
-    pthread_mutex_unlock(&s_Lock);
-    return i;
-}
+    __attribute__((visibility("default"))) int qx_slow_dns_started()
+    {
+        pthread_mutex_lock(&s_Lock);
+        int i = s_iStarted;
+        pthread_mutex_unlock(&s_Lock);
+        return i;
+    }
 
-__attribute__((visibility("default"))) int qx_slow_dns_finished()
-{
-    pthread_mutex_lock(&s_Lock);
-    int i = s_iFinished;
-    pthread_mutex_unlock(&s_Lock);
-    return i;
-}
+    __attribute__((visibility("default"))) int qx_slow_dns_finished()
+    {
+        pthread_mutex_lock(&s_Lock);
+        int i = s_iFinished;
+        pthread_mutex_unlock(&s_Lock);
+        return i;
+    }
 
-__attribute__((visibility("default"))) void qx_slow_dns_set_gate(int iOpen)
-{
-    pthread_mutex_lock(&s_Lock);
-    s_bGateOpen = iOpen != 0;
-    if (s_bGateOpen)
-        pthread_cond_broadcast(&s_Opened);
-    pthread_mutex_unlock(&s_Lock);
-}
+    __attribute__((visibility("default"))) void qx_slow_dns_set_gate(int iOpen)
+    {
+        pthread_mutex_lock(&s_Lock);
+        s_bGateOpen = iOpen != 0;
+        if (s_bGateOpen)
+            pthread_cond_broadcast(&s_Opened);
+        pthread_mutex_unlock(&s_Lock);
+    }
 }

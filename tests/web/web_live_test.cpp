@@ -162,8 +162,7 @@ TEST_F(AuthHostLive, refusal_shows_the_reason_and_kicks_without_keeping_an_answe
     edict_t *alice = engine.AddHuman("Alice", "STEAM_0:1:111");
     Answer("/auth", "1,TGVhZ3VlIGJhbg==,");
     AskAbout(alice);
-    EXPECT_EQ(engine.Player(alice).chat,
-              (Lines{"\x03Qorvex 4.73 [\x04 Alice - 0:1:111 \x03]\n", "League ban", "\n"}));
+    EXPECT_EQ(engine.Player(alice).chat, (Lines{"\x03Qorvex 4.73 [\x04 Alice - 0:1:111 \x03]\n", "League ban", "\n"}));
     EXPECT_NE(Joined(engine.Player(alice).console).find("The Auth-Host refused your connection"), std::string::npos);
     EXPECT_TRUE(g_QXPlugin.m_BanQueue.IsQueued(alice));
     EXPECT_EQ(hosts.CurrentHost()->AnswerCount(), 0);
@@ -284,7 +283,9 @@ TEST_F(WebLiveTest, a_damaged_hosts_file_is_reported_in_a_few_lines)
     text += "cup http://c/auth\n";
     text += "Bad http://x\n";
     for (int i = 0; i < 500; i++)
-        text += std::string("\x7f" "ELF\x01\x02") + '\0' + "binary\n";
+        text += std::string("\x7f"
+                            "ELF\x01\x02") +
+                '\0' + "binary\n";
     text += "late http://d/auth\n";
     WriteFile(module.Path() + "/qx_authhosts.txt", text);
     QXAuthHostManager hosts{g_QXPlugin.m_State, g_QXPlugin.m_BanQueue};
@@ -358,7 +359,9 @@ protected:
         for (int i = 0; i < 32; i++)
             snprintf(hex + i * 2, 3, "%02x", pub[i]);
         keyHex = hex;
-        newModule = std::string("\x7f" "ELF new module ") + std::string(5000, 'm');
+        newModule = std::string("\x7f"
+                                "ELF new module ") +
+                    std::string(5000, 'm');
         Answer("/io/download.php", newModule);
     }
     void TearDown() override
@@ -437,9 +440,9 @@ TEST_F(UpdaterLive, a_signed_newer_build_is_installed_at_load_and_the_old_module
     EXPECT_FALSE(Exists(dir + "qorvex.vdf.tmp"));
     EXPECT_EQ(ReadFile(dir + kOldNote), "qorvex.so");
     EXPECT_EQ(g_iQXStatus, 4);
-    for (const char *line : {"[Qorvex] An update was found! (Version: 4.74)\n", "[Qorvex] Update Successfully Downloaded\n",
-                             pszRewritten,
-                             "[Qorvex] Updating Finished. Restart the game-server to complete the update!\n"})
+    for (const char *line :
+         {"[Qorvex] An update was found! (Version: 4.74)\n", "[Qorvex] Update Successfully Downloaded\n", pszRewritten,
+          "[Qorvex] Updating Finished. Restart the game-server to complete the update!\n"})
         EXPECT_NE(console.Text().find(line), std::string::npos) << line << console.Text();
     g_iQXStatus = 1;
 
@@ -495,28 +498,32 @@ TEST_F(UpdaterLive, nothing_is_installed_from_an_unusable_offer_or_download)
         {"the older form: a signature over the module, no manifest",
          [&] { Answer("/io/update.php", "1,build7,4.74," + MD5Of(newModule) + "," + Sign(newModule)); }, true,
          "carries no signed manifest"},
-        {"bad signature", [&] { Answer("/io/update.php", good.substr(0, good.rfind(',') + 1) + Sign("other")); },
-         true, "the manifest's signature does not verify"},
+        {"bad signature", [&] { Answer("/io/update.php", good.substr(0, good.rfind(',') + 1) + Sign("other")); }, true,
+         "the manifest's signature does not verify"},
         {"signed text that is no manifest",
-         [&] {
+         [&]
+         {
              std::string text = "version 4.74\n";
              Answer("/io/update.php", "1,b,4.74," + MD5Of(newModule) + "," + Base64(text) + "," + Sign(text));
          },
          true, "the manifest is malformed"},
         {"a longer download",
-         [&] {
+         [&]
+         {
              Answer("/io/update.php", good);
              Answer("/io/download.php", newModule + "!");
          },
          true, "larger than its manifest says"},
         {"a shorter download",
-         [&] {
+         [&]
+         {
              Answer("/io/update.php", good);
              Answer("/io/download.php", newModule.substr(1));
          },
          true, "shorter than its manifest says"},
         {"other bytes of the same size",
-         [&] {
+         [&]
+         {
              Answer("/io/update.php", good);
              std::string other = newModule;
              other[100] ^= 1;
@@ -666,7 +673,8 @@ TEST_F(UpdaterLive, manual_checks_wait_thirty_minutes_and_automatic_ones_six_hou
     updater.UpdateCommand(nullptr, true);
     RunFrames([this] { updater.Tick(true); }, [this] { return updater.State() == QX_UPDATER_IDLE; }, 5);
     ASSERT_EQ(server.Requests().size(), 3u);
-    EXPECT_EQ(server.Requests()[2].target, std::string("/io/update.php?MD5=") + runningMD5 + "&arch=" + kArch + "&beta=1");
+    EXPECT_EQ(server.Requests()[2].target,
+              std::string("/io/update.php?MD5=") + runningMD5 + "&arch=" + kArch + "&beta=1");
 }
 
 TEST_F(UpdaterLive, an_update_found_with_players_waits_until_the_last_one_leaves)

@@ -11,7 +11,12 @@ public:
 
     Vector() : x(0.0f), y(0.0f), z(0.0f) {}
     Vector(vec_t X, vec_t Y, vec_t Z) : x(X), y(Y), z(Z) {}
-    void Init(vec_t X = 0.0f, vec_t Y = 0.0f, vec_t Z = 0.0f) { x = X; y = Y; z = Z; }
+    void Init(vec_t X = 0.0f, vec_t Y = 0.0f, vec_t Z = 0.0f)
+    {
+        x = X;
+        y = Y;
+        z = Z;
+    }
     vec_t operator[](int i) const { return (&x)[i]; }
     vec_t &operator[](int i) { return (&x)[i]; }
     Vector operator+(const Vector &v) const { return Vector(x + v.x, y + v.y, z + v.z); }
@@ -30,7 +35,12 @@ public:
 
     QAngle() : x(0.0f), y(0.0f), z(0.0f) {}
     QAngle(vec_t X, vec_t Y, vec_t Z) : x(X), y(Y), z(Z) {}
-    void Init(vec_t X = 0.0f, vec_t Y = 0.0f, vec_t Z = 0.0f) { x = X; y = Y; z = Z; }
+    void Init(vec_t X = 0.0f, vec_t Y = 0.0f, vec_t Z = 0.0f)
+    {
+        x = X;
+        y = Y;
+        z = Z;
+    }
     vec_t operator[](int i) const { return (&x)[i]; }
     vec_t &operator[](int i) { return (&x)[i]; }
 };

@@ -791,7 +791,7 @@ class Slots : public ::testing::TestWithParam<SlotCase>
 {
 };
 
-TEST_P(Slots, EveryMethodSitsInTheEnginesSlot)
+TEST_P(Slots, every_method_sits_in_the_engines_slot)
 {
     for (const SlotEntry &e : GetParam().slots)
         EXPECT_EQ(e.nActual, e.nExpected) << GetParam().pszInterface << "::" << e.pszMethod;
@@ -1133,7 +1133,7 @@ class Layouts : public ::testing::TestWithParam<LayoutCase>
 {
 };
 
-TEST_P(Layouts, SizeAndOffsetsAreTheEngines)
+TEST_P(Layouts, size_and_offsets_are_the_engines)
 {
     const LayoutCase &c = GetParam();
     EXPECT_EQ(c.nSize, c.nExpectedSize) << "sizeof(" << c.pszType << ")";

@@ -31,7 +31,7 @@ class ConfigEntryTest : public ::testing::TestWithParam<EntryCase>
 {
 };
 
-TEST_P(ConfigEntryTest, CommentsThenSetting)
+TEST_P(ConfigEntryTest, comments_then_setting)
 {
     const EntryCase &c = GetParam();
     ConVar var(c.pszName, c.pszDefault, c.iFlags, c.pszHelp, c.bMin, c.flMin, c.bMax, c.flMax);
@@ -64,14 +64,14 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-TEST(ConfigEntry, TooSmallBufferIsRefused)
+TEST(ConfigEntry, too_small_buffer_is_refused)
 {
     ConVar var("qxt_g", "1", 0, "A help text longer than the buffer");
     char szEntry[24];
     EXPECT_FALSE(FormatConfigEntry(var, szEntry, sizeof(szEntry)));
 }
 
-TEST(ConfigVars, OnlyThePluginsVariablesInReadmeOrderUndocumentedLast)
+TEST(ConfigVars, only_the_plugins_variables_in_readme_order_undocumented_last)
 {
     CvarEnv env;
     // Registered at once (the module is registered): one undocumented variable whose name sorts
@@ -102,7 +102,7 @@ TEST(ConfigVars, OnlyThePluginsVariablesInReadmeOrderUndocumentedLast)
     EXPECT_TRUE(bTruncated);
 }
 
-TEST(ConfigVars, ReadmeOrderRanks)
+TEST(ConfigVars, readme_order_ranks)
 {
     EXPECT_EQ(ConfigOrderRank("qx_version"), 0);
     EXPECT_LT(ConfigOrderRank("qx_warmode"), ConfigOrderRank("qx_bancheaters"));

@@ -17,7 +17,7 @@ std::unique_ptr<QXPerfMeter> Meter()
     return std::make_unique<QXPerfMeter>();
 }
 
-TEST(PerfMeter, MeanPercentileAndWorstOfTheWindow)
+TEST(PerfMeter, mean_percentile_and_worst_of_the_window)
 {
     auto m = Meter();
     // Costs 10, 20, ... 1000 ns in shuffled order: the order must not matter.
@@ -38,7 +38,7 @@ TEST(PerfMeter, MeanPercentileAndWorstOfTheWindow)
     EXPECT_EQ(last.calls[QXPerfMeter::kGameFrame], 10u);
 }
 
-TEST(PerfMeter, OldFramesLeaveTheRing)
+TEST(PerfMeter, old_frames_leave_the_ring)
 {
     auto m = Meter();
     for (int i = 0; i < 10; ++i)
@@ -51,7 +51,7 @@ TEST(PerfMeter, OldFramesLeaveTheRing)
     EXPECT_DOUBLE_EQ(s.p99Share, 0.1);
 }
 
-TEST(PerfMeter, HookCallsAreChargedAtTheirSampledMeanToTheirFrame)
+TEST(PerfMeter, hook_calls_are_charged_at_their_sampled_mean_to_their_frame)
 {
     auto m = Meter();
     for (int i = 0; i < 10; ++i)
@@ -72,7 +72,7 @@ TEST(PerfMeter, HookCallsAreChargedAtTheirSampledMeanToTheirFrame)
     EXPECT_EQ(m->Summarize(1, kTick).calls[QXPerfMeter::kVoicePair], 0u);
 }
 
-TEST(PerfMeter, OneCallInSampleEveryIsTimed)
+TEST(PerfMeter, one_call_in_sample_every_is_timed)
 {
     auto m = Meter();
     int timed = 0;
@@ -81,7 +81,7 @@ TEST(PerfMeter, OneCallInSampleEveryIsTimed)
     EXPECT_EQ(timed, 10);
 }
 
-TEST(PerfMeter, TextIsBoundedAndNamesEveryHook)
+TEST(PerfMeter, text_is_bounded_and_names_every_hook)
 {
     auto m = Meter();
     m->EndFrame(500);

@@ -64,7 +64,7 @@ class SendTableSearch : public ::testing::TestWithParam<SendCase>
 {
 };
 
-TEST_P(SendTableSearch, FindsThePropertyOwnOffset)
+TEST_P(SendTableSearch, finds_the_property_own_offset)
 {
     SendFixture f;
     const SendCase &c = GetParam();
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SendTableSearch,
                              SendCase{"CCSPlayer", "m_iaccount", 0}, SendCase{"CCSPlayerX", "m_iAccount", 0},
                              SendCase{"CCSPlay", "m_iAccount", 0}));
 
-TEST(SendTableSearch, FirstMatchWinsEvenAtOffsetZero)
+TEST(SendTableSearch, first_match_wins_even_at_offset_zero)
 {
     SendFixture f;
     SendProp *pProp = FindSendProp(&f.top, "m_iZero");
@@ -128,7 +128,7 @@ class DataMapSearch : public ::testing::TestWithParam<MapCase>
 {
 };
 
-TEST_P(DataMapSearch, WalksBaseAndEmbeddedMaps)
+TEST_P(DataMapSearch, walks_base_and_embedded_maps)
 {
     MapFixture f;
     EXPECT_EQ(FindDataMapOffset(&f.player, GetParam().pszName), GetParam().iOffset);
@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DataMapSearch,
                                            // Nameless fields are stepped over; unknown names give 0.
                                            MapCase{"m_nothing", 0}));
 
-TEST(DataMapSearch, NullMapFindsNothing)
+TEST(DataMapSearch, null_map_finds_nothing)
 {
     EXPECT_EQ(FindDataMapOffset(nullptr, "m_fLerpTime"), 0);
 }
@@ -177,7 +177,7 @@ class GameDataFile : public ::testing::TestWithParam<GameDataCase>
 {
 };
 
-TEST_P(GameDataFile, AppliesOrRefuses)
+TEST_P(GameDataFile, applies_or_refuses)
 {
     const GameDataCase &c = GetParam();
     KeyValues *pRoot = new KeyValues("qxgamedata.txt");
@@ -283,7 +283,7 @@ TEST(GameDataLoad, file_beside_the_module_is_read_through_the_file_system)
     EXPECT_EQ(g_VirtualIndexes.iWeapon_GetSlot, QXVirtualIndexes().iWeapon_GetSlot);
 }
 
-TEST(GameDataVersion, DotsRemovedLowerCasedAndBounded)
+TEST(GameDataVersion, dots_removed_lower_cased_and_bounded)
 {
     char sz[10];
     ASSERT_TRUE(QXVersionDigits("4.73", sz, sizeof(sz)));
@@ -347,7 +347,7 @@ protected:
     FakeEntity entity;
 };
 
-TEST_F(EntityAccess, LazyOffsetIsRetriedUntilFoundThenKept)
+TEST_F(EntityAccess, lazy_offset_is_retried_until_found_then_kept)
 {
     typedescription_t without[1] = {Field("m_iOther", 4)};
     datamap_t mapWithout{without, 1, "CBaseEntity", nullptr, false, false, 0};
@@ -371,7 +371,7 @@ TEST_F(EntityAccess, LazyOffsetIsRetriedUntilFoundThenKept)
     EXPECT_EQ(s_iMapCalls, 3);
 }
 
-TEST_F(EntityAccess, VirtualCallsUseConfiguredSlots)
+TEST_F(EntityAccess, virtual_calls_use_configured_slots)
 {
     Vector eye = EyePosition(Entity());
     EXPECT_FLOAT_EQ(eye.z, 64.0f);
@@ -389,7 +389,7 @@ TEST_F(EntityAccess, VirtualCallsUseConfiguredSlots)
     EXPECT_EQ(GetDataDescMap(Entity()), &map);
 }
 
-TEST_F(EntityAccess, AccessorsWithoutEntityOrOffset)
+TEST_F(EntityAccess, accessors_without_entity_or_offset)
 {
     QXOffsets offsets;
     EXPECT_EQ(offsets.Account(Entity()), nullptr); // offset not found at load
@@ -449,7 +449,7 @@ struct GameClasses
     }
 };
 
-TEST(RequiredOffsets, AllPresentFillsEveryField)
+TEST(RequiredOffsets, all_present_fills_every_field)
 {
     GameClasses game;
     QXOffsets offsets;
@@ -468,7 +468,7 @@ class RequiredOffsetMissing : public ::testing::TestWithParam<int>
 {
 };
 
-TEST_P(RequiredOffsetMissing, RefusesTheLoad)
+TEST_P(RequiredOffsetMissing, refuses_the_load)
 {
     GameClasses game;
     game.Rename(s_Required[GetParam()][1]);
@@ -479,7 +479,7 @@ TEST_P(RequiredOffsetMissing, RefusesTheLoad)
 INSTANTIATE_TEST_SUITE_P(EachProperty, RequiredOffsetMissing,
                          ::testing::Range(0, (int)(sizeof(s_Required) / sizeof(s_Required[0]))));
 
-TEST(RequiredOffsets, MissingClassRefusesTheLoad)
+TEST(RequiredOffsets, missing_class_refuses_the_load)
 {
     GameClasses game;
     game.classes[2].m_pNext = nullptr; // CCSRagdoll no longer in the chain

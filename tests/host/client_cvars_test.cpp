@@ -13,7 +13,7 @@
 namespace
 {
 
-TEST(StockClient, HasEveryVariableThePluginRulesAskAbout)
+TEST(StockClient, has_every_variable_the_plugin_rules_ask_about)
 {
     QXCvarRuleList rules;
     ASSERT_TRUE(BuildDefaultRules(rules));
@@ -25,7 +25,7 @@ TEST(StockClient, HasEveryVariableThePluginRulesAskAbout)
     }
 }
 
-TEST(StockClient, PassesEveryValueAndBoundOfThePluginRules)
+TEST(StockClient, passes_every_value_and_bound_of_the_plugin_rules)
 {
     QXCvarRuleList rules;
     ASSERT_TRUE(BuildDefaultRules(rules));
@@ -51,7 +51,7 @@ TEST(StockClient, PassesEveryValueAndBoundOfThePluginRules)
     }
 }
 
-TEST(StockClient, SendsTheSettingsThePluginReadsWithoutAQuery)
+TEST(StockClient, sends_the_settings_the_plugin_reads_without_a_query)
 {
     // Read by the plugin through GetClientConVarValue, which answers user info only.
     const char *const read[] = {"name",           "rate",
@@ -80,7 +80,7 @@ class GameLerpTime : public ::testing::TestWithParam<LerpCase>
 {
 };
 
-TEST_P(GameLerpTime, FollowsTheClientSettingsWithinTheServerBounds)
+TEST_P(GameLerpTime, follows_the_client_settings_within_the_server_bounds)
 {
     const LerpCase &c = GetParam();
     SimRateBounds bounds = {c.minRate, 66.0f, c.minRatio, 5.0f};

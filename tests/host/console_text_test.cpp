@@ -17,7 +17,7 @@ class SplitCommandsTest : public ::testing::TestWithParam<SplitCase>
 {
 };
 
-TEST_P(SplitCommandsTest, CutsLikeTheEngineBuffer)
+TEST_P(SplitCommandsTest, cuts_like_the_engine_buffer)
 {
     EXPECT_EQ(SplitCommands(GetParam().text), GetParam().commands);
 }
@@ -31,7 +31,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"say \"unterminated; still quoted", {"say \"unterminated; still quoted"}},
                       SplitCase{"http://x", {"http:"}}));
 
-TEST(Unescape, ControlBytesAndQuotesBecomeTheirBytes)
+TEST(Unescape, control_bytes_and_quotes_become_their_bytes)
 {
     EXPECT_EQ(simtext::Unescape("\\x03Qorvex:\\x04 hi\\n"), std::string("\x03Qorvex:\x04 hi\n"));
     EXPECT_EQ(simtext::Unescape("say \\\"x\\\" \\\\ \\t"), std::string("say \"x\" \\ \t"));
@@ -40,21 +40,21 @@ TEST(Unescape, ControlBytesAndQuotesBecomeTheirBytes)
     EXPECT_EQ(simtext::Unescape("a\\qb"), std::string("a\\qb"));
 }
 
-TEST(Words, QuotedTextIsOneWordAndKeepsEscapedQuotes)
+TEST(Words, quoted_text_is_one_word_and_keeps_escaped_quotes)
 {
     EXPECT_EQ(simtext::Words("sim_expect chat Bob \"a \\\"b\\\" c\""),
               (V{"sim_expect", "chat", "Bob", "a \\\"b\\\" c"}));
     EXPECT_EQ(simtext::Words("  x\t\"\"  y "), (V{"x", "", "y"}));
 }
 
-TEST(CountOccurrences, CountsNonOverlappingMatches)
+TEST(CountOccurrences, counts_non_overlapping_matches)
 {
     EXPECT_EQ(simtext::CountOccurrences("aaaa", "aa"), 2);
     EXPECT_EQ(simtext::CountOccurrences("kickid 2\nkickid 3\n", "kickid"), 2);
     EXPECT_EQ(simtext::CountOccurrences("abc", ""), 0);
 }
 
-TEST(GlobMatch, MatchesWholeDatedLogNames)
+TEST(GlobMatch, matches_whole_dated_log_names)
 {
     EXPECT_TRUE(simtext::GlobMatch("qx090305_0704*.log", "qx090305_0704.log"));
     EXPECT_TRUE(simtext::GlobMatch("qx090305_0704*.log", "qx090305_0704_2.log"));
@@ -64,7 +64,7 @@ TEST(GlobMatch, MatchesWholeDatedLogNames)
 
 // A demo record is one line that the scenario escapes read back as the bytes received; a
 // literal backslash before an "n" must not come back as a line break.
-TEST(EscapeLine, OneLineThatUnescapesToTheSameBytes)
+TEST(EscapeLine, one_line_that_unescapes_to_the_same_bytes)
 {
     const std::string texts[] = {"\x03Qorvex:\x04 hi\n", "Bob - 0:1:5\n \nnext\n", "path\\name\\n", "tab\there\x7f"};
     for (const std::string &text : texts)

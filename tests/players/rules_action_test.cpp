@@ -29,7 +29,7 @@ class RuleActionFileTest : public ::testing::TestWithParam<ActionFileCase>
 {
 };
 
-TEST_P(RuleActionFileTest, ActionReadOrDefaultKeptWithANote)
+TEST_P(RuleActionFileTest, action_read_or_default_kept_with_a_note)
 {
     QXCvarRuleList list;
     ASSERT_TRUE(BuildDefaultRules(list));
@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-TEST(RuleActionFile, RejectedFileReportsNoActionNote)
+TEST(RuleActionFile, rejected_file_reports_no_action_note)
 {
     // The whole file is ignored, so a note about one of its actions would only mislead.
     QXCvarRuleList list;
@@ -101,7 +101,7 @@ class RuleOutcomeTest : public ::testing::TestWithParam<OutcomeCase>
 {
 };
 
-TEST_P(RuleOutcomeTest, OwnActionElseByKind)
+TEST_P(RuleOutcomeTest, own_action_else_by_kind)
 {
     const OutcomeCase &c = GetParam();
     EXPECT_EQ(EffectiveRuleAction(c.eRule, c.bCheat, c.bBanCheaters), c.eOutcome)

@@ -26,7 +26,7 @@ class FpsMaxTest : public ::testing::TestWithParam<FpsCase>
 {
 };
 
-TEST_P(FpsMaxTest, OnlyOneToSixtyFiveFramesAreRefused)
+TEST_P(FpsMaxTest, only_one_to_sixty_five_frames_are_refused)
 {
     EXPECT_EQ(FpsMaxViolates(GetParam().flValue), GetParam().bViolates) << GetParam().flValue;
 }
@@ -48,7 +48,7 @@ class NetGraphTest : public ::testing::TestWithParam<NetGraphCase>
 {
 };
 
-TEST_P(NetGraphTest, AboveOneOnlyInWarMode)
+TEST_P(NetGraphTest, above_one_only_in_war_mode)
 {
     EXPECT_EQ(NetGraphViolates(GetParam().flValue, GetParam().bWarMode), GetParam().bViolates);
 }
@@ -72,7 +72,7 @@ class DirectXTest : public ::testing::TestWithParam<DxCase>
 {
 };
 
-TEST_P(DirectXTest, LevelClassAndForcedLevel)
+TEST_P(DirectXTest, level_class_and_forced_level)
 {
     const DxCase &c = GetParam();
     int iLevel = DirectXLevelOf(c.flValue);
@@ -103,7 +103,7 @@ class LitMapZeroTest : public ::testing::TestWithParam<LitCase>
 {
 };
 
-TEST_P(LitMapZeroTest, ZeroInAnySpellingOnLitMaps)
+TEST_P(LitMapZeroTest, zero_in_any_spelling_on_lit_maps)
 {
     const LitCase &c = GetParam();
     EXPECT_EQ(LitMapZeroViolates(c.bLit, c.pszText, (float)atof(c.pszText)), c.bViolates) << c.pszText;
@@ -128,7 +128,7 @@ class LerpTest : public ::testing::TestWithParam<LerpCase>
 {
 };
 
-TEST_P(LerpTest, Verdict)
+TEST_P(LerpTest, verdict)
 {
     const LerpCase &c = GetParam();
     EXPECT_EQ(JudgeLerp(c.flLerp, c.flLast, c.bChecksActive, c.bAlive, c.flMinRatio), c.eVerdict);
@@ -159,7 +159,7 @@ class IllegalCharacterTest : public ::testing::TestWithParam<ParseCase>
 {
 };
 
-TEST_P(IllegalCharacterTest, ParsersAgreeOnPlainNumbers)
+TEST_P(IllegalCharacterTest, parsers_agree_on_plain_numbers)
 {
     EXPECT_EQ(ParsersDisagree(GetParam().pszText), GetParam().bDisagree) << GetParam().pszText;
 }
@@ -206,7 +206,7 @@ class ViolationTest : public ::testing::TestWithParam<ViolationCase>
 {
 };
 
-TEST_P(ViolationTest, Code)
+TEST_P(ViolationTest, code)
 {
     QXCvarRule rule;
     MakeRule(rule, GetParam().pszRule);
@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- the built-in table and the rules file ----
 
-TEST(RuleTable, KindsCountsAndOrder)
+TEST(RuleTable, kinds_counts_and_order)
 {
     QXCvarRuleList list;
     ASSERT_TRUE(BuildDefaultRules(list));
@@ -272,7 +272,7 @@ TEST(RuleTable, KindsCountsAndOrder)
         EXPECT_EQ(list.Find(list.Get(i)->m_szName), i) << list.Get(i)->m_szName;
 }
 
-TEST(RulesFile, OverridesInPlaceAndAppends)
+TEST(RulesFile, overrides_in_place_and_appends)
 {
     QXCvarRuleList list;
     ASSERT_TRUE(BuildDefaultRules(list));
@@ -298,7 +298,7 @@ TEST(RulesFile, OverridesInPlaceAndAppends)
     EXPECT_TRUE(pNew->m_bCheat && pNew->m_bRequired && pNew->m_bExact);
 }
 
-TEST(RulesFile, ByteOrderMarkIsAccepted)
+TEST(RulesFile, byte_order_mark_is_accepted)
 {
     QXCvarRuleList list;
     ASSERT_TRUE(BuildDefaultRules(list));
@@ -321,7 +321,7 @@ class BadRulesFileTest : public ::testing::TestWithParam<BadFileCase>
 {
 };
 
-TEST_P(BadRulesFileTest, RejectedWholeAndTableKept)
+TEST_P(BadRulesFileTest, rejected_whole_and_table_kept)
 {
     QXCvarRuleList list;
     ASSERT_TRUE(BuildDefaultRules(list));
@@ -355,7 +355,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"not a block", "\"a\" \"1\"", "not a block"},
         BadFileCase{"unbalanced", "\"a\" {", "not a key-values text"}));
 
-TEST(RulesFile, MissingFileChangesNothing)
+TEST(RulesFile, missing_file_changes_nothing)
 {
     QXCvarRuleList list;
     ASSERT_TRUE(BuildDefaultRules(list));

@@ -31,7 +31,7 @@ class ChainResults : public SourceHookTest, public ::testing::WithParamInterface
 {
 };
 
-TEST_P(ChainResults, RunsHandlersInOrderAndReturnsTheWinningValue)
+TEST_P(ChainResults, runs_handlers_in_order_and_returns_the_winning_value)
 {
     const ChainCase &c = GetParam();
     std::vector<std::unique_ptr<Recorder>> recorders;
@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 8}),
     [](const ::testing::TestParamInfo<ChainCase> &info) { return std::string(info.param.label); });
 
-TEST_F(SourceHookTest, HandlersSeeHighestResultSoFarAndThePreviousHandlersResult)
+TEST_F(SourceHookTest, handlers_see_highest_result_so_far_and_the_previous_handlers_result)
 {
     Recorder handled("handled", MRES_HANDLED), second("second"), third("third"), post("post");
     SH_ADD_HOOK(IWorker, Compute, m_Iface, SH_MEMBER(&handled, &Recorder::OnCompute), false);
@@ -136,7 +136,7 @@ class PostSeesReturns : public SourceHookTest, public ::testing::WithParamInterf
 {
 };
 
-TEST_P(PostSeesReturns, OriginalAndOverrideValues)
+TEST_P(PostSeesReturns, original_and_override_values)
 {
     const OrigRetCase &c = GetParam();
     g_Seen = ReturnSeen();
@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(SourceHook, PostSeesReturns,
                          [](const ::testing::TestParamInfo<OrigRetCase> &info)
                          { return std::string(info.param.label); });
 
-TEST_F(SourceHookTest, HandlerSeesTheInstanceBeingCalled)
+TEST_F(SourceHookTest, handler_sees_the_instance_being_called)
 {
     Worker second("second");
     IWorker *other = Opaque<IWorker>(&second);
@@ -178,7 +178,7 @@ const char *SupercedeName()
     RETURN_META_VALUE(MRES_SUPERCEDE, "hooked");
 }
 
-TEST_F(SourceHookTest, CallPastHooksReachesTheOriginalOnly)
+TEST_F(SourceHookTest, call_past_hooks_reaches_the_original_only)
 {
     Worker plain("plain");
     Recorder rec("rec", MRES_SUPERCEDE, 7);
@@ -195,7 +195,7 @@ TEST_F(SourceHookTest, CallPastHooksReachesTheOriginalOnly)
     EXPECT_STREQ(m_Iface->Name(), "hooked");
 }
 
-TEST_F(SourceHookTest, RemoveMatchesHandlerInstanceAndPhase)
+TEST_F(SourceHookTest, remove_matches_handler_instance_and_phase)
 {
     Worker second;
     Recorder rec("rec"), stranger("stranger");
@@ -212,7 +212,7 @@ TEST_F(SourceHookTest, RemoveMatchesHandlerInstanceAndPhase)
     EXPECT_EQ(g_Trace, (std::vector<std::string>{"orig"}));
 }
 
-TEST_F(SourceHookTest, SameHandlerTwiceRunsTwiceAndRemovesOneAtATime)
+TEST_F(SourceHookTest, same_handler_twice_runs_twice_and_removes_one_at_a_time)
 {
     Recorder rec("rec");
     SH_ADD_HOOK_MEMFUNC(IWorker, Compute, m_Iface, &rec, &Recorder::OnCompute, false);
@@ -226,7 +226,7 @@ TEST_F(SourceHookTest, SameHandlerTwiceRunsTwiceAndRemovesOneAtATime)
     EXPECT_EQ(g_Trace, (std::vector<std::string>{"rec", "orig"}));
 }
 
-TEST_F(SourceHookTest, RemoveById)
+TEST_F(SourceHookTest, remove_by_id)
 {
     Recorder a("a"), b("b");
     int idA = SH_ADD_HOOK(IWorker, Compute, m_Iface, SH_MEMBER(&a, &Recorder::OnCompute), false);
@@ -242,7 +242,7 @@ TEST_F(SourceHookTest, RemoveById)
     EXPECT_EQ(g_Trace, (std::vector<std::string>{"b", "orig"}));
 }
 
-TEST_F(SourceHookTest, RemoveAllHooksTakesOnlyThatPluginsHooks)
+TEST_F(SourceHookTest, remove_all_hooks_takes_only_that_plugins_hooks)
 {
     Worker second;
     Recorder mine("mine"), theirs("theirs");
@@ -268,7 +268,7 @@ int StaticPre(int x)
     RETURN_META_VALUE(MRES_SUPERCEDE, x + 1);
 }
 
-TEST_F(SourceHookTest, FreeFunctionHandlers)
+TEST_F(SourceHookTest, free_function_handlers)
 {
     ASSERT_NE(0, SH_ADD_HOOK_STATICFUNC(IWorker, Compute, m_Iface, StaticPre, false));
     EXPECT_EQ(m_Iface->Compute(4), 5);

@@ -36,7 +36,7 @@ void ExpectSameAs(const CInstanceMap &map, const std::map<uintptr_t, CHookChain 
     }
 }
 
-TEST(SourceHookInstanceMap, MatchesAModelThroughInsertsAndErasures)
+TEST(SourceHookInstanceMap, matches_a_model_through_inserts_and_erasures)
 {
     std::mt19937 rng(1234);
     for (int round = 0; round < 400; ++round)
@@ -70,7 +70,7 @@ TEST(SourceHookInstanceMap, MatchesAModelThroughInsertsAndErasures)
     }
 }
 
-TEST(SourceHookInstanceMap, SingleEntryAnswersBothHitAndMiss)
+TEST(SourceHookInstanceMap, single_entry_answers_both_hit_and_miss)
 {
     CInstanceMap map;
     ASSERT_TRUE(map.Insert(Key(1), Value(1)));

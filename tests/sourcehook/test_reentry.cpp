@@ -68,7 +68,7 @@ public:
     std::vector<PostSeen> m_Posts;
 };
 
-TEST_F(SourceHookTest, NestedCallsEachKeepTheirOwnState)
+TEST_F(SourceHookTest, nested_calls_each_keep_their_own_state)
 {
     Worker second("second");
     IWorker *other = Opaque<IWorker>(&second);
@@ -97,7 +97,7 @@ int DoubleTheOriginal(int x)
     RETURN_META_VALUE(MRES_SUPERCEDE, orig * 2);
 }
 
-TEST_F(SourceHookTest, HandlerCallsTheOriginalPastItsOwnHook)
+TEST_F(SourceHookTest, handler_calls_the_original_past_its_own_hook)
 {
     Recorder post("post");
     SH_ADD_HOOK(IWorker, Compute, m_Iface, SH_STATIC(DoubleTheOriginal), false);
@@ -119,7 +119,7 @@ public:
     bool m_Removed = false;
 };
 
-TEST_F(SourceHookTest, HandlerRemovesItselfAndTheRestOfTheChainStillRuns)
+TEST_F(SourceHookTest, handler_removes_itself_and_the_rest_of_the_chain_still_runs)
 {
     SelfRemover self;
     Recorder after("after");
@@ -132,7 +132,7 @@ TEST_F(SourceHookTest, HandlerRemovesItselfAndTheRestOfTheChainStillRuns)
     EXPECT_EQ(g_Trace, (std::vector<std::string>{"self", "after", "orig", "after", "orig"}));
 }
 
-TEST_F(SourceHookTest, LastHookRemovingItselfRestoresTheEntryWhenTheCallReturns)
+TEST_F(SourceHookTest, last_hook_removing_itself_restores_the_entry_when_the_call_returns)
 {
     void *original = VtableEntry(&m_Worker, kComputeIndex);
     SelfRemover self;
@@ -196,7 +196,7 @@ public:
     bool m_Added = false;
 };
 
-TEST_F(SourceHookTest, HookRemovedDuringTheCallDoesNotRunInIt)
+TEST_F(SourceHookTest, hook_removed_during_the_call_does_not_run_in_it)
 {
     Editor editor;
     Recorder victim("victim");
@@ -208,7 +208,7 @@ TEST_F(SourceHookTest, HookRemovedDuringTheCallDoesNotRunInIt)
     EXPECT_EQ(g_Trace, (std::vector<std::string>{"editor", "orig"}));
 }
 
-TEST_F(SourceHookTest, HooksAddedDuringTheCallRunFromTheNextCall)
+TEST_F(SourceHookTest, hooks_added_during_the_call_run_from_the_next_call)
 {
     Editor editor;
     Recorder late("late"), latePost("late post");
@@ -229,7 +229,7 @@ TEST_F(SourceHookTest, HooksAddedDuringTheCallRunFromTheNextCall)
               (std::vector<std::string>{"editor", "late", "orig", "late post", "late", "touch 2", "late", "orig"}));
 }
 
-TEST_F(SourceHookTest, RemovingAllHooksDuringTheCallIncludingANestedOne)
+TEST_F(SourceHookTest, removing_all_hooks_during_the_call_including_a_nested_one)
 {
     void *original = VtableEntry(&m_Worker, kComputeIndex);
     Editor editor;
@@ -244,7 +244,7 @@ TEST_F(SourceHookTest, RemovingAllHooksDuringTheCallIncludingANestedOne)
     EXPECT_EQ(VtableEntry(&m_Worker, kComputeIndex), original);
 }
 
-TEST_F(SourceHookTest, HandlerRemovingAndReAddingItselfRunsOncePerCall)
+TEST_F(SourceHookTest, handler_removing_and_re_adding_itself_runs_once_per_call)
 {
     Editor editor;
     SH_ADD_HOOK(IWorker, Compute, m_Iface, SH_MEMBER(&editor, &Editor::ReAddSelf), false);
@@ -268,7 +268,7 @@ public:
     int m_Runs = 0;
 };
 
-TEST_F(SourceHookTest, OnlyHookRemovedByItsHandlerIsGoneForTheNestedCall)
+TEST_F(SourceHookTest, only_hook_removed_by_its_handler_is_gone_for_the_nested_call)
 {
     RemoveThenRecall handler;
     SH_ADD_HOOK(IWorker, Compute, m_Iface, SH_MEMBER(&handler, &RemoveThenRecall::Pre), false);
@@ -280,7 +280,7 @@ class OriginalRemovesHooks : public SourceHookTest, public ::testing::WithParamI
 {
 };
 
-TEST_P(OriginalRemovesHooks, CallFinishesAndTheEntryIsPutBack)
+TEST_P(OriginalRemovesHooks, call_finishes_and_the_entry_is_put_back)
 {
     Unhooker target;
     IWorker *iface = Opaque<IWorker>(&target);

@@ -645,37 +645,37 @@ class HookedSignatures : public SourceHookTest
 {
 };
 
-TEST_F(HookedSignatures, CheckTransmit)
+TEST_F(HookedSignatures, check_transmit)
 {
     Ents ents[2];
     RunAllShapes(CheckTransmitCase(ents));
 }
 
-TEST_F(HookedSignatures, ProcessMovement)
+TEST_F(HookedSignatures, process_movement)
 {
     Movement movement[2];
     RunAllShapes(ProcessMovementCase(movement));
 }
 
-TEST_F(HookedSignatures, SetClientListening)
+TEST_F(HookedSignatures, set_client_listening)
 {
     Voice voice[2];
     RunAllShapes(SetClientListeningCase(voice));
 }
 
-TEST_F(HookedSignatures, FireEvent)
+TEST_F(HookedSignatures, fire_event)
 {
     Events events[2];
     RunAllShapes(FireEventCase(events));
 }
 
-TEST_F(HookedSignatures, GetMapEntitiesString)
+TEST_F(HookedSignatures, get_map_entities_string)
 {
     Engine engine[2];
     RunAllShapes(GetMapEntitiesStringCase(engine));
 }
 
-TEST_F(HookedSignatures, ConCommandDispatch)
+TEST_F(HookedSignatures, con_command_dispatch)
 {
     Command main("qx_probe_main"), other("qx_probe_other");
     const char *argv[] = {"pause", "now"};
@@ -683,7 +683,7 @@ TEST_F(HookedSignatures, ConCommandDispatch)
     RunAllShapes(DispatchCase(main, other, args));
 }
 
-TEST_F(HookedSignatures, FindUseEntity)
+TEST_F(HookedSignatures, find_use_entity)
 {
     // Put where this entity's table has it, as the game data does for the game's.
     const int declared = SHMDecl_FindUseEntity::s_Decl.VtblIndex();
@@ -693,7 +693,7 @@ TEST_F(HookedSignatures, FindUseEntity)
     SH_MANUALHOOK_RECONFIGURE(FindUseEntity, declared, 0, 0);
 }
 
-TEST_F(HookedSignatures, VectorReturnedByValue)
+TEST_F(HookedSignatures, vector_returned_by_value)
 {
     SH_MANUALHOOK_RECONFIGURE(ProbeEyePosition, SlotOf(CMemFuncInfo(&Player::EyePosition)), 0, 0);
     Player players[2];
@@ -708,7 +708,7 @@ TEST_F(HookedSignatures, VectorReturnedByValue)
 // replacement included, whose class has a table of its own), a second pre hook on "pause" that
 // supersedes, a post hook on "tv_record". Each command runs its own chain, and the replacement
 // reaches the engine command it stands in for without running that command's hooks.
-TEST_F(HookedSignatures, ConCommandDispatchOnEveryCommand)
+TEST_F(HookedSignatures, con_command_dispatch_on_every_command)
 {
     using P = Probe<void, const CCommand &>;
     Command pause("pause"), record("tv_record"), say("say"), engineFire("ent_fire");

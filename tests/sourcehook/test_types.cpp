@@ -126,7 +126,7 @@ void ResetPost()
     RETURN_META(MRES_IGNORED);
 }
 
-TEST_F(SourceHookTypes, VoidWithoutArguments)
+TEST_F(SourceHookTypes, void_without_arguments)
 {
     g_Seen = {};
     SH_ADD_HOOK(IKitchen, Reset, m_K, SH_STATIC(ResetPre), false);
@@ -155,7 +155,7 @@ class VoidPreOnly : public SourceHookTypes, public ::testing::WithParamInterface
 {
 };
 
-TEST_P(VoidPreOnly, OriginalRunsUnlessSuperseded)
+TEST_P(VoidPreOnly, original_runs_unless_superseded)
 {
     g_Seen = {};
     g_ResetPreResult = GetParam().res;
@@ -175,7 +175,7 @@ bool IsOpenPost()
     RETURN_META_VALUE(MRES_OVERRIDE, false);
 }
 
-TEST_F(SourceHookTypes, BoolFromConstMember)
+TEST_F(SourceHookTypes, bool_from_const_member)
 {
     g_Seen = {};
     SH_ADD_HOOK(IKitchen, IsOpen, m_K, SH_STATIC(IsOpenPost), true);
@@ -194,7 +194,7 @@ float ScalePost(float f, int n)
     RETURN_META_VALUE(MRES_SUPERCEDE, META_RESULT_ORIG_RET(float) + 0.25f);
 }
 
-TEST_F(SourceHookTypes, FloatArgumentsAndResult)
+TEST_F(SourceHookTypes, float_arguments_and_result)
 {
     g_Seen = {};
     SH_ADD_HOOK(IKitchen, Scale, m_K, SH_STATIC(ScalePre), false);
@@ -212,7 +212,7 @@ const char *LabelPre(const CCommand &cmd)
     RETURN_META_VALUE(MRES_IGNORED, nullptr);
 }
 
-TEST_F(SourceHookTypes, ConstReferenceReachesHandlerAsTheSameObject)
+TEST_F(SourceHookTypes, const_reference_reaches_handler_as_the_same_object)
 {
     SH_ADD_HOOK(IKitchen, Label, m_K, SH_STATIC(LabelPre), false);
     CCommand open{1, {"say", nullptr, nullptr, nullptr}};
@@ -229,7 +229,7 @@ Vector OriginPost()
     RETURN_META_VALUE(MRES_OVERRIDE, (Vector{orig.x * 10, orig.y * 10, orig.z * 10}));
 }
 
-TEST_F(SourceHookTypes, StructReturnedByValue)
+TEST_F(SourceHookTypes, struct_returned_by_value)
 {
     SH_ADD_HOOK(IKitchen, Origin, m_K, SH_STATIC(OriginPost), true);
     EXPECT_EQ(m_K->Origin(), (Vector{10.0f, 20.0f, 30.0f}));
@@ -244,7 +244,7 @@ Vector OriginPre()
     RETURN_META_VALUE(g_OriginPreResult, (Vector{-4.0f, -5.0f, -6.0f}));
 }
 
-TEST_F(SourceHookTypes, StructReturnedPastALonePreHook)
+TEST_F(SourceHookTypes, struct_returned_past_a_lone_pre_hook)
 {
     SH_ADD_HOOK(IKitchen, Origin, m_K, SH_STATIC(OriginPre), false);
     const struct
@@ -273,7 +273,7 @@ Vector OffsetPost(Vector base, const Vector &delta, float k)
     RETURN_META_VALUE(MRES_SUPERCEDE, (Vector{-1.0f, -2.0f, -3.0f}));
 }
 
-TEST_F(SourceHookTypes, StructArgumentsByValueAndReference)
+TEST_F(SourceHookTypes, struct_arguments_by_value_and_reference)
 {
     g_Seen = {};
     SH_ADD_HOOK(IKitchen, Offset, m_K, SH_STATIC(OffsetPre), false);
@@ -290,7 +290,7 @@ void *LookupPre(void *key)
     RETURN_META_VALUE(MRES_SUPERCEDE, key == g_Other ? nullptr : static_cast<void *>(g_Other));
 }
 
-TEST_F(SourceHookTypes, Pointers)
+TEST_F(SourceHookTypes, pointers)
 {
     char buffer[4];
     SH_ADD_HOOK(IKitchen, Lookup, m_K, SH_STATIC(LookupPre), false);
@@ -311,7 +311,7 @@ int Sum8Post(int, int, int, int, int, int, int, int)
     RETURN_META_VALUE(MRES_IGNORED, 0);
 }
 
-TEST_F(SourceHookTypes, EightArguments)
+TEST_F(SourceHookTypes, eight_arguments)
 {
     g_Seen = {};
     SH_ADD_HOOK(IKitchen, Sum8, m_K, SH_STATIC(Sum8Pre), false);
@@ -329,7 +329,7 @@ double PrecisePre(double d)
     RETURN_META_VALUE(d < 0 ? MRES_SUPERCEDE : MRES_IGNORED, -d);
 }
 
-TEST_F(SourceHookTypes, SixtyFourBitIntegerAndDouble)
+TEST_F(SourceHookTypes, sixty_four_bit_integer_and_double)
 {
     SH_ADD_HOOK(IKitchen, Wide, m_K, SH_STATIC(WidePost), true);
     SH_ADD_HOOK(IKitchen, Precise, m_K, SH_STATIC(PrecisePre), false);
@@ -345,7 +345,7 @@ const Vector &RefPost()
     RETURN_META_VALUE(MRES_SUPERCEDE, g_Replacement);
 }
 
-TEST_F(SourceHookTypes, ReferenceReturnKeepsIdentity)
+TEST_F(SourceHookTypes, reference_return_keeps_identity)
 {
     g_Seen = {};
     SH_ADD_HOOK(IKitchen, Ref, m_K, SH_STATIC(RefPost), true);
@@ -474,7 +474,7 @@ protected:
     IMeter *m_M = Opaque<IMeter>(&m_Meter);
 };
 
-TEST_P(LonePreHook, EveryResultKind)
+TEST_P(LonePreHook, every_result_kind)
 {
     const META_RES res = GetParam();
     g_LoneRes = res;

@@ -54,7 +54,7 @@ constexpr int kComputeIndex = 0;
 constexpr int kNameIndex = 1;
 constexpr int kTouchIndex = 2;
 
-TEST_F(SourceHookTest, OtherInstancesOfTheClassCallStraightThrough)
+TEST_F(SourceHookTest, other_instances_of_the_class_call_straight_through)
 {
     Worker second("second");
     IWorker *other = Opaque<IWorker>(&second);
@@ -73,7 +73,7 @@ TEST_F(SourceHookTest, OtherInstancesOfTheClassCallStraightThrough)
 // other object straight to the original; any other shape looks the instance up. Each step
 // changes the shape and checks what every object then runs: a shortcut left stale would skip
 // a new hook, run a removed one, or send one class's objects to the other's original.
-TEST_F(SourceHookTest, EveryChangeOfHookedInstancesIsFollowed)
+TEST_F(SourceHookTest, every_change_of_hooked_instances_is_followed)
 {
     Worker second;
     OtherWorker other;
@@ -119,7 +119,7 @@ TEST_F(SourceHookTest, EveryChangeOfHookedInstancesIsFollowed)
     EXPECT_EQ(g_SHPtr->HookCount(-1), 0);
 }
 
-TEST_F(SourceHookTest, ManyInstancesEachKeepTheirOwnChain)
+TEST_F(SourceHookTest, many_instances_each_keep_their_own_chain)
 {
     // Enough instances to spread over a grown hash table, hooked and unhooked interleaved.
     std::vector<Worker> workers(64);
@@ -157,7 +157,7 @@ TEST_F(SourceHookTest, ManyInstancesEachKeepTheirOwnChain)
         EXPECT_EQ(Opaque<IWorker>(&workers[i])->Compute(1000), i % 4 == 0 ? 10000 : static_cast<int>(i));
 }
 
-TEST_F(SourceHookTest, OneDeclarationInTwoClassesCallsEachClassesOriginal)
+TEST_F(SourceHookTest, one_declaration_in_two_classes_calls_each_classes_original)
 {
     OtherWorker other;
     IWorker *otherIface = Opaque<IWorker>(&other);
@@ -171,7 +171,7 @@ TEST_F(SourceHookTest, OneDeclarationInTwoClassesCallsEachClassesOriginal)
     EXPECT_EQ(rec.m_SeenIface, static_cast<IWorker *>(&other));
 }
 
-TEST_F(SourceHookTest, SeveralDeclarationsOnOneVtableStayIndependent)
+TEST_F(SourceHookTest, several_declarations_on_one_vtable_stay_independent)
 {
     void *touchBefore = VtableEntry(&m_Worker, kTouchIndex);
     Recorder compute("compute"), touch("touch");
@@ -189,7 +189,7 @@ TEST_F(SourceHookTest, SeveralDeclarationsOnOneVtableStayIndependent)
     EXPECT_EQ(g_Trace, (std::vector<std::string>{"compute", "orig"}));
 }
 
-TEST_F(SourceHookTest, ReadOnlyVtablePageIsWrittenAndProtectedAgain)
+TEST_F(SourceHookTest, read_only_vtable_page_is_written_and_protected_again)
 {
     const void *entry = &(*reinterpret_cast<void ***>(&m_Worker))[kComputeIndex];
     const std::string before = MappingPerms(entry);
@@ -231,7 +231,7 @@ protected:
     }
 };
 
-TEST_P(LastHookRestoresEntry, OnlyWhenNoInstanceIsHookedAnyMore)
+TEST_P(LastHookRestoresEntry, only_when_no_instance_is_hooked_any_more)
 {
     Worker second;
     IWorker *other = Opaque<IWorker>(&second);
@@ -271,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(SourceHook, LastHookRestoresEntry,
                              return "";
                          });
 
-TEST_F(SourceHookTest, InterfaceAtAnOffsetInsideTheObject)
+TEST_F(SourceHookTest, interface_at_an_offset_inside_the_object)
 {
     Dual dual;
     IWorker *asWorker = Opaque<IWorker>(&dual);
@@ -296,7 +296,7 @@ int AnyIntHandler(int)
     RETURN_META_VALUE(MRES_IGNORED, 0);
 }
 
-TEST_F(SourceHookTest, AddFailsWithoutAUsableTarget)
+TEST_F(SourceHookTest, add_fails_without_a_usable_target)
 {
     IPlain plain;
     EXPECT_EQ(0, SH_ADD_HOOK(IPlain, NotVirtual, &plain, SH_STATIC(AnyIntHandler), false));
@@ -317,7 +317,7 @@ float FloatHandler()
     RETURN_META_VALUE(MRES_IGNORED, 0.0f);
 }
 
-TEST_F(SourceHookTest, ManualHookByIndexAndCallPastIt)
+TEST_F(SourceHookTest, manual_hook_by_index_and_call_past_it)
 {
     Recorder rec("manual", MRES_SUPERCEDE, 9);
     ASSERT_NE(0, SH_ADD_MANUALHOOK(ManualCompute, &m_Worker, SH_MEMBER(&rec, &Recorder::OnCompute), false));
@@ -329,7 +329,7 @@ TEST_F(SourceHookTest, ManualHookByIndexAndCallPastIt)
     EXPECT_TRUE(SH_REMOVE_MANUALHOOK(ManualCompute, &m_Worker, SH_MEMBER(&rec, &Recorder::OnCompute), false));
 }
 
-TEST_F(SourceHookTest, ManualAndDeclaredHooksOnOneEntryShareTheChain)
+TEST_F(SourceHookTest, manual_and_declared_hooks_on_one_entry_share_the_chain)
 {
     Recorder declared("declared"), manual("manual");
     SH_ADD_HOOK(IWorker, Compute, m_Iface, SH_MEMBER(&declared, &Recorder::OnCompute), false);
@@ -341,7 +341,7 @@ TEST_F(SourceHookTest, ManualAndDeclaredHooksOnOneEntryShareTheChain)
     EXPECT_EQ(0, SH_ADD_MANUALHOOK(WrongShape, &m_Worker, SH_STATIC(FloatHandler), false));
 }
 
-TEST_F(SourceHookTest, ReconfiguredManualHookMovesToTheNewIndex)
+TEST_F(SourceHookTest, reconfigured_manual_hook_moves_to_the_new_index)
 {
     Recorder rec("late");
     // As loaded from a game data file at run time: unknown until configured.

@@ -30,7 +30,7 @@ class EffectiveRateTable : public ::testing::TestWithParam<RateCase>
 {
 };
 
-TEST_P(EffectiveRateTable, ServerBoundsApplyInOrder)
+TEST_P(EffectiveRateTable, server_bounds_apply_in_order)
 {
     const RateCase &c = GetParam();
     QXRates got = EffectiveRates(c.requested, c.limits);
@@ -176,7 +176,7 @@ protected:
     FakeEngine engine;
 };
 
-TEST_P(WarningTable, PredicatesAndReport)
+TEST_P(WarningTable, predicates_and_report)
 {
     const WarningCase &c = GetParam();
     EXPECT_EQ(IsCritical(c.state), c.bCritical);
@@ -217,7 +217,7 @@ protected:
     QXServerTags holder;
 };
 
-TEST_F(ServerTagsTest, UpdateFollowsActivityWarModeAndPureLevel)
+TEST_F(ServerTagsTest, update_follows_activity_war_mode_and_pure_level)
 {
     holder.UpdateServerTags();
     EXPECT_STREQ(tags->GetString(), "qorvex,sv_pure2");
@@ -231,7 +231,7 @@ TEST_F(ServerTagsTest, UpdateFollowsActivityWarModeAndPureLevel)
     EXPECT_STREQ(tags->GetString(), "");
 }
 
-TEST_F(ServerTagsTest, AdministratorTagsSurvive)
+TEST_F(ServerTagsTest, administrator_tags_survive)
 {
     tags->SetValue("competitive,QORVEX,fast");
     g_QXPlugin.m_State.bActive = false;
@@ -251,7 +251,7 @@ class ServerTagEdits : public ServerTagsTest, public ::testing::WithParamInterfa
 {
 };
 
-TEST_P(ServerTagEdits, AddAndRemove)
+TEST_P(ServerTagEdits, add_and_remove)
 {
     const TagCase &c = GetParam();
     tags->SetValue(c.pszBefore);
@@ -291,7 +291,7 @@ protected:
     CvarEnv env;
 };
 
-TEST_F(ReportsTest, DumpSettingsListsEveryVariableInOrder)
+TEST_F(ReportsTest, dump_settings_lists_every_variable_in_order)
 {
     env.AddServerVar("qx_antiflash", "1");
     edict_t *pTv = engine.AddSourceTV();
@@ -310,7 +310,7 @@ TEST_F(ReportsTest, DumpSettingsListsEveryVariableInOrder)
     EXPECT_EQ(chat[13], "sv_pure \"2\"\n");
 }
 
-TEST_F(ReportsTest, BannerOnlyForActiveConnectedHumans)
+TEST_F(ReportsTest, banner_only_for_active_connected_humans)
 {
     edict_t *pBot = engine.AddBot("Bot");
     edict_t *pAlice = engine.AddHuman("Alice", "STEAM_0:1:5");
@@ -373,7 +373,7 @@ protected:
     edict_t *bob = nullptr;
 };
 
-TEST_F(BannerTest, WarModeWithCriticalIssue)
+TEST_F(BannerTest, war_mode_with_critical_issue)
 {
     WarModeOn();
     g_QXPlugin.m_State.iPureLevel = 1;
@@ -403,7 +403,7 @@ TEST_F(BannerTest, WarModeWithCriticalIssue)
     EXPECT_TRUE(b.console.empty());
 }
 
-TEST_F(BannerTest, OutsideWarModeOnlyStatusEightWarns)
+TEST_F(BannerTest, outside_war_mode_only_status_eight_warns)
 {
     g_QXPlugin.m_State.iPureLevel = 1; // a notice, but outside war mode only status 8 is shown
     ShowConnectBanner(alice);
@@ -420,7 +420,7 @@ TEST_F(BannerTest, OutsideWarModeOnlyStatusEightWarns)
     EXPECT_EQ(engine.Player(alice).menu.size(), 1u);
 }
 
-TEST_F(BannerTest, NoticeInWarModeWarnsGently)
+TEST_F(BannerTest, notice_in_war_mode_warns_gently)
 {
     WarModeOn();
     g_ServerCvars.tv_delay->SetValue(10);

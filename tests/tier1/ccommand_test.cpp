@@ -34,7 +34,7 @@ class Tokenize : public ::testing::TestWithParam<TokenizeCase>
 {
 };
 
-TEST_P(Tokenize, SplitsLikeTheEngineConsole)
+TEST_P(Tokenize, splits_like_the_engine_console)
 {
     const TokenizeCase &c = GetParam();
     CCommand command;
@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         TokenizeCase{"single_word", "status", {"status"}, ""}, TokenizeCase{"empty", "", {}, ""},
         TokenizeCase{"only_blanks", " \t \n", {}, ""}));
 
-TEST(CCommand, TextOfTheLongestAllowedLengthIsAcceptedAndOneMoreIsRefused)
+TEST(CCommand, text_of_the_longest_allowed_length_is_accepted_and_one_more_is_refused)
 {
     CSpewCapture spew;
     std::string longest = "say " + std::string(COMMAND_MAX_LENGTH - 2 - 4, 'x');
@@ -82,7 +82,7 @@ TEST(CCommand, TextOfTheLongestAllowedLengthIsAcceptedAndOneMoreIsRefused)
     EXPECT_FALSE(command.Tokenize(nullptr));
 }
 
-TEST(CCommand, ArgumentsBeyondTheLimitAreDropped)
+TEST(CCommand, arguments_beyond_the_limit_are_dropped)
 {
     CSpewCapture spew;
     std::string line;
@@ -97,7 +97,7 @@ TEST(CCommand, ArgumentsBeyondTheLimitAreDropped)
 // Break characters make one argument per character, each with its own terminator, while
 // the argument store is the engine's size (COMMAND_MAX_LENGTH): what fits is kept, an
 // argument that does not fit is dropped whole.
-TEST(CCommand, BreakCharacterArgumentsFillTheArgumentStoreAndTheRestIsDropped)
+TEST(CCommand, break_character_arguments_fill_the_argument_store_and_the_rest_is_dropped)
 {
     // 63 one-character arguments take 126 bytes; a word of 385 takes 386: 512 in all.
     std::string fits = std::string(COMMAND_MAX_ARGC - 1, '{') + std::string(385, 'w');
@@ -113,7 +113,7 @@ TEST(CCommand, BreakCharacterArgumentsFillTheArgumentStoreAndTheRestIsDropped)
     EXPECT_EQ(command.GetCommandString(), std::string(tooLong));
 }
 
-TEST(CCommand, OutOfRangeArgumentsAreEmpty)
+TEST(CCommand, out_of_range_arguments_are_empty)
 {
     CCommand command;
     EXPECT_STREQ(command[0], "");
@@ -125,7 +125,7 @@ TEST(CCommand, OutOfRangeArgumentsAreEmpty)
     EXPECT_STREQ(command.ArgV()[0], "one");
 }
 
-TEST(CCommand, FindArgLooksAfterTheCommandNameAndIgnoresCase)
+TEST(CCommand, find_arg_looks_after_the_command_name_and_ignores_case)
 {
     CCommand command;
     ASSERT_TRUE(command.Tokenize("-port connect -PORT 27015 -name"));
@@ -136,7 +136,7 @@ TEST(CCommand, FindArgLooksAfterTheCommandNameAndIgnoresCase)
     EXPECT_EQ(command.FindArgInt("-missing", 7), 7);
 }
 
-TEST(CCommand, AnArgumentListReadsBackTheSameWhenItsTextIsTokenized)
+TEST(CCommand, an_argument_list_reads_back_the_same_when_its_text_is_tokenized)
 {
     const char *argv[] = {"say", "hello world", "", "a:b", "plain"};
     CCommand built(5, argv);
@@ -149,7 +149,7 @@ TEST(CCommand, AnArgumentListReadsBackTheSameWhenItsTextIsTokenized)
     EXPECT_EQ(Args(reparsed), Args(built));
 }
 
-TEST(CCommand, ACustomBreakSetReplacesTheDefault)
+TEST(CCommand, a_custom_break_set_replaces_the_default)
 {
     characterset_t commas;
     CharacterSetBuild(&commas, ",");

@@ -29,7 +29,7 @@ protected:
     void SetUp() override { CommandLine()->CreateCmdLine(s_Line); }
 };
 
-TEST_P(CommandLineParm, ValueIsTheNextTokenUnlessItIsASwitch)
+TEST_P(CommandLineParm, value_is_the_next_token_unless_it_is_a_switch)
 {
     const ParmCase &c = GetParam();
     EXPECT_EQ(CommandLine()->FindParm(c.pszParm), c.nIndex);
@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, CommandLineParm,
                                            ParmCase{"-maxplayers", 14, nullptr}, ParmCase{"-sv_pure", 0, nullptr},
                                            ParmCase{"./srcds_linux", 0, nullptr}, ParmCase{"cstrike", 2, nullptr}));
 
-TEST(CommandLine, NumericValuesFallBackToTheDefault)
+TEST(CommandLine, numeric_values_fall_back_to_the_default)
 {
     CommandLine()->CreateCmdLine(s_Line);
     EXPECT_EQ(CommandLine()->ParmValue("-tickrate", 33), 66);
@@ -65,7 +65,7 @@ TEST(CommandLine, NumericValuesFallBackToTheDefault)
     EXPECT_STREQ(CommandLine()->ParmValue("-missing", "dflt"), "dflt");
 }
 
-TEST(CommandLine, TheLineIsRebuiltFromItsTokens)
+TEST(CommandLine, the_line_is_rebuilt_from_its_tokens)
 {
     CommandLine()->CreateCmdLine("  srcds   -game\tcstrike +hostname \"a b\"  ");
     EXPECT_STREQ(CommandLine()->GetCmdLine(), "srcds -game cstrike +hostname \"a b\"");
@@ -75,7 +75,7 @@ TEST(CommandLine, TheLineIsRebuiltFromItsTokens)
     EXPECT_STREQ(CommandLine()->GetParm(-1), "");
 }
 
-TEST(CommandLine, ArgumentsAreTakenAsGiven)
+TEST(CommandLine, arguments_are_taken_as_given)
 {
     char a0[] = "srcds", a1[] = "+hostname", a2[] = "two words", a3[] = "-insecure";
     char *argv[] = {a0, a1, a2, a3};
@@ -84,7 +84,7 @@ TEST(CommandLine, ArgumentsAreTakenAsGiven)
     EXPECT_STREQ(CommandLine()->GetCmdLine(), "srcds +hostname \"two words\" -insecure");
 }
 
-TEST(CommandLine, RemoveTakesTheParameterWithItsValuesAndAppendReplacesIt)
+TEST(CommandLine, remove_takes_the_parameter_with_its_values_and_append_replaces_it)
 {
     CommandLine()->CreateCmdLine("srcds -game cstrike extra -insecure +map de_dust -game again");
     CommandLine()->RemoveParm("-GAME");
@@ -97,7 +97,7 @@ TEST(CommandLine, RemoveTakesTheParameterWithItsValuesAndAppendReplacesIt)
     EXPECT_EQ(CommandLine()->FindParm("+map"), 2);
 }
 
-TEST(CommandLine, ParametersCanBeReadAndReplacedByIndex)
+TEST(CommandLine, parameters_can_be_read_and_replaced_by_index)
 {
     CommandLine()->CreateCmdLine("srcds -game cstrike -insecure +map de_dust");
     EXPECT_STREQ(CommandLine()->ParmValueByIndex(1), "cstrike");
@@ -110,7 +110,7 @@ TEST(CommandLine, ParametersCanBeReadAndReplacedByIndex)
     EXPECT_STREQ(CommandLine()->GetCmdLine(), "srcds -game cstrike -insecure +changelevel de_dust");
 }
 
-TEST(CommandLine, AnOverlongLineIsCutAtAToken)
+TEST(CommandLine, an_overlong_line_is_cut_at_a_token)
 {
     CSpewCapture spew;
     std::string line = "srcds";

@@ -47,7 +47,7 @@ protected:
     CSimCvar m_Cvar;
 };
 
-TEST_F(ConVarTest, TheDefaultGivesTextNumberAndIntegerTogether)
+TEST_F(ConVarTest, the_default_gives_text_number_and_integer_together)
 {
     ConVar var("qx_t_default", "2.75", FCVAR_NOTIFY, "help text");
 
@@ -95,7 +95,7 @@ class BoundedSet : public ::testing::TestWithParam<SetCase>
 {
 };
 
-TEST_P(BoundedSet, TheTextFollowsTheClampedNumber)
+TEST_P(BoundedSet, the_text_follows_the_clamped_number)
 {
     const SetCase &c = GetParam();
     ConVar var("qx_t_bounded", "5", 0, "", true, 0.0f, true, 10.0f);
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(ConVar, BoundedSet,
                                            SetCase{Setter::Int, nullptr, 0, 12, "10.000000", 10.0f, 10},
                                            SetCase{Setter::Int, nullptr, 0, INT_MIN, "0.000000", 0.0f, 0}));
 
-TEST_F(ConVarTest, NumbersOutsideTheIntegerRangeSaturateInsteadOfOverflowing)
+TEST_F(ConVarTest, numbers_outside_the_integer_range_saturate_instead_of_overflowing)
 {
     ConVar var("qx_t_huge", "0");
     var.SetValue("1e30");
@@ -146,7 +146,7 @@ TEST_F(ConVarTest, NumbersOutsideTheIntegerRangeSaturateInsteadOfOverflowing)
     EXPECT_STREQ(var.GetString(), "2147483647");
 }
 
-TEST_F(ConVarTest, AChangeCallsTheOwnCallbackThenTheGlobalOnesInInstallOrder)
+TEST_F(ConVarTest, a_change_calls_the_own_callback_then_the_global_ones_in_install_order)
 {
     m_Cvar.InstallGlobalChangeCallback(GlobalB);
     m_Cvar.InstallGlobalChangeCallback(GlobalA);
@@ -162,7 +162,7 @@ TEST_F(ConVarTest, AChangeCallsTheOwnCallbackThenTheGlobalOnesInInstallOrder)
     EXPECT_EQ(g_Calls, expected);
 }
 
-TEST_F(ConVarTest, SettingTheSameTextOrAClampedEqualValueCallsNothing)
+TEST_F(ConVarTest, setting_the_same_text_or_a_clamped_equal_value_calls_nothing)
 {
     m_Cvar.InstallGlobalChangeCallback(GlobalA);
     ConVar var("qx_t_same", "10", 0, "", true, 0.0f, true, 10.0f, OwnCallback);
@@ -178,7 +178,7 @@ TEST_F(ConVarTest, SettingTheSameTextOrAClampedEqualValueCallsNothing)
     EXPECT_TRUE(g_Calls.empty()) << g_Calls.front();
 }
 
-TEST_F(ConVarTest, EachSetterReportsTheChangeOnce)
+TEST_F(ConVarTest, each_setter_reports_the_change_once)
 {
     ConVar var("qx_t_each", "0", 0, "", OwnCallback);
     var.SetValue("1");
@@ -197,7 +197,7 @@ TEST_F(ConVarTest, EachSetterReportsTheChangeOnce)
 
 // Today's engine sets a module's variable through slot 20 of its table, (float, bool): the
 // slot must hold a setter that clamps, keeps text and numbers in step and reports the change.
-TEST_F(ConVarTest, TheEnginesSlotTwentySetterClampsAndReports)
+TEST_F(ConVarTest, the_engines_slot_twenty_setter_clamps_and_reports)
 {
     ConVar var("qx_t_slot20", "1", 0, "", true, 0.0f, true, 10.0f, OwnCallback);
     typedef void (*SetFloat2Fn)(ConVar *, float, bool);
@@ -216,7 +216,7 @@ TEST_F(ConVarTest, TheEnginesSlotTwentySetterClampsAndReports)
     EXPECT_EQ(g_Calls, expected);
 }
 
-TEST_F(ConVarTest, RemovedOrDuplicateGlobalCallbacksRunOnce)
+TEST_F(ConVarTest, removed_or_duplicate_global_callbacks_run_once)
 {
     m_Cvar.InstallGlobalChangeCallback(GlobalA);
     m_Cvar.InstallGlobalChangeCallback(GlobalA);
@@ -243,7 +243,7 @@ void RemovesItself(IConVar *var, const char *pOldValue, float flOldValue)
     s_pSelfRemovingCvar->RemoveGlobalChangeCallback(RemovesItself);
 }
 
-TEST_F(ConVarTest, ACallbackThatRemovesItselfDoesNotHideTheNextOne)
+TEST_F(ConVarTest, a_callback_that_removes_itself_does_not_hide_the_next_one)
 {
     s_pSelfRemovingCvar = &m_Cvar;
     m_Cvar.InstallGlobalChangeCallback(RemovesItself);
@@ -268,7 +268,7 @@ void ForcesBack(IConVar *var, const char *pOldValue, float flOldValue)
     var->SetValue("locked");
 }
 
-TEST_F(ConVarTest, ACallbackMaySetItsVariableAgainWhileTheOldTextStaysValid)
+TEST_F(ConVarTest, a_callback_may_set_its_variable_again_while_the_old_text_stays_valid)
 {
     ConVar var("qx_t_lock", "locked", 0, "", ForcesBack);
 
@@ -282,7 +282,7 @@ TEST_F(ConVarTest, ACallbackMaySetItsVariableAgainWhileTheOldTextStaysValid)
     EXPECT_EQ(g_Calls, expected);
 }
 
-TEST_F(ConVarTest, AVariableThatIsNeverTextKeepsItsNumbersAndShowsTheFlagName)
+TEST_F(ConVarTest, a_variable_that_is_never_text_keeps_its_numbers_and_shows_the_flag_name)
 {
     m_Cvar.InstallGlobalChangeCallback(GlobalA);
     ConVar var("qx_t_never", "1", FCVAR_NEVER_AS_STRING, "", OwnCallback);
@@ -296,7 +296,7 @@ TEST_F(ConVarTest, AVariableThatIsNeverTextKeepsItsNumbersAndShowsTheFlagName)
     EXPECT_TRUE(g_Calls.empty());
 }
 
-TEST_F(ConVarTest, WithoutARegistryOnlyTheOwnCallbackRuns)
+TEST_F(ConVarTest, without_a_registry_only_the_own_callback_runs)
 {
     g_pCVar = nullptr;
     ConVar var("qx_t_noreg", "0", 0, "", OwnCallback);
@@ -304,7 +304,7 @@ TEST_F(ConVarTest, WithoutARegistryOnlyTheOwnCallbackRuns)
     EXPECT_EQ(g_Calls, std::vector<std::string>{"own qx_t_noreg 0->1 (0)"});
 }
 
-TEST_F(ConVarTest, AnInstalledCallbackReplacesTheFirst)
+TEST_F(ConVarTest, an_installed_callback_replaces_the_first)
 {
     ConVar var("qx_t_install", "0", 0, "", OwnCallback);
     var.InstallChangeCallback(GlobalB);
@@ -313,7 +313,7 @@ TEST_F(ConVarTest, AnInstalledCallbackReplacesTheFirst)
     EXPECT_EQ(g_Calls, std::vector<std::string>{"globalB qx_t_install 0->1 (0)"});
 }
 
-TEST_F(ConVarTest, BoundsAreReported)
+TEST_F(ConVarTest, bounds_are_reported)
 {
     ConVar var("qx_t_bounds", "1", 0, "", true, -2.0f, false, 0.0f);
     float flMin = 0.0f, flMax = 0.0f;

@@ -92,7 +92,7 @@ protected:
     CSimCvar m_Cvar;
 };
 
-TEST_F(CvarRegistry, ObjectsAreInvisibleUntilTheModuleRegistersThem)
+TEST_F(CvarRegistry, objects_are_invisible_until_the_module_registers_them)
 {
     EXPECT_EQ(m_Cvar.GetCommands(), nullptr);
     EXPECT_EQ(m_Cvar.FindVar("qx_host_var"), nullptr);
@@ -105,7 +105,7 @@ TEST_F(CvarRegistry, ObjectsAreInvisibleUntilTheModuleRegistersThem)
     EXPECT_TRUE(s_HostVar.IsRegistered());
 }
 
-TEST_F(CvarRegistry, LookupsIgnoreCaseAndKeepVariablesAndCommandsApart)
+TEST_F(CvarRegistry, lookups_ignore_case_and_keep_variables_and_commands_apart)
 {
     ConVar_Register(0);
 
@@ -116,7 +116,7 @@ TEST_F(CvarRegistry, LookupsIgnoreCaseAndKeepVariablesAndCommandsApart)
     EXPECT_EQ(m_Cvar.FindCommandBase("qx_missing"), nullptr);
 }
 
-TEST_F(CvarRegistry, RegistrationAddsTheModuleFlagAndOneIdentifierForTheModule)
+TEST_F(CvarRegistry, registration_adds_the_module_flag_and_one_identifier_for_the_module)
 {
     ConVar_Register(FCVAR_GAMEDLL);
 
@@ -129,7 +129,7 @@ TEST_F(CvarRegistry, RegistrationAddsTheModuleFlagAndOneIdentifierForTheModule)
     s_HostEntFire.RemoveFlags(FCVAR_GAMEDLL);
 }
 
-TEST_F(CvarRegistry, UnregisteredObjectsCanBeRegisteredAgainWithTheirValues)
+TEST_F(CvarRegistry, unregistered_objects_can_be_registered_again_with_their_values)
 {
     ConVar_Register(0);
     s_HostVar.SetValue("42");
@@ -158,7 +158,7 @@ public:
     std::vector<std::string> m_Seen;
 };
 
-TEST_F(CvarRegistry, AnAccessorDecidesWhatIsRegistered)
+TEST_F(CvarRegistry, an_accessor_decides_what_is_registered)
 {
     RecordingAccessor accessor;
     ConVar_Register(0, &accessor);
@@ -169,7 +169,7 @@ TEST_F(CvarRegistry, AnAccessorDecidesWhatIsRegistered)
     EXPECT_EQ(m_Cvar.FindVar("qx_host_var"), &s_HostVar);
 }
 
-TEST_F(CvarRegistry, AnObjectCreatedAfterRegistrationIsRegisteredAndItsDestructorTakesItBack)
+TEST_F(CvarRegistry, an_object_created_after_registration_is_registered_and_its_destructor_takes_it_back)
 {
     ConVar_Register(0);
     {
@@ -181,7 +181,7 @@ TEST_F(CvarRegistry, AnObjectCreatedAfterRegistrationIsRegisteredAndItsDestructo
         EXPECT_NE(name, "qx_late_var");
 }
 
-TEST_F(CvarRegistry, DestroyingTheRegistryLeavesNoObjectLinkedToIt)
+TEST_F(CvarRegistry, destroying_the_registry_leaves_no_object_linked_to_it)
 {
     ConVar_Unregister();
     g_pCVar = nullptr;
@@ -197,7 +197,7 @@ TEST_F(CvarRegistry, DestroyingTheRegistryLeavesNoObjectLinkedToIt)
     // The variable's destructor now runs without touching the freed registry.
 }
 
-TEST_F(CvarRegistry, ASecondVariableOfAnExistingNameIsRefusedWithAMessage)
+TEST_F(CvarRegistry, a_second_variable_of_an_existing_name_is_refused_with_a_message)
 {
     ConVar_Register(0);
     CSpewCapture spew;
@@ -212,7 +212,7 @@ TEST_F(CvarRegistry, ASecondVariableOfAnExistingNameIsRefusedWithAMessage)
     EXPECT_EQ(nNamed, 1);
 }
 
-TEST_F(CvarRegistry, AVariableAndACommandCannotShareAName)
+TEST_F(CvarRegistry, a_variable_and_a_command_cannot_share_a_name)
 {
     ConVar_Register(0);
     CSpewCapture spew;
@@ -226,7 +226,7 @@ TEST_F(CvarRegistry, AVariableAndACommandCannotShareAName)
     EXPECT_EQ(m_Cvar.FindCommandBase("qx_host_var"), &s_HostVar);
 }
 
-TEST_F(CvarRegistry, ModulesGetTheirOwnIdentifierAndUnloadOnlyTheirObjects)
+TEST_F(CvarRegistry, modules_get_their_own_identifier_and_unload_only_their_objects)
 {
     ConVar_Register(0);
     CSpewCapture spew;
@@ -244,7 +244,7 @@ TEST_F(CvarRegistry, ModulesGetTheirOwnIdentifierAndUnloadOnlyTheirObjects)
     EXPECT_EQ(m_Cvar.FindCommand("qx_host_echo"), &qx_host_echo_command);
 }
 
-TEST_F(CvarRegistry, AModuleCanBeLoadedUnloadedAndLoadedAgain)
+TEST_F(CvarRegistry, a_module_can_be_loaded_unloaded_and_loaded_again)
 {
     ConVar_Register(0);
     CSpewCapture spew;
@@ -259,7 +259,7 @@ TEST_F(CvarRegistry, AModuleCanBeLoadedUnloadedAndLoadedAgain)
     }
 }
 
-TEST_F(CvarRegistry, AReplacementCommandFindsTheOriginalThenTakesOverItsName)
+TEST_F(CvarRegistry, a_replacement_command_finds_the_original_then_takes_over_its_name)
 {
     ConVar_Register(0);
     CSpewCapture spew;
@@ -278,7 +278,7 @@ TEST_F(CvarRegistry, AReplacementCommandFindsTheOriginalThenTakesOverItsName)
     EXPECT_EQ(g_Trace, expected);
 }
 
-TEST_F(CvarRegistry, UnloadingAReplacementGivesTheNameBackAndReloadFindsTheOriginalAgain)
+TEST_F(CvarRegistry, unloading_a_replacement_gives_the_name_back_and_reload_finds_the_original_again)
 {
     ConVar_Register(0);
     CSpewCapture spew;
@@ -300,7 +300,7 @@ TEST_F(CvarRegistry, UnloadingAReplacementGivesTheNameBackAndReloadFindsTheOrigi
     EXPECT_EQ(g_Trace, expected);
 }
 
-TEST_F(CvarRegistry, ConsoleLinesSetVariablesWithTheRestOfTheLine)
+TEST_F(CvarRegistry, console_lines_set_variables_with_the_rest_of_the_line)
 {
     ConVar_Register(0);
     struct Case
@@ -322,7 +322,7 @@ TEST_F(CvarRegistry, ConsoleLinesSetVariablesWithTheRestOfTheLine)
     }
 }
 
-TEST_F(CvarRegistry, ConsoleLinesClampBoundedVariables)
+TEST_F(CvarRegistry, console_lines_clamp_bounded_variables)
 {
     ConVar_Register(0);
     ASSERT_TRUE(Run("qx_host_bounded 50"));
@@ -330,7 +330,7 @@ TEST_F(CvarRegistry, ConsoleLinesClampBoundedVariables)
     EXPECT_EQ(s_HostBounded.GetInt(), 10);
 }
 
-TEST_F(CvarRegistry, AVariableNameAlonePrintsItsDescription)
+TEST_F(CvarRegistry, a_variable_name_alone_prints_its_description)
 {
     ConVar_Register(0);
     s_HostBounded.SetValue("7");
@@ -344,7 +344,7 @@ TEST_F(CvarRegistry, AVariableNameAlonePrintsItsDescription)
     EXPECT_STREQ(s_HostBounded.GetString(), "7");
 }
 
-TEST_F(CvarRegistry, DispatchRunsTheCommandAndReportsUnknownNames)
+TEST_F(CvarRegistry, dispatch_runs_the_command_and_reports_unknown_names)
 {
     ConVar_Register(0);
     EXPECT_TRUE(Run("qx_host_echo hello   world"));
@@ -354,7 +354,7 @@ TEST_F(CvarRegistry, DispatchRunsTheCommandAndReportsUnknownNames)
     EXPECT_EQ(g_Trace, std::vector<std::string>{"echo hello   world"});
 }
 
-TEST_F(CvarRegistry, CommandLineValuesAreFoundByVariableName)
+TEST_F(CvarRegistry, command_line_values_are_found_by_variable_name)
 {
     CommandLine()->CreateCmdLine("./srcds_linux -game cstrike +sv_pure 2 +maxplayers 24");
     EXPECT_STREQ(m_Cvar.GetCommandLineValue("sv_pure"), "2");
@@ -363,7 +363,7 @@ TEST_F(CvarRegistry, CommandLineValuesAreFoundByVariableName)
     CommandLine()->CreateCmdLine("");
 }
 
-TEST_F(CvarRegistry, RevertFlaggedConVarsResetsOnlyFlaggedVariables)
+TEST_F(CvarRegistry, revert_flagged_con_vars_resets_only_flagged_variables)
 {
     ConVar_Register(0);
     s_HostVar.SetValue("9");
@@ -375,7 +375,7 @@ TEST_F(CvarRegistry, RevertFlaggedConVarsResetsOnlyFlaggedVariables)
     EXPECT_STREQ(s_HostVar.GetString(), "9");
 }
 
-TEST_F(CvarRegistry, ConnectingTier1TakesTheFirstFactoryThatAnswersAndKeepsAnExistingOne)
+TEST_F(CvarRegistry, connecting_tier1_takes_the_first_factory_that_answers_and_keeps_an_existing_one)
 {
     g_pCVar = nullptr;
     CreateInterfaceFn factories[] = {EmptyFactory, Factory};

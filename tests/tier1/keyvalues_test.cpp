@@ -53,7 +53,7 @@ const char *const s_GameData = R"KV(
 }
 )KV";
 
-TEST(KeyValues, NestedBlocksAreFoundByPathIgnoringCase)
+TEST(KeyValues, nested_blocks_are_found_by_path_ignoring_case)
 {
     KeyValuesPtr kv = Load(s_GameData);
     ASSERT_TRUE(kv);
@@ -69,7 +69,7 @@ TEST(KeyValues, NestedBlocksAreFoundByPathIgnoringCase)
               (std::vector<std::string>{"GetDataDescMap", "Teleport"}));
 }
 
-TEST(KeyValues, BackslashesAndSlashesInTextAreKeptAsWritten)
+TEST(KeyValues, backslashes_and_slashes_in_text_are_kept_as_written)
 {
     KeyValuesPtr kv = Load(s_GameData);
     ASSERT_TRUE(kv);
@@ -78,7 +78,7 @@ TEST(KeyValues, BackslashesAndSlashesInTextAreKeptAsWritten)
     EXPECT_STREQ(kv->GetString("cstrike/quoted"), "a // b");
 }
 
-TEST(KeyValues, ABackslashBeforeAQuoteDoesNotEscapeIt)
+TEST(KeyValues, a_backslash_before_a_quote_does_not_escape_it)
 {
     KeyValuesPtr kv = Load(R"("root" { "path" "C:\dir\" "next" "1" })");
     ASSERT_TRUE(kv);
@@ -86,7 +86,7 @@ TEST(KeyValues, ABackslashBeforeAQuoteDoesNotEscapeIt)
     EXPECT_EQ(kv->GetInt("next"), 1);
 }
 
-TEST(KeyValues, UnquotedWordsEndAtBracesAndQuotes)
+TEST(KeyValues, unquoted_words_end_at_braces_and_quotes)
 {
     KeyValuesPtr kv = Load(R"(root{a b"c""d"e{f g}})");
     ASSERT_TRUE(kv);
@@ -96,7 +96,7 @@ TEST(KeyValues, UnquotedWordsEndAtBracesAndQuotes)
     EXPECT_STREQ(kv->GetString("e/f"), "g");
 }
 
-TEST(KeyValues, BlocksAndValuesAreWalkedSeparately)
+TEST(KeyValues, blocks_and_values_are_walked_separately)
 {
     KeyValuesPtr kv = Load(R"("r" { "v1" "1" "b1" { } "v2" "2" "b2" { "x" "y" } })");
     ASSERT_TRUE(kv);
@@ -109,7 +109,7 @@ TEST(KeyValues, BlocksAndValuesAreWalkedSeparately)
     EXPECT_EQ(kv->GetDataType("b2"), KeyValues::TYPE_NONE);
 }
 
-TEST(KeyValues, DuplicateKeysAreKeptAndTheFirstIsFound)
+TEST(KeyValues, duplicate_keys_are_kept_and_the_first_is_found)
 {
     KeyValuesPtr kv = Load(R"("r" { "k" "1" "K" "2" })");
     ASSERT_TRUE(kv);
@@ -117,7 +117,7 @@ TEST(KeyValues, DuplicateKeysAreKeptAndTheFirstIsFound)
     EXPECT_EQ(Names(kv->GetFirstSubKey(), &KeyValues::GetNextKey), (std::vector<std::string>{"k", "K"}));
 }
 
-TEST(KeyValues, ConditionalsKeepOnlyEntriesForThisPlatform)
+TEST(KeyValues, conditionals_keep_only_entries_for_this_platform)
 {
     KeyValuesPtr kv = Load(R"(
         "r"
@@ -137,7 +137,7 @@ TEST(KeyValues, ConditionalsKeepOnlyEntriesForThisPlatform)
     EXPECT_STREQ(kv->GetString("kept/a"), "c");
 }
 
-TEST(KeyValues, DirectivesAndExtraRootBlocksAreSkipped)
+TEST(KeyValues, directives_and_extra_root_blocks_are_skipped)
 {
     KeyValuesPtr kv = Load(R"(
         #base "base.txt"
@@ -161,7 +161,7 @@ std::string Nested(int depth)
     return text;
 }
 
-TEST(KeyValues, NestingUpToTheLimitLoads)
+TEST(KeyValues, nesting_up_to_the_limit_loads)
 {
     std::string text = Nested(KeyValues::MAX_NESTING_DEPTH);
     KeyValuesPtr kv = Load(text.c_str());
@@ -187,7 +187,7 @@ class Malformed : public ::testing::TestWithParam<MalformedCase>
 {
 };
 
-TEST_P(Malformed, FailsAndLeavesTheNodeAsItWas)
+TEST_P(Malformed, fails_and_leaves_the_node_as_it_was)
 {
     KeyValuesPtr kv(new KeyValues("before"));
     kv->SetString("kept", "yes");
@@ -219,13 +219,13 @@ INSTANTIATE_TEST_SUITE_P(
                       MalformedCase{"one_level_too_deep", Nested(KeyValues::MAX_NESTING_DEPTH + 1)},
                       MalformedCase{"ten_thousand_opens", "\"root\" " + std::string(10000, '{')}));
 
-TEST(KeyValues, NullTextFails)
+TEST(KeyValues, null_text_fails)
 {
     KeyValuesPtr kv(new KeyValues("x"));
     EXPECT_FALSE(kv->LoadFromBuffer("null", nullptr));
 }
 
-TEST(KeyValues, SettersCreatePathsAndReplaceWhatWasThere)
+TEST(KeyValues, setters_create_paths_and_replace_what_was_there)
 {
     KeyValuesPtr kv(new KeyValues("root"));
     kv->SetString("a/b/text", "hello");
@@ -245,7 +245,7 @@ TEST(KeyValues, SettersCreatePathsAndReplaceWhatWasThere)
     EXPECT_EQ(kv->FindKey("a/b/text"), nullptr);
 }
 
-TEST(KeyValues, MissingKeysAndBlocksGiveTheDefault)
+TEST(KeyValues, missing_keys_and_blocks_give_the_default)
 {
     KeyValuesPtr kv = Load(R"("r" { "b" { "x" "1" } "t" "word" })");
     ASSERT_TRUE(kv);
@@ -260,7 +260,7 @@ TEST(KeyValues, MissingKeysAndBlocksGiveTheDefault)
     EXPECT_EQ(kv->FindKey(""), kv.get());
 }
 
-TEST(KeyValues, SubKeysCanBeAddedAndDetached)
+TEST(KeyValues, sub_keys_can_be_added_and_detached)
 {
     KeyValuesPtr kv(new KeyValues("root"));
     KeyValues *pFirst = new KeyValues("first");
@@ -275,7 +275,7 @@ TEST(KeyValues, SubKeysCanBeAddedAndDetached)
     pFirst->deleteThis();
 }
 
-TEST(KeyValues, AVeryDeepTreeIsFreedWithoutExhaustingTheStack)
+TEST(KeyValues, a_very_deep_tree_is_freed_without_exhausting_the_stack)
 {
     std::string path;
     for (int i = 0; i < 200000; ++i)

@@ -35,7 +35,7 @@ class ReferenceDigest : public ::testing::TestWithParam<DigestCase>
 {
 };
 
-TEST_P(ReferenceDigest, MatchesForAnyUpdateSize)
+TEST_P(ReferenceDigest, matches_for_any_update_size)
 {
     for (size_t chunk : {(size_t)1, (size_t)7, (size_t)64, (size_t)1024})
         EXPECT_EQ(Digest(GetParam().input, chunk), GetParam().pszDigest) << "chunk " << chunk;
@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DigestCase{std::string(119, 'a'), "8a7bd0732ed6a28ce75f6dabc90e1613"},
                       DigestCase{std::string(120, 'a'), "5f61c0ccad4cac44c75ff505e1f1e537"}));
 
-TEST(MD5, PrintShowsAtMostOneDigestInLowerCase)
+TEST(MD5, print_shows_at_most_one_digest_in_lower_case)
 {
     unsigned char digest[32];
     for (int i = 0; i < 32; ++i)

@@ -8,7 +8,7 @@
 namespace
 {
 
-TEST(Spew, MessagesAreFormattedAndTypedForTheSink)
+TEST(Spew, messages_are_formatted_and_typed_for_the_sink)
 {
     CSpewCapture spew;
     Msg("[Qorvex] %s=%d\n", "slots", 24);
@@ -21,7 +21,7 @@ TEST(Spew, MessagesAreFormattedAndTypedForTheSink)
     EXPECT_EQ(spew.Messages()[1].second, "careful %s%n\n");
 }
 
-TEST(Spew, LongTextIsCutToTheSpewLength)
+TEST(Spew, long_text_is_cut_to_the_spew_length)
 {
     CSpewCapture spew;
     std::string text(MAX_SPEW_LENGTH * 2, 'x');
@@ -30,7 +30,7 @@ TEST(Spew, LongTextIsCutToTheSpewLength)
     EXPECT_EQ(spew.Messages()[0].second, std::string(MAX_SPEW_LENGTH - 1, 'x'));
 }
 
-TEST(Spew, DeveloperMessagesNeedTheDeveloperGroup)
+TEST(Spew, developer_messages_need_the_developer_group)
 {
     CSpewCapture spew;
     DevMsg("hidden\n");
@@ -43,7 +43,7 @@ TEST(Spew, DeveloperMessagesNeedTheDeveloperGroup)
 }
 
 // The C names take the level first: a format read as a level would print garbage or crash.
-TEST(Spew, LeveledDeveloperMessagesCompareTheLevel)
+TEST(Spew, leveled_developer_messages_compare_the_level)
 {
     CSpewCapture spew;
     SpewActivate("developer", 1);
@@ -55,7 +55,7 @@ TEST(Spew, LeveledDeveloperMessagesCompareTheLevel)
     EXPECT_EQ(spew.Text(), "level 1\nwarning one\n");
 }
 
-TEST(Spew, ANullSinkRestoresTheDefault)
+TEST(Spew, a_null_sink_restores_the_default)
 {
     SpewOutputFunc_t original = GetSpewOutputFunc();
     {

@@ -23,7 +23,7 @@ class StripFilename : public ::testing::TestWithParam<PathCase>
 {
 };
 
-TEST_P(StripFilename, RemovesTheLastComponentAndItsSeparator)
+TEST_P(StripFilename, removes_the_last_component_and_its_separator)
 {
     char szPath[256];
     V_strncpy(szPath, GetParam().pszIn, sizeof(szPath));
@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(V, StripFilename,
                                            PathCase{"qorvex.so", ""}, PathCase{"/qorvex.so", ""}, PathCase{"/", ""},
                                            PathCase{"x", ""}, PathCase{"", ""}));
 
-TEST(V, SnprintfCutsAtTheBufferAndReturnsWhatItWrote)
+TEST(V, snprintf_cuts_at_the_buffer_and_returns_what_it_wrote)
 {
     char buf[8];
     memset(buf, '#', sizeof(buf));
@@ -54,7 +54,7 @@ TEST(V, SnprintfCutsAtTheBufferAndReturnsWhatItWrote)
     EXPECT_EQ(buf[0], '#');
 }
 
-TEST(V, RunningOffsetsFromSnprintfStayInsideTheBuffer)
+TEST(V, running_offsets_from_snprintf_stay_inside_the_buffer)
 {
     char buf[16];
     int n = 0;
@@ -64,7 +64,7 @@ TEST(V, RunningOffsetsFromSnprintfStayInsideTheBuffer)
     EXPECT_STREQ(buf, "item0,item1,ite");
 }
 
-TEST(V, StrncpyAndStrncatNeverPassTheBuffer)
+TEST(V, strncpy_and_strncat_never_pass_the_buffer)
 {
     char buf[6];
     memset(buf, '#', sizeof(buf));
@@ -96,7 +96,7 @@ class EngineAtof : public ::testing::TestWithParam<NumberCase>
 {
 };
 
-TEST_P(EngineAtof, ReadsNumbersTheEngineWay)
+TEST_P(EngineAtof, reads_numbers_the_engine_way)
 {
     EXPECT_FLOAT_EQ(V_atof(GetParam().pszText), GetParam().flEngine) << GetParam().pszText;
 }
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(V, EngineAtof,
                                            NumberCase{"-0x10", -16.0f}, NumberCase{"'a", 97.0f}, NumberCase{".5", 0.5f},
                                            NumberCase{"", 0.0f}, NumberCase{"nan", 0.0f}, NumberCase{"100.", 100.0f}));
 
-TEST(V, AtoiReadsIntegersTheEngineWayWithoutOverflowing)
+TEST(V, atoi_reads_integers_the_engine_way_without_overflowing)
 {
     EXPECT_EQ(V_atoi("42"), 42);
     EXPECT_EQ(V_atoi("-42x"), -42);
@@ -121,7 +121,7 @@ TEST(V, AtoiReadsIntegersTheEngineWayWithoutOverflowing)
     EXPECT_EQ(V_atoi(nullptr), 0);
 }
 
-TEST(V, CaseInsensitiveComparisonsAreAsciiOnly)
+TEST(V, case_insensitive_comparisons_are_ascii_only)
 {
     EXPECT_EQ(V_stricmp("Sv_Cheats", "sv_cheats"), 0);
     EXPECT_LT(V_stricmp("abc", "ABD"), 0);
@@ -132,7 +132,7 @@ TEST(V, CaseInsensitiveComparisonsAreAsciiOnly)
     EXPECT_EQ(V_strnicmp("a", "b", 0), 0);
 }
 
-TEST(V, StristrFindsTextIgnoringCase)
+TEST(V, stristr_finds_text_ignoring_case)
 {
     const char *pszReason = "Client 3 Memory Corruption Detected";
     EXPECT_EQ(V_stristr(pszReason, "memory corruption detected"), pszReason + 9);
@@ -143,7 +143,7 @@ TEST(V, StristrFindsTextIgnoringCase)
     EXPECT_STREQ(V_strstr("a/b/c", "/b"), "/b/c");
 }
 
-TEST(V, PathPiecesAreJoinedWithOneSeparator)
+TEST(V, path_pieces_are_joined_with_one_separator)
 {
     char buf[32];
     V_ComposeFileName("addons/qorvex", "qorvex.so", buf, sizeof(buf));

@@ -41,7 +41,7 @@ protected:
     sockaddr_in m_SenderAddr = {};
 };
 
-TEST_F(LoopbackSockets, TheDefaultEntryReturnsTheDatagramAndItsSender)
+TEST_F(LoopbackSockets, the_default_entry_returns_the_datagram_and_its_sender)
 {
     ASSERT_EQ(sendto(m_Sender, "\xff\xff\xff\xffTSource", 11, 0, (sockaddr *)&m_ReceiverAddr, sizeof(m_ReceiverAddr)),
               11);
@@ -57,7 +57,7 @@ TEST_F(LoopbackSockets, TheDefaultEntryReturnsTheDatagramAndItsSender)
     EXPECT_EQ(from.sin_port, m_SenderAddr.sin_port);
 }
 
-TEST_F(LoopbackSockets, TheDefaultEntryReportsErrorsLikeRecvfrom)
+TEST_F(LoopbackSockets, the_default_entry_reports_errors_like_recvfrom)
 {
     char buf[8];
     EXPECT_EQ(g_pVCR->Hook_recvfrom(m_Receiver, buf, sizeof(buf), MSG_DONTWAIT, nullptr, nullptr), -1);

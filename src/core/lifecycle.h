@@ -19,39 +19,39 @@
 
 #include <stddef.h>
 
+#include <functional>
 #include <tuple>
 #include <type_traits>
 #include <utility>
 
 namespace qx_steps
 {
-// Calls fn(leading N arguments), for the largest N that fn accepts.
-template <typename Fn, typename Tuple, size_t... I> constexpr bool AcceptsLeading(std::index_sequence<I...>)
+// Whether fn(pre..., the first arguments of the callback named by I...) is a valid call. Plain
+// type traits over the step's function pointer, no lambdas: some compilers fail on a generic
+// lambda's deduced return type inside is_invocable.
+template <typename Fn, typename Tuple, typename PreList, typename Seq> struct Accepts;
+template <typename Fn, typename Tuple, typename... Pre, size_t... I>
+struct Accepts<Fn, Tuple, std::tuple<Pre...>, std::index_sequence<I...>>
+    : std::is_invocable<Fn, Pre..., std::tuple_element_t<I, Tuple>...>
 {
-    return std::is_invocable_v<Fn, std::tuple_element_t<I, Tuple>...>;
+};
+
+template <typename Fn, typename Tuple, size_t... I, typename... Pre>
+decltype(auto) ApplyLeading(Fn fn, Tuple &args, std::index_sequence<I...>, Pre &...pre)
+{
+    return std::invoke(fn, pre..., std::get<I>(args)...);
 }
 
-template <typename Fn, typename Tuple, size_t... I>
-decltype(auto) ApplyLeading(Fn &fn, Tuple &args, std::index_sequence<I...>)
+// Calls fn(pre..., leading N arguments), for the largest N that fn accepts.
+template <size_t N, typename Fn, typename Tuple, typename... Pre>
+decltype(auto) CallWithLeading(Fn fn, Tuple &args, Pre &...pre)
 {
-    return fn(std::get<I>(args)...);
-}
-
-template <size_t N, typename Fn, typename Tuple> decltype(auto) CallWithLeading(Fn &fn, Tuple &args)
-{
-    if constexpr (AcceptsLeading<Fn &, Tuple>(std::make_index_sequence<N>()))
-        return ApplyLeading(fn, args, std::make_index_sequence<N>());
+    if constexpr (Accepts<Fn, Tuple, std::tuple<Pre &...>, std::make_index_sequence<N>>::value)
+        return ApplyLeading(fn, args, std::make_index_sequence<N>(), pre...);
+    else if constexpr (N > 0)
+        return CallWithLeading<N - 1>(fn, args, pre...);
     else
-    {
         static_assert(N > 0, "a step must accept the leading arguments of its callback, or none");
-        return CallWithLeading<N - 1>(fn, args);
-    }
-}
-
-template <typename Fn, typename... Args> decltype(auto) Call(Fn &&fn, Args... args)
-{
-    std::tuple<Args...> tuple(args...);
-    return CallWithLeading<sizeof...(Args)>(fn, tuple);
 }
 } // namespace qx_steps
 
@@ -60,10 +60,8 @@ template <auto pMember, auto pfnStep> struct QXStep
 {
     template <typename Owner, typename... Args> static decltype(auto) Call(Owner &owner, Args... args)
     {
-        auto &feature = owner.*pMember;
-        return qx_steps::Call([&feature](auto... leading) -> decltype((feature.*pfnStep)(leading...))
-                              { return (feature.*pfnStep)(leading...); },
-                              args...);
+        std::tuple<Args...> tuple(args...);
+        return qx_steps::CallWithLeading<sizeof...(Args)>(pfnStep, tuple, owner.*pMember);
     }
 };
 
@@ -72,9 +70,8 @@ template <auto pfnStep> struct QXOwnStep
 {
     template <typename Owner, typename... Args> static decltype(auto) Call(Owner &owner, Args... args)
     {
-        return qx_steps::Call([&owner](auto... leading) -> decltype((owner.*pfnStep)(leading...))
-                              { return (owner.*pfnStep)(leading...); },
-                              args...);
+        std::tuple<Args...> tuple(args...);
+        return qx_steps::CallWithLeading<sizeof...(Args)>(pfnStep, tuple, owner);
     }
 };
 
@@ -83,8 +80,8 @@ template <auto pfnStep> struct QXFreeStep
 {
     template <typename Owner, typename... Args> static decltype(auto) Call(Owner &, Args... args)
     {
-        return qx_steps::Call([](auto... leading) -> decltype(pfnStep(leading...)) { return pfnStep(leading...); },
-                              args...);
+        std::tuple<Args...> tuple(args...);
+        return qx_steps::CallWithLeading<sizeof...(Args)>(pfnStep, tuple);
     }
 };
 

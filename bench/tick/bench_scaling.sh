@@ -33,16 +33,7 @@ trap 'rm -rf "$work"' EXIT
 sizes=(8 16 32 64)
 frames=$((seconds * 66))
 
-# The hot paths, by the plugin's handler for each (as in bench_tick.sh).
-paths=("user command|QXMovementGuard::OnProcessMovement("
-       "snapshot|QXFlashSmokeGuard::OnCheckTransmit("
-       "voice pair|QXDeadVoice::OnSetClientListening("
-       "command dispatch|QXCommandGuard::OnCommandDispatch("
-       "client command|QXPlugin::ClientCommand("
-       "datagram|GuardedRecvFrom("
-       "GameFrame|QXPlugin::GameFrame(")
-names=()
-for p in "${paths[@]}"; do names+=("${p#*|}"); done
+source bench/tick/hot_paths.sh
 
 callgrind() { # <run> <scn>: the server's callgrind file of the run, costs in <run>.costs
     local run=$1 scn=$2

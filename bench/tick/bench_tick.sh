@@ -24,16 +24,7 @@ trap 'rm -rf "$work"' EXIT
 tick_ms=15.15
 frames=$((seconds * 66))
 
-# The hot paths, by the plugin's handler for each.
-paths=("user command|QXMovementGuard::OnProcessMovement("
-       "snapshot|QXFlashSmokeGuard::OnCheckTransmit("
-       "voice pair|QXDeadVoice::OnSetClientListening("
-       "command dispatch|QXCommandGuard::OnCommandDispatch("
-       "client command|QXPlugin::ClientCommand("
-       "datagram|GuardedRecvFrom("
-       "GameFrame|QXPlugin::GameFrame(")
-names=()
-for p in "${paths[@]}"; do names+=("${p#*|}"); done
+source bench/tick/hot_paths.sh
 
 for len in 1 2; do
     bash bench/tick/make_match.sh $((seconds * len)) >"$work/plugin$len.scn"

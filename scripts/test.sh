@@ -44,12 +44,16 @@ module_status=0
 bash scripts/check_module.sh build/i386/src/qorvex.so || module_status=1
 configure_and_build build/x86_64-san -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=ON
 run_tests build/x86_64-san
-configure_and_build build/i386-san -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=ON -DCMAKE_TOOLCHAIN_FILE=cmake/i386.cmake
 # AddressSanitizer of a 32-bit program does not get past its start under qemu's user-mode
-# emulation, so that tree is built (it must compile and link everywhere) but only run natively.
-if emulated build/i386-san; then
-    skipped_san="=== tests: build/i386-san skipped: this machine runs i386 programs only under emulation, where AddressSanitizer of a 32-bit program hangs"
+# emulation. Where i386 programs run only emulated, the tree's tests could not run, so only the
+# plugin is built there (it must compile and link with the sanitizers everywhere): building the
+# rest would be a third of the whole run's processor time for nothing.
+if emulated build/i386; then
+    configure_and_build build/i386-san -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=ON -DCMAKE_TOOLCHAIN_FILE=cmake/i386.cmake \
+        -DQX_TESTS=OFF -DQX_BENCH=OFF
+    skipped_san="=== tests: build/i386-san skipped (only the plugin built): this machine runs i386 programs only under emulation, where AddressSanitizer of a 32-bit program hangs"
 else
+    configure_and_build build/i386-san -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=ON -DCMAKE_TOOLCHAIN_FILE=cmake/i386.cmake
     skipped_san=""
     run_tests build/i386-san
 fi

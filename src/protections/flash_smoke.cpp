@@ -61,7 +61,6 @@ QXFlashSmokeGuard::QXFlashSmokeGuard(const QXServerState &state, QXOffsets &offs
       m_pHooked(nullptr), m_bAnyInSmoke(false), m_iClouds(0), m_flNextScan(0.0f), m_Claim(s_pOwner, this)
 {
     memset(m_flBlindUntil, 0, sizeof(m_flBlindUntil));
-    memset(m_bInSmoke, 0, sizeof(m_bInSmoke));
 }
 
 void QXFlashSmokeGuard::OnAntiFlashChanged(IConVar *pVar, const char *pszOldValue)
@@ -111,14 +110,12 @@ void QXFlashSmokeGuard::ClearSmoke()
 
 void QXFlashSmokeGuard::SetInSmoke(int iSlot, bool bIn)
 {
-    m_bInSmoke[iSlot] = bIn;
     uint64_t uBit = (uint64_t)1 << iSlot;
     m_uInSmoke = bIn ? (m_uInSmoke | uBit) : (m_uInSmoke & ~uBit);
 }
 
 void QXFlashSmokeGuard::ClearInSmoke()
 {
-    memset(m_bInSmoke, 0, sizeof(m_bInSmoke));
     m_uInSmoke = 0;
 }
 
@@ -336,7 +333,7 @@ void QXFlashSmokeGuard::OnCheckTransmit(CCheckTransmitInfo *pInfo, const unsigne
         bHideAll = true;
     else if (qx_antismoke.GetInt() == 0)
         RETURN_META(MRES_IGNORED);
-    else if (m_bInSmoke[r])
+    else if (InSmoke(r))
         bHideAll = true;
     else if (!m_bAnyInSmoke)
         RETURN_META(MRES_IGNORED);
@@ -365,7 +362,7 @@ void QXFlashSmokeGuard::OnCheckTransmit(CCheckTransmitInfo *pInfo, const unsigne
         if (!pOther)
             continue;
         bool bNearReceiver = false;
-        if (!bHideAll || m_bInSmoke[r])
+        if (!bHideAll || InSmoke(r))
         {
             if (!bReceiverOriginRead)
             {

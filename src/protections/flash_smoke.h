@@ -60,7 +60,7 @@ public:
     void OnCheckTransmit(CCheckTransmitInfo *pInfo, const unsigned short *pEdictIndices, int nEdicts);
 
     float BlindUntil(int iSlot) const { return m_flBlindUntil[iSlot]; }
-    bool InSmoke(int iSlot) const { return m_bInSmoke[iSlot]; }
+    bool InSmoke(int iSlot) const { return (m_uInSmoke >> iSlot) & 1; }
     int CloudCount() const { return m_iClouds; }
 
 private:
@@ -80,8 +80,7 @@ private:
     QXHookState m_Hook;
     IServerGameEnts *m_pHooked;
     float m_flBlindUntil[QX_MAX_PLAYER_SLOTS];
-    bool m_bInSmoke[QX_MAX_PLAYER_SLOTS];
-    // The same flags as bits (slot s is bit s): a snapshot walks only the players it may hide.
+    // Who stands in smoke, slot s as bit s: a snapshot walks only the players it may hide.
     uint64_t m_uInSmoke = 0;
     bool m_bAnyInSmoke;
     QXSmokeCloud m_Clouds[QX_MAX_SMOKE_CLOUDS];
